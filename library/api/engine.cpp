@@ -1,0 +1,24 @@
+// Engine: the one process-wide engine with its slots, tables, last message and text buffer.
+#include "api/engine.h"
+
+#include "builtins/engine_services.h"
+#include "values/platform.h"
+
+namespace tarvenix {
+
+Engine* engine = nullptr;
+int32_t startCount = 0;
+const char kNoText[] = "";
+
+Engine::Engine() : random(static_cast<uint64_t>(currentSeconds())) { registry.registerBuiltins(); }
+
+ExprSlot* slotAt(int32_t id) {
+    if (id < 0 || id >= engine->slots.count()) return nullptr;
+    return &engine->slots.at(id);
+}
+
+TextBuffer& engineTextBuffer() { return engine->buffer; }
+
+RandomGenerator& engineRandom() { return engine->random; }
+
+}  // namespace tarvenix

@@ -1,0 +1,94 @@
+// Exports of the main road: compile, calculate as number, integer or text, and list.
+#include "api/engine.h"
+#include "compiler/compile_driver.h"
+#include "tarvenix.h"
+
+using namespace tarvenix;
+
+namespace {
+
+// Runs slot id into result; -1 or -2 when it cannot, else 0.
+int32_t calculate(int32_t id, Datum& result) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    ExprSlot* slot = slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    execute(*slot, result, engine->lastMessage);
+    return FC_OK;
+}
+
+template <typename T>
+void store(T* output, T value) {
+    if (output != nullptr) *output = value;
+}
+
+}  // namespace
+
+extern "C" {
+
+FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    if (id < 0 || id > FC_MAX_EXPR_ID) return FC_BAD_EXPR_ID;
+    DynArray<ExprSlot>& slots = engine->slots;
+    if (id >= slots.count()) {
+        try {
+            slots.grow(id + 1 - slots.count());
+        } catch (...) {
+            return FC_BAD_EXPR_ID;  // the table could not grow; nothing changed
+        }
+    }
+    const char* message =
+        compileFormula(slots.at(id), source != nullptr ? source : "", engine->registry,
+                       engine->lastMessage);
+    return message[0] != '\0' ? FC_COMPILE_FAILED : FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
+    Datum result;
+    int32_t code = calculate(id, result);
+    if (code != FC_OK) return code;
+    store(value, result.asReal());
+    return result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_CalcInteger(int32_t id, int32_t* value) {
+    Datum result;
+    int32_t code = calculate(id, result);
+    if (code != FC_OK) return code;
+    store(value, result.asInteger());
+    return result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_CalcString(int32_t id, const char** value) {
+    Datum result;
+    int32_t code = calculate(id, result);
+    if (code != FC_OK) return code;
+    if (result.isEmpty()) {
+        store(value, kNoText);
+        return FC_RESULT_EMPTY;
+    }
+    try {
+        engine->buffer.reset();
+        engine->buffer.appendText(result.asText());
+    } catch (...) {
+        store(value, kNoText);
+        return FC_RESULT_EMPTY;  // out of memory: no text can be handed out
+    }
+    store(value, engine->buffer.text());
+    return FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_GetPseudocodeListing(int32_t id, const char** text) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    ExprSlot* slot = slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    const char* produced = kNoText;
+    try {
+        produced = listing(*slot, engine->buffer, engine->registry);
+    } catch (...) {
+        produced = kNoText;
+    }
+    store(text, produced);
+    return FC_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,82 @@
+// Exports of the engine's life: start, finish, free expression id, source, last message and the
+// memory report.
+#include <cstdio>
+#include <new>
+
+#include "api/engine.h"
+#include "tarvenix.h"
+#include "values/counters.h"
+
+using namespace tarvenix;
+
+namespace {
+
+// Holds the report; lasts as long as the process.
+char reportBuffer[500];
+
+void store(const char** output, const char* text) {
+    if (output != nullptr) *output = text;
+}
+
+}  // namespace
+
+extern "C" {
+
+FC_API int32_t FC_CALL FC_Start(void) {
+    if (startCount > 0) {
+        ++startCount;
+        return FC_NOT_AN_ERROR;
+    }
+    Engine* created = nullptr;
+    try {
+        created = new Engine;
+    } catch (...) {
+        return FC_NO_ENGINE;  // the start count stays as it was
+    }
+    engine = created;
+    startCount = 1;
+    return FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_Finish(void) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    if (--startCount > 0) return FC_NOT_AN_ERROR;
+    delete engine;
+    engine = nullptr;
+    return FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_GetFreeExprID(void) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    int32_t count = engine->slots.count();
+    for (int32_t id = 0; id < count; ++id) {
+        if (!engine->slots.at(id).compiled()) return id;
+    }
+    return count;
+}
+
+FC_API int32_t FC_CALL FC_GetSource(int32_t id, const char** source) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    ExprSlot* slot = slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    store(source, slot->source.isNull() ? kNoText : slot->source.text());
+    return FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_GetLastMessage(const char** message) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    const char* text = engine->lastMessage.isNull() ? kNoText : engine->lastMessage.text();
+    store(message, text);
+    return text[0] != '\0' ? FC_OK : FC_NOT_AN_ERROR;
+}
+
+FC_API int32_t FC_CALL FC_GetMemoryReport(const char** report) {
+    std::snprintf(reportBuffer, sizeof reportBuffer,
+                  "Tarvenix memory report:\nAllocated DynArray: %d\nAllocated String: %d\n"
+                  "Allocated Datum: %d\n",
+                  liveDynArrayCount, liveStringCount, liveDatumCount);
+    store(report, reportBuffer);
+    return FC_OK;
+}
+
+}  // extern "C"

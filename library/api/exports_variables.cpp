@@ -1,0 +1,128 @@
+// Exports of the variables of a slot: table size, look-up by name and id, set and read.
+#include "api/engine.h"
+#include "tarvenix.h"
+
+using namespace tarvenix;
+
+namespace {
+
+// The register of variable var of slot id, or a code: -1, -2 or -3.
+struct VariableLookup {
+    int32_t code = FC_OK;
+    ExprSlot* slot = nullptr;
+    const NamedValue* record = nullptr;
+    Datum* reg = nullptr;
+};
+
+VariableLookup lookUp(int32_t id, int32_t var) {
+    VariableLookup found;
+    if (engine == nullptr) {
+        found.code = FC_NO_ENGINE;
+        return found;
+    }
+    found.slot = slotAt(id);
+    if (found.slot == nullptr) {
+        found.code = FC_BAD_EXPR_ID;
+        return found;
+    }
+    DynArray<NamedValue>& variables = found.slot->variables;
+    if (var < 0 || var >= variables.count()) {
+        found.code = FC_BAD_VAR_ID;
+        return found;
+    }
+    int32_t number = variables.at(var).value.asInteger();
+    if (number < 0 || number >= found.slot->registerCount || found.slot->registers == nullptr) {
+        found.code = FC_BAD_VAR_ID;
+        return found;
+    }
+    found.record = &variables.at(var);
+    found.reg = &found.slot->registers[number];
+    return found;
+}
+
+template <typename T>
+void store(T* output, T value) {
+    if (output != nullptr) *output = value;
+}
+
+}  // namespace
+
+extern "C" {
+
+FC_API int32_t FC_CALL FC_GetTableSize(int32_t id) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    ExprSlot* slot = slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    return slot->variables.count();
+}
+
+FC_API int32_t FC_CALL FC_GetVarID(int32_t id, const char* name) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    ExprSlot* slot = slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    int32_t var = slot->variables.find(name != nullptr ? name : "");
+    return var >= 0 ? var : FC_UNKNOWN_VAR;
+}
+
+FC_API int32_t FC_CALL FC_GetVarName(int32_t id, int32_t var, const char** name) {
+    VariableLookup found = lookUp(id, var);
+    if (found.code != FC_OK) return found.code;
+    store(name, found.record->name.isNull() ? kNoText : found.record->name.text());
+    return FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_SetVarNumber(int32_t id, int32_t var, double value) {
+    VariableLookup found = lookUp(id, var);
+    if (found.code != FC_OK) return found.code;
+    found.reg->setReal(value);
+    return FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_SetVarInteger(int32_t id, int32_t var, int32_t value) {
+    VariableLookup found = lookUp(id, var);
+    if (found.code != FC_OK) return found.code;
+    found.reg->setInteger(value);
+    return FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_SetVarString(int32_t id, int32_t var, const char* value) {
+    VariableLookup found = lookUp(id, var);
+    if (found.code != FC_OK) return found.code;
+    found.reg->setText(value);  // borrowed: the host keeps the text in place
+    return FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_GetVarNumber(int32_t id, int32_t var, double* value) {
+    VariableLookup found = lookUp(id, var);
+    if (found.code != FC_OK) return found.code;
+    store(value, found.reg->asReal());
+    return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_GetVarInteger(int32_t id, int32_t var, int32_t* value) {
+    VariableLookup found = lookUp(id, var);
+    if (found.code != FC_OK) return found.code;
+    store(value, found.reg->asInteger());
+    return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
+}
+
+FC_API int32_t FC_CALL FC_GetVarString(int32_t id, int32_t var, const char** value) {
+    VariableLookup found = lookUp(id, var);
+    if (found.code != FC_OK) return found.code;
+    if (found.reg->isEmpty()) {
+        store(value, kNoText);
+        return FC_VALUE_EMPTY;
+    }
+    try {
+        Datum copy(*found.reg);
+        engine->buffer.reset();
+        engine->buffer.appendText(copy.asText());
+    } catch (...) {
+        store(value, kNoText);
+        return FC_VALUE_EMPTY;  // out of memory: no text can be handed out
+    }
+    store(value, engine->buffer.text());
+    return FC_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,58 @@
+// Built-in call convention: the argument vector of a call node, and the argument checks shared by
+// every built-in.
+#pragma once
+
+#include "values/datum.h"
+
+namespace tarvenix {
+
+union CodeWord;
+
+// A built-in gets its node's argument vector: v[0] the result register, v[1], v[2], ... the
+// argument registers in source order, ended by a null entry. It only sets the result register.
+using Builtin = void (*)(CodeWord* v);
+
+// One machine word of pseudocode: a callback, the address of the next node, or a register.
+union CodeWord {
+    Builtin callback;
+    CodeWord* next;
+    Datum* reg;
+};
+
+extern const char kMissingArgument[];  // "Missing function argument"
+
+inline Datum& result(CodeWord* v) { return *v[0].reg; }
+
+// Argument i (from 1), or null when the vector ends before it.
+inline Datum* argument(CodeWord* v, int i) {
+    for (int k = 1; k <= i; ++k) {
+        if (v[k].reg == nullptr) return nullptr;
+    }
+    return v[i].reg;
+}
+
+inline int argumentCount(const CodeWord* v) {
+    int n = 0;
+    while (v[n + 1].reg != nullptr) ++n;
+    return n;
+}
+
+// Copies a value into a register that may outlive the source: an owned text is duplicated, so
+// the copy never refers to characters that a later call frees.
+inline void copyValue(Datum& to, const Datum& from) {
+    if (from.owned()) {
+        to.assignDeep(from);
+    } else {
+        to.assign(from);
+    }
+}
+
+// The absence check: false, with "Missing function argument" as the result, when argument i is
+// absent.
+bool requirePresent(CodeWord* v, int i);
+
+// The absence check, then the empty pass-through: false, with the result set, when argument i is
+// absent or empty.
+bool requireValue(CodeWord* v, int i);
+
+}  // namespace tarvenix

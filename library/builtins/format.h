@@ -1,0 +1,10 @@
+// format: a number or a moment as text under a printf-style or a date-style format.
+#pragma once
+
+#include "builtins/builtin.h"
+
+namespace tarvenix {
+
+void builtinFormat(CodeWord* v);  // format
+
+}  // namespace tarvenix

@@ -1,0 +1,49 @@
+// Compiled expression: an expression slot, its registers and pseudocode, the executor and the
+// listing.
+#pragma once
+
+#include <cstdint>
+
+#include "builtins/builtin.h"
+#include "compiler/registry.h"
+#include "values/datum.h"
+#include "values/dyn_array.h"
+#include "values/named_value.h"
+#include "values/shared_string.h"
+#include "values/text_buffer.h"
+
+namespace tarvenix {
+
+extern const char kNotCompiled[];      // "Can not calculate: expression was not correctly compiled"
+extern const char kRuntimeError[];     // "Runtime error in expression"
+extern const char kInvalidPseudocode[];  // register 0: "Invalid pseudocode, this must never occur"
+
+// One numbered expression slot of the engine; constructed in place, never copied.
+struct ExprSlot {
+    String source;
+    int32_t registerCount = 0;
+    int32_t pseudocodeLength = 0;  // in words
+    Datum* registers = nullptr;
+    // Call nodes one after the other: callback, next node, result register, argument registers,
+    // null. The final node has a null callback and next, and names the result register.
+    CodeWord* pseudocode = nullptr;
+    DynArray<NamedValue> variables{20};  // name and register number of each input variable
+
+    ExprSlot() = default;
+    ExprSlot(const ExprSlot&) = delete;
+    ExprSlot& operator=(const ExprSlot&) = delete;
+    ~ExprSlot() { clearCompiled(); }
+
+    bool compiled() const { return registers != nullptr && pseudocode != nullptr; }
+    // Drops the registers, the pseudocode and every variable record; the source stays.
+    void clearCompiled();
+};
+
+// Runs the slot's pseudocode into result (a fresh empty value); the last message is emptied
+// first and set to the message of an error result.
+void execute(ExprSlot& slot, Datum& result, String& lastMessage);
+
+// Resets the buffer and writes the slot's listing into it; nothing for a slot not compiled.
+const char* listing(const ExprSlot& slot, TextBuffer& buffer, const Registry& registry);
+
+}  // namespace tarvenix

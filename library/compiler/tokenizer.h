@@ -1,0 +1,53 @@
+// Tokenizer: cuts a formula text into tokens with a table-driven state machine.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/registry.h"
+#include "values/datum.h"
+#include "values/dyn_array.h"
+#include "values/shared_string.h"
+
+namespace tarvenix {
+
+// Token kinds are the states in which the tokenizer read them.
+enum TokenKind : int16_t {
+    kNameToken = 0,
+    kNumberToken = 1,
+    kHexToken = 2,
+    kBinaryToken = 3,
+    kTextToken = 4,        // double quotes
+    kQuotedNameToken = 5,  // single quotes
+    kSignToken = 6,
+    kErrorState = 10,
+};
+
+struct Token {
+    int16_t kind = kErrorState;  // the default token reads as an empty text
+    int32_t start = 0;           // after the opening quote of quoted tokens
+    int32_t end = 0;             // at the closing quote of quoted tokens
+};
+
+using TokenList = DynArray<Token>;
+constexpr int32_t kTokenChunk = 100;
+constexpr int kAnyKind = -1;
+
+// Fills tokens from source (the list is emptied first); throws CError
+// "Syntax error in token '%s'".
+void tokenize(TokenList& tokens, const char* source, const Registry& registry);
+
+// The token's text: backslash sequences decoded for quoted text, copied as written otherwise.
+String tokenText(const Token& token, const char* source);
+
+// The canonical text of tokens first..end-1, for messages.
+String canonicalText(const TokenList& tokens, const char* source, int32_t first, int32_t end);
+
+// The index of the first token of first..end-1 outside brackets whose source begins with sign
+// (and whose kind is kind, unless kAnyKind), or end.
+int32_t findSign(const TokenList& tokens, const char* source, const char* sign, int kind,
+                 int32_t first, int32_t end, bool ignoreCase);
+
+// The value of a number, hex, binary or quoted-text token.
+void literalValue(const Token& token, const char* source, Datum& value);
+
+}  // namespace tarvenix

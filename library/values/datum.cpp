@@ -1,0 +1,294 @@
+// Datum: the one dynamically typed value, with its setters, conversions, tests and comparison.
+#include "values/datum.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "values/counters.h"
+#include "values/number_reader.h"
+#include "values/platform.h"
+#include "values/shared_string.h"
+
+namespace tarvenix {
+
+const char kEmptyMessage[] = "empty";
+const char kInvalidDateOrTime[] = "Invalid date or time";
+
+namespace {
+
+char* duplicate(const char* text) {
+    std::size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (copy == nullptr) throw std::bad_alloc();
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+// A real truncated toward zero, its low 32 bits read as a signed integer; 0 for NaN and
+// infinities. This is how an integer literal beyond 32 bits reads, too.
+int32_t truncateToInteger(double value) {
+    if (!std::isfinite(value)) return 0;
+    double whole = std::fmod(std::trunc(value), 4294967296.0);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(whole)));
+}
+
+// The fixed sign texts of the operator groups with several signs.
+const char* operatorSign(int32_t code) {
+    static const char* const comparison[] = {"<=", ">=", "<>", "<", ">", "="};
+    static const char* const addition[] = {"+", "-"};
+    static const char* const multiplication[] = {"*", "/"};
+    int32_t group = code / 100;
+    int32_t index = code % 100;
+    switch (group) {
+        case 5: return (index >= 0 && index < 6) ? comparison[index] : "=?";
+        case 7: return (index >= 0 && index < 2) ? addition[index] : "+?";
+        case 8: return (index >= 0 && index < 2) ? multiplication[index] : "*?";
+        default: return nullptr;
+    }
+}
+
+int formatReal(char* buffer, std::size_t size, double value) {
+    if (std::isnan(value)) return formatNumber(buffer, size, "NAN");
+    if (std::isinf(value)) return formatNumber(buffer, size, value < 0 ? "-INF" : "INF");
+    return formatNumber(buffer, size, "%G", value);
+}
+
+int formatMoment(char* buffer, std::size_t size, DatumType type, const std::tm& m) {
+    int year = m.tm_year + 1900;
+    int month = m.tm_mon + 1;
+    switch (type) {
+        case Date: return formatNumber(buffer, size, "%d/%02d/%d", year, month, m.tm_mday);
+        case Time:
+            return formatNumber(buffer, size, "%02d:%02d:%02d", m.tm_hour, m.tm_min, m.tm_sec);
+        default:
+            return formatNumber(buffer, size, "%d/%02d/%d %02d:%02d:%02d", year, month, m.tm_mday,
+                                m.tm_hour, m.tm_min, m.tm_sec);
+    }
+}
+
+int sign(int64_t difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
+
+// A NaN is ordered with nothing: such a pair is not comparable, so only "<>" holds for it.
+int compareReals(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return 2;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int compareTexts(const char* a, const char* b) {
+    return sign(std::strcmp(a != nullptr ? a : "", b != nullptr ? b : ""));
+}
+
+bool integerLike(DatumType type) { return type >= Logical && type <= DateTime; }
+
+}  // namespace
+
+Datum::Datum() : type_(Empty), owned_(0), constant_(0) {
+    payload_.text = kEmptyMessage;
+    ++liveDatumCount;
+}
+
+Datum::Datum(const Datum& other)
+    : type_(other.type_), owned_(0), constant_(other.constant_), payload_(other.payload_) {
+    ++liveDatumCount;
+}
+
+Datum::~Datum() {
+    clear();
+    --liveDatumCount;
+}
+
+void Datum::clear() {
+    if (type_ == Text && owned_ && payload_.text != nullptr) {
+        std::free(const_cast<char*>(payload_.text));
+    }
+    type_ = Empty;
+    owned_ = 0;
+    constant_ = 0;
+    payload_.text = kEmptyMessage;
+}
+
+void Datum::setError(const char* message) {
+    clear();
+    payload_.text = message;
+}
+
+void Datum::setInteger(int32_t value) {
+    clear();
+    type_ = Integer;
+    payload_.integer = value;
+}
+
+void Datum::setReal(double value) {
+    clear();
+    type_ = Real;
+    payload_.real = value;
+}
+
+void Datum::setDateTime(int32_t seconds) {
+    clear();
+    type_ = DateTime;
+    payload_.integer = seconds;
+}
+
+void Datum::setText(const char* text) {
+    clear();
+    type_ = Text;
+    payload_.text = text;
+}
+
+void Datum::setTextCopy(const char* text) {
+    char* copy = text != nullptr ? duplicate(text) : nullptr;
+    clear();
+    type_ = Text;
+    payload_.text = copy;
+    owned_ = copy != nullptr ? 1 : 0;
+}
+
+void Datum::takeText(char*& text) {
+    clear();
+    type_ = Text;
+    payload_.text = text;
+    owned_ = 1;
+    text = nullptr;
+}
+
+void Datum::assign(const Datum& source) {
+    if (this == &source) {
+        owned_ = 0;  // a self-assignment must not free what it keeps
+        return;
+    }
+    clear();
+    type_ = source.type_;
+    constant_ = source.constant_;
+    payload_ = source.payload_;
+}
+
+void Datum::assignDeep(const Datum& source) {
+    if (this == &source) return;
+    if (source.type_ != Text) {
+        assign(source);
+        return;
+    }
+    char* copy = duplicate(source.payload_.text != nullptr ? source.payload_.text : "");
+    clear();
+    type_ = Text;
+    owned_ = 1;
+    constant_ = source.constant_;
+    payload_.text = copy;
+}
+
+int32_t Datum::asInteger() const {
+    switch (type_) {
+        case Logical: return payload_.integer > 0 ? 1 : 0;
+        case Integer:
+        case Date:
+        case Time:
+        case DateTime: return payload_.integer;
+        case Real: return truncateToInteger(payload_.real);
+        case Text: return readInteger(payload_.text);
+        case OperatorCode: return payload_.integer % 100;
+        default: return 0;
+    }
+}
+
+double Datum::asReal() const {
+    switch (type_) {
+        case Real: return payload_.real;
+        case Text: return readReal(payload_.text);
+        default: return asInteger();
+    }
+}
+
+int32_t Datum::asLogical() const {
+    switch (type_) {
+        case Logical:
+        case Integer: return payload_.integer > 0 ? 1 : 0;
+        case Real: return payload_.real > 0.0 ? 1 : 0;
+        case Text: return readReal(payload_.text) > 0.0 ? 1 : 0;
+        default: return 0;
+    }
+}
+
+void Datum::adoptFormatted(const char* text) {
+    char* copy = duplicate(text);
+    takeText(copy);
+}
+
+const char* Datum::asText() {
+    char buffer[64];
+    switch (type_) {
+        case Empty: return payload_.text;
+        case Logical: return "";
+        case Integer: formatNumber(buffer, sizeof buffer, "%d", payload_.integer); break;
+        case Real: formatReal(buffer, sizeof buffer, payload_.real); break;
+        case Date:
+        case Time:
+        case DateTime: {
+            std::tm moment{};
+            if (!toLocalTime(payload_.integer, moment)) {
+                setError(kInvalidDateOrTime);
+                return payload_.text;
+            }
+            formatMoment(buffer, sizeof buffer, type(), moment);
+            break;
+        }
+        case Text: return payload_.text != nullptr ? payload_.text : "";
+        case OperatorCode: {
+            const char* fixed = operatorSign(payload_.integer);
+            if (fixed != nullptr) return fixed;
+            formatNumber(buffer, sizeof buffer, "%d", payload_.integer);
+            break;
+        }
+        default: return "";
+    }
+    adoptFormatted(buffer);
+    return payload_.text;
+}
+
+int32_t Datum::asTime() const {
+    switch (type_) {
+        case Integer:
+        case Date:
+        case Time:
+        case DateTime: return payload_.integer;
+        case Real: return truncateToInteger(payload_.real);
+        case Text: return parseDateTime(payload_.text);
+        default: return -1;
+    }
+}
+
+bool Datum::isError() const {
+    return type_ == Empty && payload_.text != kEmptyMessage &&
+           compareNoCase(payload_.text, kEmptyMessage) != 0;
+}
+
+bool Datum::isNumber() const {
+    switch (type_) {
+        case Logical:
+        case Integer:
+        case Date:
+        case Time:
+        case DateTime:
+        case Real: return true;
+        case Text: return payload_.text != nullptr && startsWithNumber(payload_.text);
+        default: return false;
+    }
+}
+
+int compare(const Datum& a, const Datum& b) {
+    DatumType ta = a.type();
+    DatumType tb = b.type();
+    if (ta == Empty || tb == Empty || ta == OperatorCode || tb == OperatorCode) return 2;
+    if (integerLike(ta) && integerLike(tb)) {
+        return sign(int64_t(a.asInteger()) - int64_t(b.asInteger()));
+    }
+    if (ta != Text && tb != Text) return compareReals(a.asReal(), b.asReal());
+    if (ta == Text && tb == Text) return compareTexts(a.textPointer(), b.textPointer());
+    Datum left(a);
+    Datum right(b);
+    return compareTexts(left.asText(), right.asText());
+}
+
+}  // namespace tarvenix

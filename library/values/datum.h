@@ -1,0 +1,91 @@
+// Datum: the one dynamically typed value, with its setters, conversions, tests and comparison.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvenix {
+
+enum DatumType : int8_t {
+    Empty = 0,  // the plain empty value ("empty") or an error value (any other message)
+    Logical = 1,
+    Integer = 2,
+    Date = 3,      // seconds since 1970, shown as a date
+    Time = 4,      // seconds since 1970, shown as a time of day
+    DateTime = 5,  // seconds since 1970, shown as date and time
+    Real = 6,
+    Text = 7,          // borrowed or owned characters, or no text at all
+    OperatorCode = 8,  // group number * 100 + index of the sign within its group
+};
+
+// The message of the plain empty value; every other message of an Empty value is an error.
+extern const char kEmptyMessage[];
+extern const char kInvalidDateOrTime[];
+
+class Datum {
+public:
+    Datum();
+    Datum(const Datum& other);  // borrows a text; keeps the constant flag
+    ~Datum();
+    Datum& operator=(const Datum& other) {
+        assign(other);
+        return *this;
+    }
+
+    // Setters: each clears first, freeing an owned text, and leaves both flags clear.
+    void clear();
+    void setError(const char* message);  // the message is a fixed text of the library
+    void setInteger(int32_t value);
+    void setReal(double value);
+    void setDateTime(int32_t seconds);
+    void setType(DatumType type) { type_ = type; }  // the type field only
+    void setText(const char* text);                 // borrowed
+    void setTextCopy(const char* text);             // owned copy; null gives absent text
+    void takeText(char*& text);                     // adopts a malloc'ed text
+    void assign(const Datum& source);               // a text is borrowed
+    void assignDeep(const Datum& source);           // a text is duplicated
+
+    // Conversions; only asText changes the Datum.
+    int32_t asInteger() const;
+    double asReal() const;
+    int32_t asLogical() const;
+    const char* asText();
+    int32_t asTime() const;    // -1 when the value is no moment
+    int32_t timePart() const;  // the same local time of day on 1970-01-01, or -1
+    int32_t datePart() const;  // local midnight starting the same day, or -1
+
+    bool isEmpty() const { return type_ == Empty; }
+    bool isError() const;
+    bool isNumber() const;
+    bool isTime() const { return type_ == Date || type_ == Time || type_ == DateTime; }
+
+    DatumType type() const { return static_cast<DatumType>(type_); }
+    bool owned() const { return owned_ != 0; }
+    bool constant() const { return constant_ != 0; }
+    void setConstant(bool on) { constant_ = on ? 1 : 0; }
+
+    // Raw payload access, meaningful for the matching types.
+    int32_t integer() const { return payload_.integer; }
+    double real() const { return payload_.real; }
+    const char* textPointer() const { return payload_.text; }  // null for absent text
+    const char* message() const { return payload_.text; }      // of an Empty value
+
+private:
+    void adoptFormatted(const char* text);
+
+    int type_ : 6;
+    unsigned owned_ : 1;
+    unsigned constant_ : 1;
+    union Payload {
+        int32_t integer;
+        const char* text;
+        double real;
+    } payload_;
+};
+
+// Three-way comparison: -1, 0, 1, or 2 when either side is empty, an error or an operator code.
+int compare(const Datum& a, const Datum& b);
+
+// Reads a date, a time or both from text as local time; -1 when it cannot.
+int32_t parseDateTime(const char* text);
+
+}  // namespace tarvenix

@@ -1,0 +1,103 @@
+// String: reference-counted text whose count is stored just before the characters.
+#include "values/shared_string.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "values/counters.h"
+
+namespace tarvenix {
+
+namespace {
+
+constexpr std::size_t kCountWidth = sizeof(int32_t);
+
+int32_t& countOf(char* chars) { return *reinterpret_cast<int32_t*>(chars - kCountWidth); }
+
+int foldLetter(signed char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+}  // namespace
+
+String::String(const String& other) {
+    if (other.chars_ != nullptr && other.chars_[0] != '\0') {
+        chars_ = other.chars_;
+        ++countOf(chars_);
+    }
+}
+
+String& String::operator=(const String& other) {
+    if (this != &other) {
+        String shared(other);
+        release();
+        chars_ = shared.chars_;
+        shared.chars_ = nullptr;
+    }
+    return *this;
+}
+
+String::String(const char* format, const char* argument) {
+    if (argument == nullptr) {
+        copyFrom(format, -1);
+        return;
+    }
+    const char* mark = std::strstr(format, "%s");
+    if (mark == nullptr) {
+        copyFrom(format, -1);
+        return;
+    }
+    std::size_t head = static_cast<std::size_t>(mark - format);
+    std::size_t middle = std::strlen(argument);
+    std::size_t tail = std::strlen(mark + 2);
+    allocate(static_cast<int32_t>(head + middle + tail));
+    std::memcpy(chars_, format, head);
+    std::memcpy(chars_ + head, argument, middle);
+    std::memcpy(chars_ + head + middle, mark + 2, tail + 1);
+    if (chars_[0] == '\0') release();
+}
+
+void String::allocate(int32_t n) {
+    if (n < 0) n = 0;
+    void* block = std::malloc(kCountWidth + static_cast<std::size_t>(n) + 1);
+    if (block == nullptr) throw std::bad_alloc();
+    chars_ = static_cast<char*>(block) + kCountWidth;
+    countOf(chars_) = 1;
+    chars_[0] = '\0';
+    ++liveStringCount;
+}
+
+void String::release() {
+    if (chars_ == nullptr) return;
+    if (--countOf(chars_) == 0) {
+        std::free(chars_ - kCountWidth);
+        --liveStringCount;
+    }
+    chars_ = nullptr;
+}
+
+void String::copyFrom(const char* text, int32_t limit) {
+    if (text == nullptr || text[0] == '\0') {
+        chars_ = nullptr;
+        return;
+    }
+    std::size_t length = std::strlen(text);
+    std::size_t kept = (limit >= 0 && static_cast<std::size_t>(limit) < length)
+                           ? static_cast<std::size_t>(limit)
+                           : length;
+    allocate(static_cast<int32_t>(kept));
+    std::memcpy(chars_, text, kept);
+    chars_[kept] = '\0';
+}
+
+int32_t String::shareCount() const { return chars_ ? countOf(chars_) : 0; }
+
+int compareNoCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        int difference = foldLetter(static_cast<signed char>(*a)) -
+                         foldLetter(static_cast<signed char>(*b));
+        if (difference != 0) return difference;
+    }
+    return static_cast<signed char>(*a) - static_cast<signed char>(*b);
+}
+
+}  // namespace tarvenix

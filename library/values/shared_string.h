@@ -1,0 +1,44 @@
+// String: reference-counted text whose count is stored just before the characters.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvenix {
+
+class String {
+public:
+    String() = default;
+    String(const String& other);             // shares the block; an empty text gives null
+    String& operator=(const String& other);  // release, then share
+    // Formatting construction: the format holds exactly one "%s", replaced by the argument; a
+    // null argument keeps the format as it is.
+    String(const char* format, const char* argument);
+    ~String() { release(); }
+
+    // Makes a block for n characters holding "" with count 1; does not release first.
+    void allocate(int32_t n);
+    // Drops this holder's share; the last holder frees the block.
+    void release();
+    // Copies at most limit characters (all when limit is negative); "" or null gives null. Does
+    // not release first.
+    void copyFrom(const char* text, int32_t limit);
+    // release, then copyFrom the whole text.
+    void set(const char* text) {
+        release();
+        copyFrom(text, -1);
+    }
+
+    const char* text() const { return chars_ ? chars_ : ""; }
+    // The characters of a block this holder just allocated; null when there is none.
+    char* data() { return chars_; }
+    bool isNull() const { return chars_ == nullptr; }
+    int32_t shareCount() const;
+
+private:
+    char* chars_ = nullptr;
+};
+
+// Compares two texts folding only the letters a-z; characters count as signed 8-bit values.
+int compareNoCase(const char* a, const char* b);
+
+}  // namespace tarvenix

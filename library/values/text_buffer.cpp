@@ -1,0 +1,64 @@
+// TextBuffer: a growing text block with printf-style appends, through which texts reach the host.
+#include "values/text_buffer.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "values/platform.h"
+
+namespace tarvenix {
+
+void TextBuffer::reset() {
+    text_.release();
+    capacity_ = kInitialCapacity;
+    text_.allocate(capacity_);
+    length_ = 0;
+}
+
+void TextBuffer::grow(int32_t extra) {
+    String block;
+    block.allocate(capacity_ + extra);
+    std::memcpy(block.data(), text_.text(), static_cast<std::size_t>(length_) + 1);
+    capacity_ += extra;
+    text_ = block;
+}
+
+void TextBuffer::makeRoom(int64_t n) {
+    if (int64_t(length_) + kGrowthStep > capacity_) grow(kGrowthStep);
+    int64_t missing = int64_t(length_) + n - capacity_;
+    if (missing <= 0) return;
+    int64_t steps = (missing + kGrowthStep - 1) / kGrowthStep;
+    if (int64_t(capacity_) + steps * kGrowthStep > INT32_MAX) throw std::bad_alloc();
+    grow(static_cast<int32_t>(steps * kGrowthStep));
+}
+
+void TextBuffer::append(const char* format, ...) {
+    makeRoom(kPieceLimit);
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    int written = formatInCLocale(end(), kPieceLimit + 1, format, arguments);
+    va_end(arguments);
+    if (written > kPieceLimit) {
+        makeRoom(written);
+        written = formatInCLocale(end(), static_cast<std::size_t>(written) + 1, format, again);
+    }
+    va_end(again);
+    if (written > 0) {
+        length_ += written;
+    } else {
+        *end() = '\0';
+    }
+}
+
+void TextBuffer::appendText(const char* text) {
+    if (text == nullptr) text = "";
+    std::size_t n = std::strlen(text);
+    makeRoom(static_cast<int64_t>(n));
+    std::memcpy(end(), text, n + 1);
+    length_ += static_cast<int32_t>(n);
+}
+
+}  // namespace tarvenix
