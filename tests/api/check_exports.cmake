@@ -1,0 +1,22 @@
+# Compares the defined dynamic symbols of the shared library with the list of exports.
+find_program(NM NAMES nm REQUIRED)
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE table RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${table}")
+set(found "")
+foreach(line ${lines})
+  # "address type name": keep code and data symbols, not the version definition.
+  if(line MATCHES "^[0-9a-fA-F]+ [TtDdBbRrWwVvi] ([^@ ]+)")
+    list(APPEND found ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT found)
+file(STRINGS ${EXPECTED} expected)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "Exported symbols differ.\nExpected: ${expected}\nFound:    ${found}")
+endif()
+message(STATUS "The library exports exactly the twenty FC_ functions")

@@ -1,0 +1,11 @@
+# Checks of the built library itself: exactly the twenty exports, and a header usable from C.
+add_test(NAME exported_symbols
+  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:tarvenix>
+          -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/exported_symbols.txt
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+
+add_executable(header_in_c ${CMAKE_CURRENT_LIST_DIR}/header_in_c.c)
+set_target_properties(header_in_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_link_libraries(header_in_c PRIVATE tarvenix)
+tarvenix_warnings(header_in_c)
+add_test(NAME header_in_c COMMAND header_in_c)

@@ -1,0 +1,136 @@
+// Registry: the built-in table, the ten operator groups, the constants and the look-ups.
+#include "compiler/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace tarvenix;
+
+void first(CodeWord* v) { result(v).setInteger(1); }
+void second(CodeWord* v) { result(v).setInteger(2); }
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { registry.registerBuiltins(); }
+    Registry registry;
+};
+
+TEST_F(RegistryTest, TheBuiltInTableComesFirstThenTheGroupNames) {
+    ASSERT_EQ(registry.functions.count(), 68);
+    const char* const order[] = {"bool", "int", "real", "string", "time", "date", "DateTime",
+                                 "IsEmpty", "IsNumber", "IsTime", "mod"};
+    for (int i = 0; i < 11; ++i) EXPECT_STREQ(registry.functions.at(i).name.text(), order[i]);
+    EXPECT_STREQ(registry.functions.at(57).name.text(), "format");
+    EXPECT_STREQ(registry.functions.at(57).signature, "S(S,D)");
+    EXPECT_STREQ(registry.functions.at(58).name.text(), "*Comma");
+    EXPECT_STREQ(registry.functions.at(58).signature, "");
+    EXPECT_STREQ(registry.functions.at(67).name.text(), "*Pow");
+    EXPECT_STREQ(registry.functions.at(24).signature, "R(R,[R])") << "log";
+}
+
+TEST_F(RegistryTest, EveryCallbackHasExactlyOneName) {
+    for (int32_t i = 0; i < registry.functions.count(); ++i) {
+        const FunctionEntry& entry = registry.functions.at(i);
+        EXPECT_STREQ(registry.nameOfCallback(entry.callback), entry.name.text()) << i;
+    }
+    EXPECT_EQ(registry.nameOfCallback(first), nullptr);
+}
+
+TEST_F(RegistryTest, GroupsHaveTheirSignsFlagsAndOrder) {
+    struct Expected {
+        const char* name;
+        const char* signs;  // joined by spaces
+        bool unary, binary, chainable;
+    };
+    const Expected groups[] = {
+        {"*Comma", ",", false, true, true},     {"*Assign", ":=", false, true, false},
+        {"*Or", "or", false, true, true},       {"*And", "and", false, true, true},
+        {"*Not", "not", true, false, false},    {"*Comp", "<= >= <> < > =", false, true, true},
+        {"*Con", "&", false, true, true},       {"*Add", "+ -", true, true, true},
+        {"*Mult", "* /", false, true, true},    {"*Pow", "^", false, true, false},
+    };
+    ASSERT_EQ(registry.groups.count(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const OperatorGroup& g = registry.groups.at(i);
+        std::string signs;
+        for (int t = 0; t < g.tokenCount; ++t) {
+            if (t > 0) signs += ' ';
+            signs += g.tokens[t];
+        }
+        EXPECT_STREQ(g.name.text(), groups[i].name);
+        EXPECT_EQ(signs, groups[i].signs) << groups[i].name;
+        EXPECT_EQ(g.unary(), groups[i].unary) << groups[i].name;
+        EXPECT_EQ(g.binary(), groups[i].binary) << groups[i].name;
+        EXPECT_EQ(g.chainable(), groups[i].chainable) << groups[i].name;
+        EXPECT_EQ(registry.findFunction(groups[i].name), g.callback);
+    }
+}
+
+TEST_F(RegistryTest, ConstantsAreFoundWithLetterCaseIgnored) {
+    struct Case {
+        const char* name;
+        DatumType type;
+        int32_t integer;
+    };
+    const Case cases[] = {{"empty", Empty, 0},          {"FALSE", Integer, 0},
+                          {"True", Integer, 1},         {"secminute", Integer, 60},
+                          {"SecHour", Integer, 3600},   {"SECDAY", Integer, 86400},
+                          {"SecWeek", Integer, 604800}};
+    for (const Case& c : cases) {
+        const Datum* value = registry.findConstant(c.name);
+        ASSERT_NE(value, nullptr) << c.name;
+        EXPECT_EQ(value->type(), c.type) << c.name;
+        if (c.type == Integer) {
+            EXPECT_EQ(value->integer(), c.integer) << c.name;
+        }
+    }
+    const Datum* pi = registry.findConstant("PI");
+    ASSERT_NE(pi, nullptr);
+    double expected = 0;
+    const uint64_t bits = 0x400921FB54442D18ull;
+    std::memcpy(&expected, &bits, sizeof expected);
+    EXPECT_EQ(pi->real(), expected);
+    EXPECT_FALSE(registry.findConstant("empty")->isError());
+    EXPECT_EQ(registry.findConstant("e"), nullptr);
+}
+
+TEST_F(RegistryTest, FunctionsAreFoundWithLetterCaseIgnored) {
+    EXPECT_NE(registry.findFunction("sin"), nullptr);
+    EXPECT_EQ(registry.findFunction("SIN"), registry.findFunction("sin"));
+    EXPECT_EQ(registry.findFunction("Sin"), registry.findFunction("sin"));
+    EXPECT_EQ(registry.findFunction("sinn"), nullptr);
+    EXPECT_EQ(registry.findFunction(""), nullptr);
+}
+
+TEST(RegistryRegistration, ANameRegisteredAgainKeepsOneEntryWithTheNewCallback) {
+    Registry registry;
+    registry.registerFunction("sin R(R)", first);
+    registry.registerFunction("SIN   R(X)", second);
+    ASSERT_EQ(registry.functions.count(), 1);
+    EXPECT_EQ(registry.findFunction("sin"), second);
+    EXPECT_STREQ(registry.functions.at(0).name.text(), "SIN");
+    EXPECT_STREQ(registry.functions.at(0).signature, "R(X)");
+    registry.registerFunction("now", first);
+    EXPECT_STREQ(registry.functions.at(1).signature, "");
+}
+
+TEST(RegistryRegistration, TokenTextsAreCutToThreeCharactersAndEightSigns) {
+    Registry registry;
+    registry.registerGroup("*A", "abcd;", first, 0, 1, 0);
+    registry.registerGroup("*B", "+;-", second, 1, 1, 1);
+    registry.registerGroup("*C", "1;2;3;4;5;6;7;8;9;", first, 0, 1, 0);
+    EXPECT_EQ(registry.groups.at(0).tokenCount, 1);
+    EXPECT_STREQ(registry.groups.at(0).tokens[0], "abc");
+    EXPECT_EQ(registry.groups.at(1).tokenCount, 1) << "no sign after the last ';'";
+    EXPECT_STREQ(registry.groups.at(1).tokens[0], "+");
+    EXPECT_EQ(registry.groups.at(2).tokenCount, 8);
+    EXPECT_STREQ(registry.groups.at(2).tokens[7], "8");
+    EXPECT_EQ(registry.findFunction("*b"), second) << "the group name is a function entry";
+}
+
+}  // namespace
