@@ -9,3 +9,11 @@ set_target_properties(header_in_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED O
 target_link_libraries(header_in_c PRIVATE tarvenix)
 tarvenix_warnings(header_in_c)
 add_test(NAME header_in_c COMMAND header_in_c)
+
+# The example hosts of the embedding guide print what the guide says.
+if(TARGET example_host_c)
+  add_test(NAME example_host_c COMMAND example_host_c)
+  set_tests_properties(example_host_c PROPERTIES PASS_REGULAR_EXPRESSION "x = 1: 3\nx = 2: 5\nx = 3: 7")
+  add_test(NAME example_host_cpp COMMAND example_host_cpp)
+  set_tests_properties(example_host_cpp PROPERTIES PASS_REGULAR_EXPRESSION "Total: 100.00 EUR")
+endif()
