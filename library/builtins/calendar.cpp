@@ -1,19 +1,64 @@
-// Clock and calendar fields.
+// Clock and calendar fields: the current moment, and the local broken-down fields of a moment.
 #include "builtins/calendar.h"
+
+#include <cstdint>
+#include <ctime>
+
+#include "values/platform.h"
 
 namespace tarvenix {
 
-// Placeholder until the family lands.
-static void notYetAvailable(CodeWord* v, const char* message) { result(v).setError(message); }
+namespace {
 
-void builtinNow(CodeWord* v) { notYetAvailable(v, "Function 'now' is not yet available"); }
-void builtinYear(CodeWord* v) { notYetAvailable(v, "Function 'year' is not yet available"); }
-void builtinMonth(CodeWord* v) { notYetAvailable(v, "Function 'month' is not yet available"); }
-void builtinDay(CodeWord* v) { notYetAvailable(v, "Function 'day' is not yet available"); }
-void builtinHours(CodeWord* v) { notYetAvailable(v, "Function 'hours' is not yet available"); }
-void builtinMinutes(CodeWord* v) { notYetAvailable(v, "Function 'minutes' is not yet available"); }
-void builtinSeconds(CodeWord* v) { notYetAvailable(v, "Function 'seconds' is not yet available"); }
-void builtinWeekDay(CodeWord* v) { notYetAvailable(v, "Function 'WeekDay' is not yet available"); }
-void builtinYearDay(CodeWord* v) { notYetAvailable(v, "Function 'YearDay' is not yet available"); }
+// A calendar field is one member of the local broken-down time, shifted to the count the
+// language shows (years from 0, months from 1).
+struct CalendarField {
+    int std::tm::*member;
+    int offset;
+};
+
+enum FieldName { kYear, kMonth, kDay, kHours, kMinutes, kSeconds, kWeekDay, kYearDay };
+
+constexpr CalendarField kFields[] = {
+    {&std::tm::tm_year, 1900},  // kYear: years since 1900
+    {&std::tm::tm_mon, 1},      // kMonth: months from 0
+    {&std::tm::tm_mday, 0},     // kDay
+    {&std::tm::tm_hour, 0},     // kHours
+    {&std::tm::tm_min, 0},      // kMinutes
+    {&std::tm::tm_sec, 0},      // kSeconds
+    {&std::tm::tm_wday, 0},     // kWeekDay: days since Sunday
+    {&std::tm::tm_yday, 0},     // kYearDay: days since 1 January
+};
+
+void calendarField(CodeWord* v, FieldName name) {
+    if (!requireValue(v, 1)) return;
+    int32_t seconds = argument(v, 1)->asTime();
+    std::tm moment{};
+    if (seconds == -1 || !toLocalTime(seconds, moment)) {
+        result(v).setError(kInvalidDateOrTime);
+        return;
+    }
+    const CalendarField& field = kFields[name];
+    result(v).setInteger(moment.*field.member + field.offset);
+}
+
+}  // namespace
+
+// Past what 32-bit seconds can hold the clock reads as no moment, which prints as an error
+// instead of wrapping round to 1901.
+void builtinNow(CodeWord* v) {
+    int64_t seconds = currentSeconds();
+    bool held = seconds >= 0 && seconds <= INT32_MAX;
+    result(v).setDateTime(held ? static_cast<int32_t>(seconds) : -1);
+}
+
+void builtinYear(CodeWord* v) { calendarField(v, kYear); }
+void builtinMonth(CodeWord* v) { calendarField(v, kMonth); }
+void builtinDay(CodeWord* v) { calendarField(v, kDay); }
+void builtinHours(CodeWord* v) { calendarField(v, kHours); }
+void builtinMinutes(CodeWord* v) { calendarField(v, kMinutes); }
+void builtinSeconds(CodeWord* v) { calendarField(v, kSeconds); }
+void builtinWeekDay(CodeWord* v) { calendarField(v, kWeekDay); }
+void builtinYearDay(CodeWord* v) { calendarField(v, kYearDay); }
 
 }  // namespace tarvenix

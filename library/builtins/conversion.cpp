@@ -1,20 +1,72 @@
-// Conversions and type tests.
+// Conversions and type tests: thin wrappers over the conversions and tests of Datum.
 #include "builtins/conversion.h"
 
 namespace tarvenix {
 
-// Placeholder until the family lands.
-static void notYetAvailable(CodeWord* v, const char* message) { result(v).setError(message); }
+namespace {
 
-void builtinBool(CodeWord* v) { notYetAvailable(v, "Function 'bool' is not yet available"); }
-void builtinInt(CodeWord* v) { notYetAvailable(v, "Function 'int' is not yet available"); }
-void builtinReal(CodeWord* v) { notYetAvailable(v, "Function 'real' is not yet available"); }
-void builtinString(CodeWord* v) { notYetAvailable(v, "Function 'string' is not yet available"); }
-void builtinTime(CodeWord* v) { notYetAvailable(v, "Function 'time' is not yet available"); }
-void builtinDate(CodeWord* v) { notYetAvailable(v, "Function 'date' is not yet available"); }
-void builtinDateTime(CodeWord* v) { notYetAvailable(v, "Function 'DateTime' is not yet available"); }
-void builtinIsEmpty(CodeWord* v) { notYetAvailable(v, "Function 'IsEmpty' is not yet available"); }
-void builtinIsNumber(CodeWord* v) { notYetAvailable(v, "Function 'IsNumber' is not yet available"); }
-void builtinIsTime(CodeWord* v) { notYetAvailable(v, "Function 'IsTime' is not yet available"); }
+// The moment conversions differ only in which part of the moment they keep and how it prints.
+void setMoment(CodeWord* v, int32_t seconds, DatumType type) {
+    result(v).setDateTime(seconds);
+    result(v).setType(type);
+}
+
+void setTruth(CodeWord* v, bool truth) { result(v).setInteger(truth ? 1 : 0); }
+
+}  // namespace
+
+void builtinBool(CodeWord* v) {
+    if (!requireValue(v, 1)) return;
+    result(v).setInteger(argument(v, 1)->asLogical());
+}
+
+void builtinInt(CodeWord* v) {
+    if (!requireValue(v, 1)) return;
+    result(v).setInteger(argument(v, 1)->asInteger());
+}
+
+void builtinReal(CodeWord* v) {
+    if (!requireValue(v, 1)) return;
+    result(v).setReal(argument(v, 1)->asReal());
+}
+
+// No empty pass-through: this is how an error becomes ordinary text. The text is taken from a
+// copy, since asText converts the Datum it is applied to.
+void builtinString(CodeWord* v) {
+    if (!requirePresent(v, 1)) return;
+    Datum scratch(*argument(v, 1));
+    result(v).setTextCopy(scratch.asText());
+}
+
+void builtinTime(CodeWord* v) {
+    if (!requireValue(v, 1)) return;
+    setMoment(v, argument(v, 1)->timePart(), Time);
+}
+
+void builtinDate(CodeWord* v) {
+    if (!requireValue(v, 1)) return;
+    setMoment(v, argument(v, 1)->datePart(), Date);
+}
+
+void builtinDateTime(CodeWord* v) {
+    if (!requireValue(v, 1)) return;
+    setMoment(v, argument(v, 1)->asTime(), DateTime);
+}
+
+// The tests have no empty pass-through: telling empty values apart is their purpose.
+void builtinIsEmpty(CodeWord* v) {
+    if (!requirePresent(v, 1)) return;
+    setTruth(v, argument(v, 1)->isEmpty());
+}
+
+void builtinIsNumber(CodeWord* v) {
+    if (!requirePresent(v, 1)) return;
+    setTruth(v, argument(v, 1)->isNumber());
+}
+
+void builtinIsTime(CodeWord* v) {
+    if (!requirePresent(v, 1)) return;
+    setTruth(v, argument(v, 1)->isTime());
+}
 
 }  // namespace tarvenix

@@ -1,33 +1,149 @@
-// Numeric functions: arithmetic, rounding, trigonometry, logarithms, random numbers, divisors, max and min.
+// Numeric functions: arithmetic, rounding, trigonometry, logarithms, random, divisors, max and min.
 #include "builtins/numeric.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "builtins/engine_services.h"
 
 namespace tarvenix {
 
-// Placeholder until the family lands.
-static void notYetAvailable(CodeWord* v, const char* message) { result(v).setError(message); }
+namespace {
 
-void builtinMod(CodeWord* v) { notYetAvailable(v, "Function 'mod' is not yet available"); }
-void builtinAbs(CodeWord* v) { notYetAvailable(v, "Function 'abs' is not yet available"); }
-void builtinSign(CodeWord* v) { notYetAvailable(v, "Function 'sign' is not yet available"); }
-void builtinSqrt(CodeWord* v) { notYetAvailable(v, "Function 'sqrt' is not yet available"); }
-void builtinSin(CodeWord* v) { notYetAvailable(v, "Function 'sin' is not yet available"); }
-void builtinCos(CodeWord* v) { notYetAvailable(v, "Function 'cos' is not yet available"); }
-void builtinTg(CodeWord* v) { notYetAvailable(v, "Function 'tg' is not yet available"); }
-void builtinArcsin(CodeWord* v) { notYetAvailable(v, "Function 'arcsin' is not yet available"); }
-void builtinArccos(CodeWord* v) { notYetAvailable(v, "Function 'arccos' is not yet available"); }
-void builtinArctg(CodeWord* v) { notYetAvailable(v, "Function 'arctg' is not yet available"); }
-void builtinSh(CodeWord* v) { notYetAvailable(v, "Function 'sh' is not yet available"); }
-void builtinCh(CodeWord* v) { notYetAvailable(v, "Function 'ch' is not yet available"); }
-void builtinTh(CodeWord* v) { notYetAvailable(v, "Function 'th' is not yet available"); }
-void builtinExp(CodeWord* v) { notYetAvailable(v, "Function 'exp' is not yet available"); }
-void builtinLog(CodeWord* v) { notYetAvailable(v, "Function 'log' is not yet available"); }
-void builtinRand(CodeWord* v) { notYetAvailable(v, "Function 'rand' is not yet available"); }
-void builtinRound(CodeWord* v) { notYetAvailable(v, "Function 'round' is not yet available"); }
-void builtinUpround(CodeWord* v) { notYetAvailable(v, "Function 'upround' is not yet available"); }
-void builtinDnround(CodeWord* v) { notYetAvailable(v, "Function 'dnround' is not yet available"); }
-void builtinMinDiv(CodeWord* v) { notYetAvailable(v, "Function 'MinDiv' is not yet available"); }
-void builtinDnSimple(CodeWord* v) { notYetAvailable(v, "Function 'dnSimple' is not yet available"); }
-void builtinMax(CodeWord* v) { notYetAvailable(v, "Function 'max' is not yet available"); }
-void builtinMin(CodeWord* v) { notYetAvailable(v, "Function 'min' is not yet available"); }
+// Scales a draw to 0..1; multiplied in, and a draw of the largest number gives the upper end.
+constexpr double kRandomScale = 1.0 / RandomGenerator::kMax;
+
+// The checked first argument through a real function; NaN and infinities are ordinary results.
+template <typename Function>
+void applyReal(CodeWord* v, Function function) {
+    if (!requireValue(v, 1)) return;
+    result(v).setReal(function(v[1].reg->asReal()));
+}
+
+double signOf(double x) {
+    if (x > 0.0) return 1.0;
+    if (x == 0.0) return 0.0;
+    return -1.0;
+}
+
+// Nearest whole number, halves upward. Adding 0.5 before the floor would round inexactly: it
+// turns 0.49999999999999994 into 1 and moves odd whole numbers above 2^52 to the next even one.
+// Comparing the distance to the floor with 0.5 decides without such a rounding.
+double roundHalfUp(double x) {
+    double whole = std::floor(x);
+    if (x - whole >= 0.5) whole += 1.0;
+    return whole + 0.0;  // -0.0 comes out as 0.0, as from the floor of x + 0.5
+}
+
+// The magnitude of a 32-bit integer, which for the least one does not fit a 32-bit integer.
+uint32_t magnitude(int32_t n) {
+    return n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+}
+
+// The least d from 2 up to the square root of n that divides n, else n itself (0 gives 0, 1 gives
+// 1). Even numbers are settled first, so only odd candidates remain; d * d stays below 2^33.
+uint32_t smallestDivisor(uint32_t n) {
+    if (n >= 4 && n % 2 == 0) return 2;
+    for (uint64_t d = 3; d * d <= n; d += 2) {
+        if (n % d == 0) return static_cast<uint32_t>(d);
+    }
+    return n;
+}
+
+// The largest prime at or below n, or n itself for 0 and 1.
+uint32_t primeAtOrBelow(uint32_t n) {
+    while (n > 0 && smallestDivisor(n) < n) --n;
+    return n;
+}
+
+// The running value of max or min over the non-empty arguments; takes(candidate, running) says
+// when a candidate replaces it. No non-empty argument gives the plain empty value.
+template <typename Takes>
+void selectReal(CodeWord* v, Takes takes) {
+    bool found = false;
+    double running = 0.0;
+    for (int i = 1; v[i].reg != nullptr; ++i) {
+        if (v[i].reg->isEmpty()) continue;
+        double candidate = v[i].reg->asReal();
+        if (!found || takes(candidate, running)) running = candidate;
+        found = true;
+    }
+    if (found) {
+        result(v).setReal(running);
+    } else {
+        result(v).clear();
+    }
+}
+
+}  // namespace
+
+void builtinMod(CodeWord* v) {
+    if (!requireValue(v, 1) || !requireValue(v, 2)) return;
+    result(v).setReal(std::fmod(v[1].reg->asReal(), v[2].reg->asReal()));
+}
+
+// One line each, a table of the real functions and the math functions behind them.
+// clang-format off
+void builtinAbs(CodeWord* v) { applyReal(v, [](double x) { return std::fabs(x); }); }
+void builtinSign(CodeWord* v) { applyReal(v, signOf); }
+void builtinSqrt(CodeWord* v) { applyReal(v, [](double x) { return std::sqrt(x); }); }
+void builtinSin(CodeWord* v) { applyReal(v, [](double x) { return std::sin(x); }); }
+void builtinCos(CodeWord* v) { applyReal(v, [](double x) { return std::cos(x); }); }
+void builtinTg(CodeWord* v) { applyReal(v, [](double x) { return std::tan(x); }); }
+void builtinArcsin(CodeWord* v) { applyReal(v, [](double x) { return std::asin(x); }); }
+void builtinArccos(CodeWord* v) { applyReal(v, [](double x) { return std::acos(x); }); }
+void builtinArctg(CodeWord* v) { applyReal(v, [](double x) { return std::atan(x); }); }
+void builtinSh(CodeWord* v) { applyReal(v, [](double x) { return std::sinh(x); }); }
+void builtinCh(CodeWord* v) { applyReal(v, [](double x) { return std::cosh(x); }); }
+void builtinTh(CodeWord* v) { applyReal(v, [](double x) { return std::tanh(x); }); }
+void builtinExp(CodeWord* v) { applyReal(v, [](double x) { return std::exp(x); }); }
+void builtinRound(CodeWord* v) { applyReal(v, roundHalfUp); }
+void builtinUpround(CodeWord* v) { applyReal(v, [](double x) { return std::ceil(x); }); }
+void builtinDnround(CodeWord* v) { applyReal(v, [](double x) { return std::floor(x); }); }
+// clang-format on
+
+// Only the first argument is checked: a base that is present counts whatever it holds, so an
+// empty base is 0.0 and divides by the logarithm of zero.
+void builtinLog(CodeWord* v) {
+    if (!requireValue(v, 1)) return;
+    double logarithm = std::log(v[1].reg->asReal());
+    Datum* base = argument(v, 2);
+    if (base != nullptr) logarithm /= std::log(base->asReal());
+    result(v).setReal(logarithm);
+}
+
+void builtinRand(CodeWord* v) {
+    Datum* first = argument(v, 1);
+    Datum* second = argument(v, 2);
+    double lo = second != nullptr ? first->asReal() : 0.0;
+    double hi = second != nullptr ? second->asReal() : first != nullptr ? first->asReal() : 1.0;
+    double drawn = engineRandom().next();
+    result(v).setReal(drawn * (hi - lo) * kRandomScale + lo);
+}
+
+// No empty pass-through: an empty argument reads as 0.
+void builtinMinDiv(CodeWord* v) {
+    if (!requirePresent(v, 1)) return;
+    uint32_t divisor = smallestDivisor(magnitude(v[1].reg->asInteger()));
+    result(v).setInteger(static_cast<int32_t>(divisor));
+}
+
+// The magnitude 2^31 walks down to the prime 2^31 - 1, so the result always fits.
+void builtinDnSimple(CodeWord* v) {
+    if (!requirePresent(v, 1)) return;
+    uint32_t prime = primeAtOrBelow(magnitude(v[1].reg->asInteger()));
+    result(v).setInteger(static_cast<int32_t>(prime));
+}
+
+void builtinMax(CodeWord* v) {
+    selectReal(v, [](double candidate, double running) { return candidate > running; });
+}
+
+// A NaN on either side is taken, so once the running value is NaN the next argument replaces it.
+void builtinMin(CodeWord* v) {
+    selectReal(v, [](double candidate, double running) {
+        return candidate < running || std::isnan(candidate) || std::isnan(running);
+    });
+}
 
 }  // namespace tarvenix

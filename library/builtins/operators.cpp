@@ -1,20 +1,201 @@
 // Operators: the built-ins of the ten operator groups.
 #include "builtins/operators.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
 namespace tarvenix {
 
-// Placeholder until the family lands.
-static void notYetAvailable(CodeWord* v, const char* message) { result(v).setError(message); }
+namespace {
 
-void opComma(CodeWord* v) { notYetAvailable(v, "Function '*Comma' is not yet available"); }
-void opAssign(CodeWord* v) { notYetAvailable(v, "Function '*Assign' is not yet available"); }
-void opOr(CodeWord* v) { notYetAvailable(v, "Function '*Or' is not yet available"); }
-void opAnd(CodeWord* v) { notYetAvailable(v, "Function '*And' is not yet available"); }
-void opNot(CodeWord* v) { notYetAvailable(v, "Function '*Not' is not yet available"); }
-void opComp(CodeWord* v) { notYetAvailable(v, "Function '*Comp' is not yet available"); }
-void opCon(CodeWord* v) { notYetAvailable(v, "Function '*Con' is not yet available"); }
-void opAdd(CodeWord* v) { notYetAvailable(v, "Function '*Add' is not yet available"); }
-void opMult(CodeWord* v) { notYetAvailable(v, "Function '*Mult' is not yet available"); }
-void opPow(CodeWord* v) { notYetAvailable(v, "Function '*Pow' is not yet available"); }
+constexpr int32_t kMinusSign = 1;   // token index of "-" in the Add group
+constexpr int32_t kDivideSign = 1;  // token index of "/" in the Mult group
+
+// Which compare() results satisfy each comparison sign, by token index; columns: less, equal,
+// greater, not comparable. Only "<>" holds for a pair that cannot be compared.
+constexpr bool kRelationHolds[][4] = {
+    {true, true, false, false},   // <=
+    {false, true, true, false},   // >=
+    {true, false, true, true},    // <>
+    {true, false, false, false},  // <
+    {false, false, true, false},  // >
+    {false, true, false, false},  // =
+};
+constexpr int32_t kComparisonSigns = sizeof kRelationHolds / sizeof kRelationHolds[0];
+
+// Most concatenations (templates above all) have few pieces; their copies stay on the stack.
+constexpr int kInlinePieces = 16;
+
+enum class Truth { False, Unknown, True };
+
+bool isCode(const Datum* d) {
+    return d != nullptr && d->type() == OperatorCode;
+}
+
+bool relationHolds(const Datum& code, int comparison) {
+    int32_t sign = code.asInteger();
+    if (sign < 0 || sign >= kComparisonSigns) return false;
+    return kRelationHolds[sign][comparison + 1];
+}
+
+// Unknown is the plain empty value whatever message the empty operand carried.
+void setTruth(Datum& to, Truth truth) {
+    if (truth == Truth::Unknown) {
+        to.clear();
+    } else {
+        to.setInteger(truth == Truth::True ? 1 : 0);
+    }
+}
+
+// The three-valued fold of Or (decisive 1) and And (decisive 0): a non-empty operand whose truth
+// is `decisive` settles the result even beside empty ones; failing that, an empty one leaves it
+// unknown.
+Truth threeValued(CodeWord* v, int32_t decisive) {
+    Truth settled = decisive != 0 ? Truth::True : Truth::False;
+    Truth state = decisive != 0 ? Truth::False : Truth::True;
+    for (CodeWord* p = v + 1; p->reg != nullptr; ++p) {
+        if (p->reg->isEmpty()) {
+            if (state != settled) state = Truth::Unknown;
+        } else if (p->reg->asLogical() == decisive) {
+            state = settled;
+        }
+    }
+    return state;
+}
+
+// Whole seconds the way asInteger reads a real, so a sum beyond 32 bits or NaN wraps as every
+// other real-to-integer conversion does; `scratch` is the result register about to be set.
+int32_t wholeSeconds(Datum& scratch, double sum) {
+    scratch.setReal(sum);
+    return scratch.asInteger();
+}
+
+// Joins the texts of copies of the operands into one owned text, allocated once at its full
+// length. `pieces` holds n plain empty values to copy the operands into.
+void concatenate(CodeWord* v, Datum* pieces, int n) {
+    std::size_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        pieces[i].assign(*v[i + 1].reg);
+        total += std::strlen(pieces[i].asText());
+    }
+    char* text = static_cast<char*>(std::malloc(total + 1));
+    if (text == nullptr) throw std::bad_alloc();
+    char* end = text;
+    for (int i = 0; i < n; ++i) {
+        const char* piece = pieces[i].asText();
+        std::size_t length = std::strlen(piece);
+        std::memcpy(end, piece, length);
+        end += length;
+    }
+    *end = '\0';
+    result(v).takeText(text);
+}
+
+}  // namespace
+
+void opComma(CodeWord* v) {
+    int n = argumentCount(v);
+    if (n == 0) {
+        result(v).setError(kMissingArgument);
+        return;
+    }
+    copyValue(result(v), *v[n].reg);
+}
+
+// The target is written first so that the result reads the value as the target now holds it.
+void opAssign(CodeWord* v) {
+    if (!requirePresent(v, 1) || !requirePresent(v, 2)) return;
+    Datum& target = *v[1].reg;
+    copyValue(target, *v[2].reg);
+    copyValue(result(v), target);
+}
+
+void opOr(CodeWord* v) {
+    setTruth(result(v), threeValued(v, 1));
+}
+
+void opAnd(CodeWord* v) {
+    setTruth(result(v), threeValued(v, 0));
+}
+
+void opNot(CodeWord* v) {
+    if (!requireValue(v, 1)) return;
+    result(v).setInteger(v[1].reg->asLogical() != 0 ? 0 : 1);
+}
+
+// Operands stand at the odd places, codes at the even ones; a false relation settles the chain,
+// and compare() has no effects, so the rest is not looked at.
+void opComp(CodeWord* v) {
+    bool holds = true;
+    for (CodeWord* p = v + 1; holds && p[0].reg && p[1].reg && p[2].reg; p += 2) {
+        holds = relationHolds(*p[1].reg, compare(*p[0].reg, *p[2].reg));
+    }
+    result(v).setInteger(holds ? 1 : 0);
+}
+
+void opCon(CodeWord* v) {
+    int n = argumentCount(v);
+    if (n <= kInlinePieces) {
+        Datum pieces[kInlinePieces];
+        concatenate(v, pieces, n);
+    } else {
+        std::vector<Datum> pieces(static_cast<std::size_t>(n));
+        concatenate(v, pieces.data(), n);
+    }
+}
+
+// A leading code is a unary sign; after that each operand may be followed by the sign of the next.
+void opAdd(CodeWord* v) {
+    CodeWord* p = v + 1;
+    int32_t sign = 0;
+    if (isCode(p->reg)) {
+        sign = p->reg->asInteger();
+        ++p;
+    }
+    double sum = 0.0;
+    bool timeSeen = false;
+    for (; p->reg != nullptr; ++p) {
+        const Datum& operand = *p->reg;
+        if (operand.isEmpty()) {
+            result(v).assign(operand);
+            return;
+        }
+        double x = operand.asReal();
+        timeSeen = timeSeen || operand.isTime();
+        sum = sign == kMinusSign ? sum - x : sum + x;
+        if (isCode(p[1].reg)) {
+            ++p;
+            sign = p->reg->asInteger();
+        }
+    }
+    if (timeSeen) {
+        result(v).setDateTime(wholeSeconds(result(v), sum));
+    } else {
+        result(v).setReal(sum);
+    }
+}
+
+void opMult(CodeWord* v) {
+    if (!requireValue(v, 1)) return;
+    double running = v[1].reg->asReal();
+    for (CodeWord* p = v + 2; p[0].reg != nullptr && p[1].reg != nullptr; p += 2) {
+        const Datum& operand = *p[1].reg;
+        if (operand.isEmpty()) {
+            result(v).assign(operand);
+            return;
+        }
+        double x = operand.asReal();
+        running = p[0].reg->asInteger() == kDivideSign ? running / x : x * running;
+    }
+    result(v).setReal(running);
+}
+
+void opPow(CodeWord* v) {
+    if (!requireValue(v, 1) || !requireValue(v, 2)) return;
+    result(v).setReal(std::pow(v[1].reg->asReal(), v[2].reg->asReal()));
+}
 
 }  // namespace tarvenix

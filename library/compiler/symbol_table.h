@@ -25,7 +25,8 @@ struct CallNode {
 
 // Symbols live in separate spaces: names (letter case ignored) for locals, constants and input
 // variables; number literals by their token text; operator codes by their sign; text literals by
-// their exact text. A literal never shares a symbol with a name.
+// their exact text. A literal never shares a symbol with a name. Letter case is ignored in every
+// space but that of the text literals.
 enum class SymbolSpace { kName, kNumber, kSign };
 
 class ParserContext {
@@ -45,13 +46,16 @@ public:
     int32_t addTextLiteral(const char* text);
     // Finds or appends a name; a name not yet constant becomes an input variable.
     int32_t addName(const char* name);
-    // Throws CError "Expression is too complex" when the numbering of temporaries is exhausted.
+    // Throws CError "Expression is too complex" when the numbering of temporaries is exhausted
+    // (the next one would be kSymbolBase); adding symbols throws it likewise when the symbol
+    // numbers would leave 32 bits.
     int32_t newTemporary();
     void setCurrentTemporary(int32_t temporary);
     CallNode* newNode(Builtin callback, CallNode* before);
     void addOperand(CallNode* node, int32_t operand);
     CallNode* finalNode() const { return final_; }
-    // Lays the parse out into the slot (which must be cleared).
+    // Lays the parse out into the slot, clearing what it held first; on a throw the slot is left
+    // cleared. A final node without an operand is given register 0.
     void generate(ExprSlot& slot);
     // Empties the symbol table and frees every call node.
     void discardContext();
@@ -61,13 +65,16 @@ public:
 
 private:
     struct Index;
+    void fillRegisters(ExprSlot& slot) const;
+    void layOutPseudocode(ExprSlot& slot) const;
+
     DynArray<NamedValue> symbols_{50};
     CallNode* final_ = nullptr;
     int32_t currentTemporary_ = 1;
     int32_t highestTemporary_ = 0;
     int32_t operandCount_ = 0;
     int32_t nodeCount_ = 0;
-    Index* index_ = nullptr;  // hash indexes beside the symbol table, one per space
+    Index* index_ = nullptr;  // hash indexes beside the symbol table: one per space, one for texts
 };
 
 }  // namespace tarvenix

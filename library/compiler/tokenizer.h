@@ -39,11 +39,15 @@ void tokenize(TokenList& tokens, const char* source, const Registry& registry);
 // The token's text: backslash sequences decoded for quoted text, copied as written otherwise.
 String tokenText(const Token& token, const char* source);
 
+// tokenText of the token at index of the list; an index outside reads as the default token,
+// whose text is empty.
+String tokenTextAt(const TokenList& tokens, const char* source, int32_t index);
+
 // The canonical text of tokens first..end-1, for messages.
 String canonicalText(const TokenList& tokens, const char* source, int32_t first, int32_t end);
 
 // The index of the first token of first..end-1 outside brackets whose source begins with sign
-// (and whose kind is kind, unless kAnyKind), or end.
+// (and whose kind is kind, unless kAnyKind), or end. Indexes outside the list are not searched.
 int32_t findSign(const TokenList& tokens, const char* source, const char* sign, int kind,
                  int32_t first, int32_t end, bool ignoreCase);
 

@@ -30,26 +30,26 @@ private:
     int length_ = 0;
 };
 
+// The state of one reading. Date and time fields share one counter, which a space starts over.
 struct DateFields {
     std::tm fields{};
-    int dateIndex = 0;
-    int timeIndex = 0;
+    int field = 0;
     bool dateOpen = false;
     bool timeSeen = false;
     DigitCollector collector;
 
     DateFields() {
         fields.tm_mday = 1;
-        fields.tm_isdst = -1;
+        fields.tm_isdst = -1;  // the conversion decides whether daylight saving time applies
     }
 
     // "/", "-" or "." end a date field, and so does a space or the end while a date is open.
     void closeDateField() {
         int32_t n = collector.take();
-        ++dateIndex;
-        if (dateIndex == 1) fields.tm_year = n;
-        if (dateIndex == 2) fields.tm_mon = n - 1;
-        if (dateIndex == 3) {
+        nextField();
+        if (field == 1) fields.tm_year = n;
+        if (field == 2) fields.tm_mon = minusOne(n);
+        if (field == 3) {
             if (n >= 32) {  // written day first
                 fields.tm_mday = fields.tm_year;
                 fields.tm_year = n;
@@ -57,16 +57,16 @@ struct DateFields {
                 fields.tm_mday = n;
             }
         }
-        dateOpen = dateIndex < 3;
+        dateOpen = field < 3;
         if (fields.tm_year > 1900) fields.tm_year -= 1900;
     }
 
     void closeTimeField() {
         int32_t n = collector.take();
-        ++timeIndex;
-        if (timeIndex == 1) fields.tm_hour = n;
-        if (timeIndex == 2) fields.tm_min = n;
-        if (timeIndex == 3) fields.tm_sec = n;
+        nextField();
+        if (field == 1) fields.tm_hour = n;
+        if (field == 2) fields.tm_min = n;
+        if (field == 3) fields.tm_sec = n;
         timeSeen = true;
     }
 
@@ -78,8 +78,18 @@ struct DateFields {
         if (c == '/' || c == '-' || c == '.' || ((c == ' ' || atEnd) && dateOpen)) {
             closeDateField();
         }
-        if (c == ' ') timeIndex = 0;
+        if (c == ' ') field = 0;
         if (c == ':' || (atEnd && timeSeen)) closeTimeField();
+    }
+
+    // Fields past the third change nothing, so the counter stops there however long the text.
+    void nextField() {
+        if (field <= 3) ++field;
+    }
+
+    // A month written as the lowest 32-bit value must not overflow on its way to 0-based.
+    static int minusOne(int32_t n) {
+        return static_cast<int32_t>(static_cast<uint32_t>(n) - 1u);
     }
 };
 

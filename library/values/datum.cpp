@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "values/counters.h"
@@ -49,6 +50,8 @@ const char* operatorSign(int32_t code) {
     }
 }
 
+// "%G" spells the non-finite reals differently from one C runtime to the next (and keeps the sign
+// of a NaN); these three texts are the same everywhere.
 int formatReal(char* buffer, std::size_t size, double value) {
     if (std::isnan(value)) return formatNumber(buffer, size, "NAN");
     if (std::isinf(value)) return formatNumber(buffer, size, value < 0 ? "-INF" : "INF");
@@ -111,7 +114,7 @@ void Datum::clear() {
 
 void Datum::setError(const char* message) {
     clear();
-    payload_.text = message;
+    if (message != nullptr) payload_.text = message;  // without a message: the plain empty value
 }
 
 void Datum::setInteger(int32_t value) {
@@ -133,6 +136,10 @@ void Datum::setDateTime(int32_t seconds) {
 }
 
 void Datum::setText(const char* text) {
+    if (withinOwnText(text)) {  // borrowing what clear would free: own a copy instead
+        setTextCopy(text);
+        return;
+    }
     clear();
     type_ = Text;
     payload_.text = text;
@@ -147,6 +154,11 @@ void Datum::setTextCopy(const char* text) {
 }
 
 void Datum::takeText(char*& text) {
+    if (type_ == Text && owned_ && text == payload_.text) {  // already ours
+        constant_ = 0;
+        text = nullptr;
+        return;
+    }
     clear();
     type_ = Text;
     payload_.text = text;
@@ -155,8 +167,12 @@ void Datum::takeText(char*& text) {
 }
 
 void Datum::assign(const Datum& source) {
-    if (this == &source) {
-        owned_ = 0;  // a self-assignment must not free what it keeps
+    // A source that borrows this Datum's own text (itself included) keeps it owned here: clearing
+    // first would leave both pointing at freed characters.
+    if (source.type_ == Text && withinOwnText(source.payload_.text)) {
+        bool constant = source.constant_;
+        if (source.payload_.text != payload_.text) setTextCopy(source.payload_.text);
+        constant_ = constant;
         return;
     }
     clear();
@@ -166,7 +182,6 @@ void Datum::assign(const Datum& source) {
 }
 
 void Datum::assignDeep(const Datum& source) {
-    if (this == &source) return;
     if (source.type_ != Text) {
         assign(source);
         return;
@@ -209,6 +224,13 @@ int32_t Datum::asLogical() const {
         case Text: return readReal(payload_.text) > 0.0 ? 1 : 0;
         default: return 0;
     }
+}
+
+bool Datum::withinOwnText(const char* text) const {
+    if (type_ != Text || !owned_ || text == nullptr || payload_.text == nullptr) return false;
+    const char* end = payload_.text + std::strlen(payload_.text);
+    return std::less_equal<const char*>()(payload_.text, text) &&
+           std::less_equal<const char*>()(text, end);
 }
 
 void Datum::adoptFormatted(const char* text) {

@@ -33,7 +33,7 @@ public:
 
     // Setters: each clears first, freeing an owned text, and leaves both flags clear.
     void clear();
-    void setError(const char* message);  // the message is a fixed text of the library
+    void setError(const char* message);  // a fixed text of the library; null: plain empty
     void setInteger(int32_t value);
     void setReal(double value);
     void setDateTime(int32_t seconds);
@@ -71,6 +71,8 @@ public:
 
 private:
     void adoptFormatted(const char* text);
+    // True when text points into the characters this Datum owns.
+    bool withinOwnText(const char* text) const;
 
     int type_ : 6;
     unsigned owned_ : 1;

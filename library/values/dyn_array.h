@@ -50,12 +50,15 @@ public:
     }
     const T& at(int32_t i) const { return const_cast<DynArray*>(this)->at(i); }
 
-    // Adds n default elements at the end. When memory runs out the array is left as it was and
-    // std::bad_alloc is thrown.
+    // Adds n default elements at the end; nothing for n of 0 or less. When memory runs out, or the
+    // count would pass 32 bits, the array is left as it was and std::bad_alloc is thrown.
     void grow(int32_t n);
-    // Removes the last min(n, count) elements, resetting them to the default value.
+    // Removes the last min(n, count) elements, resetting them to the type's default value;
+    // nothing for n of 0 or less.
     void shrink(int32_t n);
+    // A negative size counts as 0.
     void setSize(int32_t n) {
+        if (n < 0) n = 0;
         if (n > count_) grow(n - count_);
         if (n < count_) shrink(count_ - n);
     }
@@ -99,7 +102,8 @@ void DynArray<T>::growTable(int32_t firstNew, int32_t lastNew, int32_t capacity)
     }
     int32_t made = firstNew;
     try {
-        for (; made <= lastNew; ++made) table[made] = new T[static_cast<std::size_t>(chunkSize_)];
+        // Value-initialised, so elements of plain types such as operand numbers start at 0.
+        for (; made <= lastNew; ++made) table[made] = new T[static_cast<std::size_t>(chunkSize_)]();
     } catch (...) {
         for (int32_t c = firstNew; c < made; ++c) {
             delete[] table[c];

@@ -1,15 +1,12 @@
 // Platform layer: C-locale number and time formatting, the decimal real reader, local time.
 #include "values/platform.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-
-#if defined(_WIN32)
-#include <locale.h>
-#else
-#include <locale.h>
-#endif
+#include <cstring>
 
 namespace tarvenix {
 
@@ -37,6 +34,31 @@ public:
 private:
     locale_t previous_;
 };
+#endif
+
+#if defined(_WIN32)
+// The English text of a name conversion given alone ("%a", "%A", "%b", "%B", "%p"), or null.
+const char* englishName(const char* format, const std::tm& m) {
+    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday",
+                                       "Friday", "Saturday"};
+    static const char* const shortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"January", "February", "March", "April", "May", "June",
+                                         "July", "August", "September", "October", "November",
+                                         "December"};
+    static const char* const shortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (format[0] != '%' || format[1] == '\0' || format[2] != '\0') return nullptr;
+    bool day = m.tm_wday >= 0 && m.tm_wday < 7;
+    bool month = m.tm_mon >= 0 && m.tm_mon < 12;
+    switch (format[1]) {
+        case 'a': return day ? shortDays[m.tm_wday] : nullptr;
+        case 'A': return day ? days[m.tm_wday] : nullptr;
+        case 'b': return month ? shortMonths[m.tm_mon] : nullptr;
+        case 'B': return month ? months[m.tm_mon] : nullptr;
+        case 'p': return m.tm_hour < 12 ? "AM" : "PM";
+        default: return nullptr;
+    }
+}
 #endif
 
 }  // namespace
@@ -69,7 +91,14 @@ double readRealInCLocale(const char* text) {
 std::size_t formatTimeInCLocale(char* buffer, std::size_t size, const char* format,
                                 const std::tm& moment) {
 #if defined(_WIN32)
-    return _strftime_l(buffer, size, format, &moment, cLocale());
+    // The Windows C runtime has no strftime with a locale argument: the names come from our own
+    // English tables, and the numeric conversions do not depend on the locale.
+    const char* name = englishName(format, moment);
+    if (name == nullptr) return std::strftime(buffer, size, format, &moment);
+    std::size_t length = std::strlen(name);
+    if (length >= size) return 0;
+    std::memcpy(buffer, name, length + 1);
+    return length;
 #else
     return strftime_l(buffer, size, format, &moment, cLocale());
 #endif
@@ -81,6 +110,9 @@ bool toLocalTime(int32_t seconds, std::tm& moment) {
 #if defined(_WIN32)
     return localtime_s(&moment, &t) == 0;
 #else
+    // localtime_r need not look at TZ again while mktime does; both directions must use the
+    // same zone.
+    tzset();
     return localtime_r(&t, &moment) != nullptr;
 #endif
 }

@@ -15,6 +15,12 @@ constexpr std::size_t kCountWidth = sizeof(int32_t);
 
 int32_t& countOf(char* chars) { return *reinterpret_cast<int32_t*>(chars - kCountWidth); }
 
+// A block's size is a 32-bit count; a longer text cannot be held at all.
+int32_t checkedLength(std::size_t n) {
+    if (n > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
+    return static_cast<int32_t>(n);
+}
+
 int foldLetter(signed char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 }  // namespace
@@ -37,23 +43,22 @@ String& String::operator=(const String& other) {
 }
 
 String::String(const char* format, const char* argument) {
-    if (argument == nullptr) {
-        copyFrom(format, -1);
-        return;
-    }
-    const char* mark = std::strstr(format, "%s");
+    const char* mark = nullptr;
+    if (format != nullptr && argument != nullptr) mark = std::strstr(format, "%s");
     if (mark == nullptr) {
         copyFrom(format, -1);
         return;
     }
+    // The one "%s" is replaced by hand rather than by printf, so a stray directive in a format
+    // can never read an argument that is not there.
     std::size_t head = static_cast<std::size_t>(mark - format);
     std::size_t middle = std::strlen(argument);
     std::size_t tail = std::strlen(mark + 2);
-    allocate(static_cast<int32_t>(head + middle + tail));
+    if (head + middle + tail == 0) return;
+    allocate(checkedLength(head + middle + tail));
     std::memcpy(chars_, format, head);
     std::memcpy(chars_ + head, argument, middle);
     std::memcpy(chars_ + head + middle, mark + 2, tail + 1);
-    if (chars_[0] == '\0') release();
 }
 
 void String::allocate(int32_t n) {
@@ -84,7 +89,7 @@ void String::copyFrom(const char* text, int32_t limit) {
     std::size_t kept = (limit >= 0 && static_cast<std::size_t>(limit) < length)
                            ? static_cast<std::size_t>(limit)
                            : length;
-    allocate(static_cast<int32_t>(kept));
+    allocate(checkedLength(kept));
     std::memcpy(chars_, text, kept);
     chars_[kept] = '\0';
 }
@@ -92,6 +97,8 @@ void String::copyFrom(const char* text, int32_t limit) {
 int32_t String::shareCount() const { return chars_ ? countOf(chars_) : 0; }
 
 int compareNoCase(const char* a, const char* b) {
+    if (a == nullptr) a = "";
+    if (b == nullptr) b = "";
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
         int difference = foldLetter(static_cast<signed char>(*a)) -
                          foldLetter(static_cast<signed char>(*b));

@@ -22,6 +22,13 @@ public:
     // Copies at most limit characters (all when limit is negative); "" or null gives null. Does
     // not release first.
     void copyFrom(const char* text, int32_t limit);
+    // Exchanges the blocks of two holders without touching any count; moves a block that holds
+    // "" too, where sharing would give null.
+    void swap(String& other) noexcept {
+        char* mine = chars_;
+        chars_ = other.chars_;
+        other.chars_ = mine;
+    }
     // release, then copyFrom the whole text.
     void set(const char* text) {
         release();
@@ -38,7 +45,8 @@ private:
     char* chars_ = nullptr;
 };
 
-// Compares two texts folding only the letters a-z; characters count as signed 8-bit values.
+// Compares two texts folding only the letters a-z; characters count as signed 8-bit values. A
+// null text reads as "".
 int compareNoCase(const char* a, const char* b);
 
 }  // namespace tarvenix

@@ -10,18 +10,27 @@
 namespace tarvenix {
 
 void TextBuffer::reset() {
-    text_.release();
+    // The old block goes only once the fresh one exists, so a failed allocation leaves a usable
+    // buffer.
+    String fresh;
+    fresh.allocate(kInitialCapacity);
+    text_.swap(fresh);
+    fresh.release();
     capacity_ = kInitialCapacity;
-    text_.allocate(capacity_);
     length_ = 0;
 }
 
 void TextBuffer::grow(int32_t extra) {
+    if (extra <= 0) return;
+    if (int64_t(capacity_) + extra > INT32_MAX) throw std::bad_alloc();
     String block;
     block.allocate(capacity_ + extra);
-    std::memcpy(block.data(), text_.text(), static_cast<std::size_t>(length_) + 1);
+    std::memcpy(block.data(), text_.text(), static_cast<std::size_t>(length_));
+    block.data()[length_] = '\0';
+    // The block moves over rather than being shared: sharing a block whose text is still ""
+    // would give null and free it.
+    text_.swap(block);
     capacity_ += extra;
-    text_ = block;
 }
 
 void TextBuffer::makeRoom(int64_t n) {
@@ -34,18 +43,19 @@ void TextBuffer::makeRoom(int64_t n) {
 }
 
 void TextBuffer::append(const char* format, ...) {
+    if (format == nullptr) return;
     makeRoom(kPieceLimit);
     va_list arguments;
     va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
     int written = formatInCLocale(end(), kPieceLimit + 1, format, arguments);
     va_end(arguments);
     if (written > kPieceLimit) {
+        *end() = '\0';  // the text stays as it was should the growth fail
         makeRoom(written);
-        written = formatInCLocale(end(), static_cast<std::size_t>(written) + 1, format, again);
+        va_start(arguments, format);
+        written = formatInCLocale(end(), static_cast<std::size_t>(written) + 1, format, arguments);
+        va_end(arguments);
     }
-    va_end(again);
     if (written > 0) {
         length_ += written;
     } else {

@@ -2,6 +2,7 @@
 // pseudocode words they generate into.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ inline void twoXPlusOne(ParserContext& c, Builtin add, Builtin mult) {
     c.addOperand(c.finalNode(), close(c, sum));
 }
 
+inline std::string tagged(char tag, std::ptrdiff_t number) {
+    std::string text(1, tag);
+    text += std::to_string(number);
+    return text;
+}
+
 // Each word of the pseudocode, read node by node in block order: "*Add" for a callback (by its
 // registry name, "?" when it has none), "@7" for the address of word 7, "R3" for register 3, "0"
 // for a null word.
@@ -69,10 +76,9 @@ inline std::vector<std::string> describeWords(const tarvenix::ExprSlot& slot,
     while (w + 1 < slot.pseudocodeLength) {
         const char* name = registry.nameOfCallback(p[w].callback);
         words.push_back(p[w].callback == nullptr ? "0" : (name != nullptr ? name : "?"));
-        words.push_back(p[w + 1].next == nullptr ? "0"
-                                                 : "@" + std::to_string(p[w + 1].next - p));
+        words.push_back(p[w + 1].next == nullptr ? "0" : tagged('@', p[w + 1].next - p));
         for (w += 2; w < slot.pseudocodeLength && p[w].reg != nullptr; ++w) {
-            words.push_back("R" + std::to_string(p[w].reg - slot.registers));
+            words.push_back(tagged('R', p[w].reg - slot.registers));
         }
         if (w < slot.pseudocodeLength) words.push_back("0");
         ++w;

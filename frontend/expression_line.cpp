@@ -1,0 +1,41 @@
+// The line one expression gives: compiled into a slot, calculated as text, or the error met on the way.
+#include "expression_line.h"
+
+#include "tarvenix.h"
+
+namespace calculator {
+
+namespace {
+
+// Only a 0 from the library means a message is present; the other codes of the compile and the
+// calculation are not looked at, so a failure always shows with the library's own words.
+bool takeLastMessage(std::string& message)
+{
+    const char* text = "";
+    if (FC_GetLastMessage(&text) != FC_OK) return false;
+    message = text;
+    return true;
+}
+
+std::string errorLine(const char* kind, const std::string& text, const std::string& message)
+{
+    return std::string(kind) + " in \"" + text + "\": " + message;
+}
+
+}  // namespace
+
+std::string expressionLine(int32_t id, const std::string& text)
+{
+    std::string message;
+    FC_Compile(id, text.c_str());
+    if (takeLastMessage(message)) return errorLine("COMPILATION ERROR", text, message);
+
+    // The value lives in the library's text buffer: copied before the next call could replace it.
+    const char* value = "";
+    FC_CalcString(id, &value);
+    const std::string result = value;
+    if (takeLastMessage(message)) return errorLine("RUNTIME ERROR", text, message);
+    return text + " = " + result;
+}
+
+}  // namespace calculator

@@ -1,0 +1,88 @@
+// Compiled expression: an expression slot, its registers and pseudocode, the executor and the
+// listing.
+#include "compiler/compiled_expression.h"
+
+namespace tarvenix {
+
+const char kNotCompiled[] = "Can not calculate: expression was not correctly compiled";
+const char kRuntimeError[] = "Runtime error in expression";
+const char kInvalidPseudocode[] = "Invalid pseudocode, this must never occur";
+
+namespace {
+
+// The hot loop: no look-up, no allocation but the copy of a text result.
+void run(const ExprSlot& slot, Datum& result) {
+    CodeWord* node = slot.pseudocode;
+    while (node[0].callback != nullptr) {
+        node[0].callback(node + 2);
+        node = node[1].next;
+    }
+    result.assignDeep(*node[2].reg);
+}
+
+int32_t numberOf(const ExprSlot& slot, const Datum* reg) {
+    return static_cast<int32_t>(reg - slot.registers);
+}
+
+// " R%d", then the starting value of a constant register; a copy is converted, not the register.
+void appendRegister(TextBuffer& buffer, const ExprSlot& slot, const Datum* reg) {
+    buffer.append(" R%d", numberOf(slot, reg));
+    if (!reg->constant()) return;
+    Datum copy(*reg);
+    buffer.append("=%s", copy.asText());
+}
+
+// One call node: "R<result> := <name> ( <arguments> )".
+void appendNode(TextBuffer& buffer, const ExprSlot& slot, const CodeWord* node,
+                const Registry& registry) {
+    const CodeWord* v = node + 2;
+    buffer.append("R%d := ", numberOf(slot, v[0].reg));
+    const char* name = registry.nameOfCallback(node[0].callback);
+    if (name != nullptr) buffer.append("%s (", name);
+    for (int i = 1; v[i].reg != nullptr; ++i) {
+        if (i > 1) buffer.appendText(",");
+        appendRegister(buffer, slot, v[i].reg);
+    }
+    buffer.appendText(" )\n");
+}
+
+}  // namespace
+
+void ExprSlot::clearCompiled() {
+    delete[] registers;
+    delete[] pseudocode;
+    registers = nullptr;
+    pseudocode = nullptr;
+    registerCount = 0;
+    pseudocodeLength = 0;
+    variables.setSize(0);
+}
+
+void execute(ExprSlot& slot, Datum& result, String& lastMessage) {
+    if (!lastMessage.isNull()) lastMessage.release();
+    try {
+        if (slot.compiled()) {
+            run(slot, result);
+        } else {
+            result.setError(kNotCompiled);
+        }
+    } catch (...) {
+        result.setError(kRuntimeError);
+    }
+    if (result.isError()) lastMessage.set(result.message());
+}
+
+const char* listing(const ExprSlot& slot, TextBuffer& buffer, const Registry& registry) {
+    buffer.reset();
+    if (!slot.compiled()) return buffer.text();
+    const CodeWord* node = slot.pseudocode;
+    for (; node[0].callback != nullptr; node = node[1].next) {
+        appendNode(buffer, slot, node, registry);
+    }
+    buffer.appendText("RET");
+    appendRegister(buffer, slot, node[2].reg);
+    buffer.appendText("\n");
+    return buffer.text();
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,460 @@
+// Compiling through the exports: error messages, the slot after failed compiles, priorities,
+// chains, names, templates, listings and the nesting limit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#if defined(__unix__)
+#include <pthread.h>
+#endif
+
+#include "support/formula_fixture.h"
+#include "tarvenix.h"
+
+namespace {
+
+using tarvenix_test::calculate;
+using tarvenix_test::FormulaTest;
+using tarvenix_test::lastMessage;
+using tarvenix_test::textOf;
+
+// The compiler's nesting limit: brackets, calls and template expressions all count.
+constexpr int kNestingLimit = 64;
+
+// A prefix that sends the parse through every operator group before the next level begins.
+const std::string kAllGroups = "a, b := c or d and not e < f & g + h * i ^ ";
+
+std::string listingOf(const std::string& formula) {
+    EXPECT_EQ(FC_Compile(0, formula.c_str()), FC_OK) << formula << ": " << lastMessage();
+    const char* text = nullptr;
+    EXPECT_EQ(FC_GetPseudocodeListing(0, &text), FC_OK);
+    return text != nullptr ? text : "<null>";
+}
+
+std::string sourceOf(int32_t id) {
+    const char* text = nullptr;
+    EXPECT_EQ(FC_GetSource(id, &text), FC_OK);
+    return text != nullptr ? text : "<null>";
+}
+
+int32_t setInteger(const char* name, int32_t value) {
+    return FC_SetVarInteger(0, FC_GetVarID(0, name), value);
+}
+
+// depth levels of prefix "(" ... ")" around x.
+std::string nestedBrackets(int depth, const std::string& prefix) {
+    std::string formula;
+    for (int i = 0; i < depth; ++i) formula += prefix + "(";
+    formula += "x";
+    return formula + std::string(static_cast<std::size_t>(depth), ')');
+}
+
+// depth templates, each the expression of the one around it. A template expression runs to the
+// end of its text when no "]" closes it, and each level needs its opening quote escaped once
+// more: \x22 is a quote, \x5cx22 decodes to \x22, and so on.
+std::string nestedTemplates(int depth, const std::string& prefix) {
+    std::string formula = "\"[" + prefix;
+    for (int level = 1; level < depth; ++level) {
+        formula += "\\";
+        for (int k = 1; k < level; ++k) formula += "x5c";
+        formula += "x22[" + prefix;
+    }
+    return formula + "x";
+}
+
+// A call whose arguments are all pending calls: argument k needs temporary k + 2.
+std::string pendingArguments(int count) {
+    std::string formula = "max(";
+    for (int i = 0; i < count; ++i) formula += i == 0 ? "-x" : ",-x";
+    return formula + ")";
+}
+
+struct ErrorCase {
+    std::string source;
+    std::string message;
+};
+
+class CompileErrorTest : public FormulaTest {};
+
+TEST_F(CompileErrorTest, EachFailureHasItsMessage) {
+    const ErrorCase cases[] = {
+        {"", "Substring '' is not an expression"},
+        {"  ! only a comment", "Substring '' is not an expression"},
+        {"max(1,,2)", "Substring ',' is not an expression"},
+        {"max(,1)", "Substring '(' is not an expression"},
+        {"\"[%5.1f]\"", "Substring '' is not an expression"},
+        {"*2", "Operation '*' is not unary"},
+        {"a, , b", "Terms between operations signs ',,' expected"},
+        {"not not a", "Operation 'not' is not binary"},
+        {"a not b", "Operation 'not' is not binary"},
+        {"2^3^2", "Operation '^' can not be chained"},
+        {"a := b := 1", "Operation ':=' can not be chained"},
+        {"a--b", "Terms between operations signs '--' expected"},
+        {"a and and b", "Terms between operations signs 'and and' expected"},
+        {"1=<2", "Terms between operations signs '=<' expected"},
+        {"2+", "A term expected after operation sign '+'"},
+        {"2*-3", "A term expected after operation sign '*'"},
+        {"-", "A term expected after operation sign '-'"},
+        {"foo(1)", "Unknown function 'foo'"},
+        {"'my f'(1)", "Unknown function 'my f'"},
+        {"2(3)", "Incorrect function name in '2(3)'"},
+        {"(1", "Missing close bracket for '(1'"},
+        {"(", "Missing close bracket for '('"},
+        {"1)", "Missing open bracket for '1)'"},
+        {"()", "Unknown term '()'"},
+        {"a b", "Unknown term 'a b'"},
+        {"[1]", "Unknown term '[1]'"},
+        {"$", "Unknown term '$'"},
+        {"\"a[]b\"", "Unknown term ']b'"},
+        {"12a", "Syntax error in token '12'"},
+        {"\"[12a]\"", "Syntax error in token '12'"},
+        // Unbalanced brackets hide the signs after them, so the whole range is one bad term.
+        {"a)+b", "Unknown term 'a)+b'"},
+        {"(a))+((b)", "Unknown term 'a))+((b'"},
+        {"sin( x ) y   z", "Unknown term 'sin(x)y z'"},
+        {nestedBrackets(kNestingLimit + 1, ""), "Expression is nested too deeply"},
+        {pendingArguments(4998), "Expression is too complex"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 60));
+        tarvenix_test::Outcome outcome = calculate(c.source);
+        EXPECT_EQ(outcome.code, FC_COMPILE_FAILED);
+        EXPECT_EQ(outcome.message, c.message);
+    }
+}
+
+TEST_F(CompileErrorTest, TemporariesUpToTheLastNumberAreAccepted) {
+    EXPECT_EQ(FC_Compile(0, pendingArguments(4997).c_str()), FC_OK) << lastMessage();
+}
+
+// The slot after each kind of compile: the tokenizer fails before the slot is touched; any later
+// failure leaves it cleared with the new source.
+class SlotStateTest : public FormulaTest {
+  protected:
+    void SetUp() override {
+        FormulaTest::SetUp();
+        ASSERT_EQ(FC_Compile(0, "x+1"), FC_OK);
+        ASSERT_EQ(setInteger("x", 2), FC_OK);
+    }
+    void expectCleared(const std::string& source, const std::string& message) {
+        EXPECT_EQ(FC_Compile(0, source.c_str()), FC_COMPILE_FAILED);
+        EXPECT_EQ(lastMessage(), message);
+        EXPECT_EQ(sourceOf(0), source);
+        EXPECT_EQ(FC_GetTableSize(0), 0);
+        EXPECT_EQ(listingOfSlot(), "");
+        const char* text = "untouched";
+        EXPECT_EQ(FC_CalcString(0, &text), FC_RESULT_EMPTY);
+        EXPECT_STREQ(text, "");
+        EXPECT_EQ(lastMessage(), "Can not calculate: expression was not correctly compiled");
+    }
+    static std::string listingOfSlot() {
+        const char* text = nullptr;
+        EXPECT_EQ(FC_GetPseudocodeListing(0, &text), FC_OK);
+        return text != nullptr ? text : "<null>";
+    }
+};
+
+TEST_F(SlotStateTest, SyntaxErrorKeepsTheCompiledFormula) {
+    EXPECT_EQ(FC_Compile(0, "y*12a"), FC_COMPILE_FAILED);
+    EXPECT_EQ(lastMessage(), "Syntax error in token '12'");
+    EXPECT_EQ(sourceOf(0), "x+1");
+    EXPECT_EQ(FC_GetTableSize(0), 1);
+    EXPECT_EQ(listingOfSlot(), "R5 := *Add ( R2, R3=+, R4=1 )\nRET R5\n");
+    int32_t value = 0;
+    EXPECT_EQ(FC_CalcInteger(0, &value), FC_OK);
+    EXPECT_EQ(value, 3);
+}
+
+TEST_F(SlotStateTest, ParseErrorClearsTheSlot) {
+    expectCleared("y+", "A term expected after operation sign '+'");
+}
+
+TEST_F(SlotStateTest, SyntaxErrorInsideATemplateClearsTheSlot) {
+    expectCleared("y & \"[12a]\"", "Syntax error in token '12'");
+}
+
+TEST_F(SlotStateTest, LimitsClearTheSlot) {
+    expectCleared(nestedBrackets(kNestingLimit + 1, ""), "Expression is nested too deeply");
+    expectCleared(pendingArguments(4998), "Expression is too complex");
+}
+
+TEST_F(SlotStateTest, SuccessAfterAFailureEmptiesTheMessage) {
+    ASSERT_EQ(FC_Compile(0, "y+"), FC_COMPILE_FAILED);
+    EXPECT_EQ(FC_Compile(0, "y*3"), FC_OK);
+    const char* message = "untouched";
+    EXPECT_EQ(FC_GetLastMessage(&message), FC_NOT_AN_ERROR);
+    EXPECT_STREQ(message, "");
+    EXPECT_EQ(sourceOf(0), "y*3");
+}
+
+TEST_F(SlotStateTest, OtherSlotsAreNotTouched) {
+    ASSERT_EQ(FC_Compile(1, "y+"), FC_COMPILE_FAILED);
+    EXPECT_EQ(sourceOf(0), "x+1");
+    EXPECT_EQ(listingOfSlot(), "R5 := *Add ( R2, R3=+, R4=1 )\nRET R5\n");
+}
+
+struct ValueCase {
+    std::string source;
+    std::string text;
+};
+
+class CompileValueTest : public FormulaTest {
+  protected:
+    void expectValues(const ValueCase* begin, const ValueCase* end) {
+        for (const ValueCase* c = begin; c != end; ++c) {
+            EXPECT_EQ(textOf(c->source), c->text) << c->source;
+        }
+    }
+};
+
+TEST_F(CompileValueTest, PrioritiesChainsAndUnarySigns) {
+    const ValueCase cases[] = {
+        {"1+2*3", "7"},        {"(1+2)*3", "9"},       {"2^3*2", "16"},
+        {"10-3+2", "9"},       {"-2^2", "-4"},         {"2*(-3)", "-6"},
+        {"-3+5", "2"},         {"12/2/3", "2"},        {"1<2<3", "1"},
+        {"1<3<2", "0"},        {"1<=1", "1"},          {"2>=3", "0"},
+        {"1<>2", "1"},         {"2=2", "1"},           {"not 0", "1"},
+        {"not (not 3)", "1"},  {"not 1 = 2", "1"},     {"1 and 1 and 0", "0"},
+        {"0 or 0 or 1", "1"},  {"1 OR 0", "1"},        {"1 < 2 and 3 < 2", "0"},
+        {"\"a\" & 1+2", "a3"}, {"(1, 2)", "2"},        {"max(1, (2, 7), 4)", "7"},
+        {"max(1,2,)", "2"},    {"((((((5))))))", "5"},
+    };
+    expectValues(std::begin(cases), std::end(cases));
+}
+
+TEST_F(CompileValueTest, NamesConstantsAndLocals) {
+    const ValueCase cases[] = {
+        {"SIN(0)", "0"},        {"Sin(0)", "0"},
+        {"'sin'(0)", "0"},      {"PI", "3.14159"},
+        {"true + true", "2"},   {"x := 5, x*2", "10"},
+        {"X := 5, x*2", "10"},  {"'my value' := 4, 'MY VALUE' + 1", "5"},
+        {"0x1F + 0b101", "36"}, {"1.5e3", "1500"},
+    };
+    expectValues(std::begin(cases), std::end(cases));
+}
+
+TEST_F(CompileValueTest, TemplatesJoinTheirPieces) {
+    const ValueCase cases[] = {
+        {"\"Sum [1+1]!\"", "Sum 2!"},
+        {"\"[2%5.1f]\"", "  2.0"},
+        {"\"[1][2]\"", "12"},
+        {"\"a [1, 2] b\"", "a 2 b"},
+        {"\"open [1+1\"", "open 2"},
+        {"\"no template\"", "no template"},
+        {"\"[\\x22inner [3\"", "inner 3"},
+    };
+    expectValues(std::begin(cases), std::end(cases));
+}
+
+TEST_F(CompileValueTest, TemplateSharesTheFormulasSymbols) {
+    ASSERT_EQ(FC_Compile(0, "\"v=[x]\" & y & \"[x%4.1f]\""), FC_OK) << lastMessage();
+    EXPECT_EQ(FC_GetTableSize(0), 2);
+    EXPECT_EQ(FC_GetVarID(0, "x"), 0);
+    EXPECT_EQ(FC_GetVarID(0, "y"), 1);
+    ASSERT_EQ(setInteger("x", 1), FC_OK);
+    ASSERT_EQ(setInteger("y", 2), FC_OK);
+    const char* text = nullptr;
+    EXPECT_EQ(FC_CalcString(0, &text), FC_OK);
+    EXPECT_STREQ(text, "v=12 1.0");
+}
+
+TEST_F(CompileValueTest, OverviewRequest) {
+    EXPECT_EQ(listingOf("2*x+1"),
+              "R8 := *Mult ( R2=2, R3=*, R4 )\nR7 := *Add ( R8, R5=+, R6=1 )\nRET R7\n");
+    ASSERT_EQ(setInteger("x", 3), FC_OK);
+    const char* text = nullptr;
+    EXPECT_EQ(FC_CalcString(0, &text), FC_OK);
+    EXPECT_STREQ(text, "7");
+}
+
+struct VariableCase {
+    std::string source;
+    std::vector<std::string> names;  // by variable id
+};
+
+TEST_F(CompileValueTest, InputVariablesAreTheNamesLeftOver) {
+    const VariableCase cases[] = {
+        {"y*2", {"y"}},
+        {"x := 5, x*2", {}},
+        {"x*2, x := 3", {}},  // a local anywhere is a local everywhere
+        {"Rate + rate*RATE", {"Rate"}},
+        {"pi*r + SecDay", {"r"}},
+        {"'my rate'*2", {"my rate"}},
+        {"b + a + b", {"b", "a"}},
+        {"\"[q]\" & p", {"q", "p"}},
+        {"sin(z)", {"z"}},
+    };
+    for (const VariableCase& c : cases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_EQ(FC_Compile(0, c.source.c_str()), FC_OK) << lastMessage();
+        ASSERT_EQ(FC_GetTableSize(0), static_cast<int32_t>(c.names.size()));
+        for (std::size_t id = 0; id < c.names.size(); ++id) {
+            const char* name = nullptr;
+            EXPECT_EQ(FC_GetVarName(0, static_cast<int32_t>(id), &name), FC_OK);
+            EXPECT_STREQ(name, c.names[id].c_str());
+        }
+    }
+}
+
+struct ListingCase {
+    std::string source;
+    std::string listing;
+};
+
+class ListingTest : public FormulaTest {};
+
+TEST_F(ListingTest, SmallFormulas) {
+    const ListingCase cases[] = {
+        {"5", "RET R2=5\n"},
+        {"x", "RET R2\n"},
+        {"sin(x)", "R3 := sin ( R2 )\nRET R3\n"},
+        {"1+2", "R5 := *Add ( R2=1, R3=+, R4=2 )\nRET R5\n"},
+        {"1+1", "R4 := *Add ( R2=1, R3=+, R2=1 )\nRET R4\n"},
+        {"x+x", "R4 := *Add ( R2, R3=+, R2 )\nRET R4\n"},
+        {"a-b+c", "R7 := *Add ( R2, R3=-, R4, R5=+, R6 )\nRET R7\n"},
+        {"-a", "R4 := *Add ( R2=-, R3 )\nRET R4\n"},
+        {"-a*b", "R7 := *Mult ( R3, R4=*, R5 )\nR6 := *Add ( R2=-, R7 )\nRET R6\n"},
+        {"1+2*3", "R8 := *Mult ( R4=2, R5=*, R6=3 )\nR7 := *Add ( R2=1, R3=+, R8 )\nRET R7\n"},
+        {"a<b<c", "R6 := *Comp ( R2, R3=<, R4, R3=<, R5 )\nRET R6\n"},
+        {"a<=b", "R5 := *Comp ( R2, R3=<=, R4 )\nRET R5\n"},
+        {"a and b and c", "R5 := *And ( R2, R3, R4 )\nRET R5\n"},
+        {"a OR b", "R4 := *Or ( R2, R3 )\nRET R4\n"},
+        {"not a", "R3 := *Not ( R2 )\nRET R3\n"},
+        {"a, b, c", "R5 := *Comma ( R2, R3, R4 )\nRET R5\n"},
+        {"x := 1", "R4 := *Assign ( R2=empty, R3=1 )\nRET R4\n"},
+        {"2^x", "R4 := *Pow ( R2=2, R3 )\nRET R4\n"},
+        {"max(1,x,)", "R4 := max ( R2=1, R3 )\nRET R4\n"},
+        {"max(x+1, 2)", "R7 := *Add ( R2, R3=+, R4=1 )\nR6 := max ( R7, R5=2 )\nRET R6\n"},
+        // A call's temporaries are handed out again once the call has its operands.
+        {"(a+b)*c + (d+e)",
+         "R11 := *Add ( R2, R3=+, R4 )\nR10 := *Mult ( R11, R5=*, R6 )\n"
+         "R11 := *Add ( R7, R3=+, R8 )\nR9 := *Add ( R10, R3=+, R11 )\nRET R9\n"},
+        {"'my rate'*2", "R5 := *Mult ( R2, R3=*, R4=2 )\nRET R5\n"},
+        {"\"Sum [1+1]!\"",
+         "R7 := *Add ( R3=1, R4=+, R3=1 )\nR6 := *Con ( R2=Sum , R7, R5=! )\nRET R6\n"},
+        {"\"[x%5.1f]\"", "R5 := format ( R2=%5.1f, R3 )\nR4 := *Con ( R5 )\nRET R4\n"},
+    };
+    for (const ListingCase& c : cases) EXPECT_EQ(listingOf(c.source), c.listing) << c.source;
+}
+
+// A sign inside brackets belongs to the range in the brackets only, however the brackets sit.
+TEST_F(ListingTest, SignsAreFoundAtTheirOwnBracketDepth) {
+    const ListingCase cases[] = {
+        {"max((a,b),c)", "R6 := *Comma ( R2, R3 )\nR5 := max ( R6, R4 )\nRET R5\n"},
+        {"max(a)+(b)", "R6 := max ( R2 )\nR5 := *Add ( R6, R3=+, R4 )\nRET R5\n"},
+        {"(a<b)<c", "R7 := *Comp ( R2, R3=<, R4 )\nR6 := *Comp ( R7, R3=<, R5 )\nRET R6\n"},
+        {"a-(b-c)", "R7 := *Add ( R4, R3=-, R5 )\nR6 := *Add ( R2, R3=-, R7 )\nRET R6\n"},
+    };
+    for (const ListingCase& c : cases) EXPECT_EQ(listingOf(c.source), c.listing) << c.source;
+}
+
+class NestingTest : public FormulaTest {};
+
+TEST_F(NestingTest, TheLimitHoldsForBracketsCallsAndTemplates) {
+    struct Case {
+        const char* kind;
+        std::string atLimit;
+        std::string beyond;
+    };
+    auto calls = [](int depth) {
+        std::string formula;
+        for (int i = 0; i < depth; ++i) formula += "sin(";
+        return formula + "x" + std::string(static_cast<std::size_t>(depth), ')');
+    };
+    // Half the levels are templates, the other half brackets inside the innermost template.
+    auto mixed = [](int depth) {
+        return nestedTemplates(depth / 2, "") + "+" + nestedBrackets(depth - depth / 2, "");
+    };
+    const Case cases[] = {
+        {"brackets", nestedBrackets(kNestingLimit, ""), nestedBrackets(kNestingLimit + 1, "")},
+        {"calls", calls(kNestingLimit), calls(kNestingLimit + 1)},
+        {"templates", nestedTemplates(kNestingLimit, ""), nestedTemplates(kNestingLimit + 1, "")},
+        {"mixed", mixed(kNestingLimit), mixed(kNestingLimit + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(FC_Compile(0, c.atLimit.c_str()), FC_OK) << lastMessage();
+        EXPECT_EQ(FC_Compile(0, c.beyond.c_str()), FC_COMPILE_FAILED);
+        EXPECT_EQ(lastMessage(), "Expression is nested too deeply");
+    }
+}
+
+TEST_F(NestingTest, NestingFarBeyondTheLimitIsRefusedNotOverflowed) {
+    const std::string brackets = nestedBrackets(200000, "-");
+    EXPECT_EQ(FC_Compile(0, brackets.c_str()), FC_COMPILE_FAILED);
+    EXPECT_EQ(lastMessage(), "Expression is nested too deeply");
+}
+
+TEST_F(NestingTest, ValueComesThroughEveryLevel) {
+    ASSERT_EQ(FC_Compile(0, nestedBrackets(kNestingLimit, "1+").c_str()), FC_OK);
+    ASSERT_EQ(setInteger("x", 1), FC_OK);
+    int32_t value = 0;
+    EXPECT_EQ(FC_CalcInteger(0, &value), FC_OK);
+    EXPECT_EQ(value, kNestingLimit + 1);
+}
+
+#if defined(__unix__)
+// Hosts may compile on threads with 256 KiB of stack. AddressSanitizer pads every frame, so its
+// builds get more room; the test still shows that the deepest parse ends in a message.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kHostStack = 1024 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kHostStack = 1024 * 1024;
+#else
+constexpr std::size_t kHostStack = 256 * 1024;
+#endif
+#else
+constexpr std::size_t kHostStack = 256 * 1024;
+#endif
+
+struct ThreadCompile {
+    std::string source;
+    int32_t code = 0;
+    std::string message;
+};
+
+void* compileOnThread(void* argument) {
+    auto* job = static_cast<ThreadCompile*>(argument);
+    job->code = FC_Compile(0, job->source.c_str());
+    job->message = lastMessage();
+    return nullptr;
+}
+
+void compileOnSmallStack(ThreadCompile& job) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kHostStack), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, compileOnThread, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// Every level passes through all operator groups: the deepest stack the compiler can build.
+TEST_F(NestingTest, DeepestFormulasCompileOnASmallHostStack) {
+    struct Case {
+        std::string source;
+        int32_t code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {nestedBrackets(kNestingLimit, kAllGroups), FC_OK, ""},
+        {nestedTemplates(kNestingLimit, kAllGroups), FC_OK, ""},
+        {nestedBrackets(kNestingLimit + 1, kAllGroups), FC_COMPILE_FAILED,
+         "Expression is nested too deeply"},
+        {nestedTemplates(kNestingLimit + 1, kAllGroups), FC_COMPILE_FAILED,
+         "Expression is nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        ThreadCompile job;
+        job.source = c.source;
+        compileOnSmallStack(job);
+        EXPECT_EQ(job.code, c.code) << c.source.substr(0, 80);
+        EXPECT_EQ(job.message, c.message);
+    }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,5 @@
+// The frontend's test classes, each run by its function with the test program's arguments.
+#pragma once
+
+int runCalculatorFormTests(int argc, char** argv);
+int runRunModeTests(int argc, char** argv);

@@ -1,0 +1,88 @@
+// Tests of the choice between the window and the console mode, from arguments and environment.
+#include <QTest>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frontend_tests.h"
+#include "run_mode.h"
+
+Q_DECLARE_METATYPE(calculator::RunMode)
+
+namespace {
+
+// "NAME=value NAME=value": the variables that are set; values hold no blank.
+std::map<std::string, std::string> parseEnvironment(const QString& text)
+{
+    std::map<std::string, std::string> variables;
+    for (const QString& entry : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        variables[entry.left(equals).toStdString()] = entry.mid(equals + 1).toStdString();
+    }
+    return variables;
+}
+
+}  // namespace
+
+class RunModeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void choice_data()
+    {
+        using calculator::RunMode;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("environment");  // space-separated NAME=value entries
+        QTest::addColumn<RunMode>("mode");
+        QTest::newRow("asked for") << QStringList{"--console"} << "DISPLAY=:0" << RunMode::Console;
+        QTest::newRow("asked for among others") << QStringList{"-platform", "offscreen", "--console"} << ""
+                                                << RunMode::Console;
+        QTest::newRow("X display") << QStringList{} << "DISPLAY=:0" << RunMode::Window;
+        QTest::newRow("Wayland display") << QStringList{} << "WAYLAND_DISPLAY=wayland-0" << RunMode::Window;
+        QTest::newRow("no display") << QStringList{} << "HOME=/root" << RunMode::Console;
+        QTest::newRow("empty display") << QStringList{} << "DISPLAY=" << RunMode::Console;
+        QTest::newRow("offscreen platform") << QStringList{} << "QT_QPA_PLATFORM=offscreen" << RunMode::Window;
+        QTest::newRow("X platform without X") << QStringList{} << "QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY=w"
+                                              << RunMode::Console;
+        QTest::newRow("X platform with options") << QStringList{} << "QT_QPA_PLATFORM=xcb:nograb DISPLAY=:1"
+                                                 << RunMode::Window;
+        QTest::newRow("Wayland platform without Wayland")
+            << QStringList{} << "QT_QPA_PLATFORM=wayland-egl DISPLAY=:0" << RunMode::Console;
+        QTest::newRow("platform list, last one starts") << QStringList{} << "QT_QPA_PLATFORM=wayland;xcb DISPLAY=:0"
+                                                        << RunMode::Window;
+        QTest::newRow("platform list, none starts") << QStringList{} << "QT_QPA_PLATFORM=wayland;xcb"
+                                                    << RunMode::Console;
+        QTest::newRow("platform argument") << QStringList{"-platform", "offscreen"} << "" << RunMode::Window;
+        QTest::newRow("platform argument wins") << QStringList{"--platform", "xcb"} << "QT_QPA_PLATFORM=offscreen"
+                                                << RunMode::Console;
+        QTest::newRow("platform argument without value") << QStringList{"-platform"} << "DISPLAY=:0"
+                                                         << RunMode::Window;
+    }
+
+    void choice()
+    {
+#if defined(_WIN32) || defined(__APPLE__)
+        QSKIP("a window can always be opened here");
+#endif
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, environment);
+        QFETCH(calculator::RunMode, mode);
+        std::vector<std::string> args;
+        for (const QString& argument : arguments) args.push_back(argument.toStdString());
+        const auto variables = parseEnvironment(environment);
+        const auto lookup = [&variables](const char* name) -> const char* {
+            const auto found = variables.find(name);
+            return found != variables.end() ? found->second.c_str() : nullptr;
+        };
+        QCOMPARE(calculator::chooseRunMode(args, lookup), mode);
+    }
+};
+
+int runRunModeTests(int argc, char** argv)
+{
+    RunModeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "run_mode_test.moc"

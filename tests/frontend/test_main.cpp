@@ -1,0 +1,12 @@
+// Runs the calculator's frontend tests in one application object; the platform comes from the caller.
+#include <QApplication>
+
+#include "frontend_tests.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const int formFailures = runCalculatorFormTests(argc, argv);
+    const int runModeFailures = runRunModeTests(argc, argv);
+    return formFailures + runModeFailures == 0 ? 0 : 1;
+}

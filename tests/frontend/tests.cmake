@@ -1,0 +1,28 @@
+# Tests of the calculator program: its window under Qt Test, its console mode and its imports.
+if(NOT TARGET calculator)
+  return()
+endif()
+
+add_executable(calculator_tests
+  ${CMAKE_CURRENT_LIST_DIR}/calculator_form_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_mode_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+target_link_libraries(calculator_tests PRIVATE calculator_parts Qt6::Test)
+set_target_properties(calculator_tests PROPERTIES AUTOMOC ON)
+tarvenix_warnings(calculator_tests)
+add_test(NAME calculator_window COMMAND calculator_tests)
+set_tests_properties(calculator_window PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+
+foreach(mode flag auto)
+  add_test(NAME calculator_console_${mode}
+    COMMAND ${CMAKE_COMMAND} -DCALCULATOR=$<TARGET_FILE:calculator>
+      -DWORK=${CMAKE_CURRENT_BINARY_DIR}/calculator_console -DMODE=${mode}
+      -P ${CMAKE_CURRENT_LIST_DIR}/console_mode.cmake)
+  set_tests_properties(calculator_console_${mode} PROPERTIES TIMEOUT 120)
+endforeach()
+
+if(CMAKE_NM AND NOT WIN32 AND NOT APPLE)
+  add_test(NAME calculator_imports
+    COMMAND ${CMAKE_COMMAND} -DCALCULATOR=$<TARGET_FILE:calculator> -DNM=${CMAKE_NM}
+      -P ${CMAKE_CURRENT_LIST_DIR}/imports.cmake)
+endif()
