@@ -3,7 +3,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build and the tests need.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev xvfb xauth clang libclang-rt-14-dev)
+          qt6-base-dev xvfb xauth clang libclang-rt-14-dev locales)
 
 missing_packages() {
   local missing=()
@@ -34,5 +34,15 @@ configure_build() {
   shift
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  fi
+}
+
+# The locale tests need a locale with a decimal comma and other names: made once, when root.
+ensure_test_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || echo "could not make de_DE.UTF-8; locale tests skip"
+  else
+    echo "de_DE.UTF-8 is missing; locale tests skip (sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8)"
   fi
 }
