@@ -79,9 +79,16 @@ SignIndex::SignIndex(const TokenList& tokens, const char* source, const Registry
     linkLevels(tokens, source);
 }
 
-// A one-token findSign is findSign's own comparison, so the index cannot disagree with it.
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A one-token findSign is findSign's own comparison, so the index cannot disagree with it; the
+// first characters, folded at least as far as findSign folds them, spare most of those calls.
 bool signMatches(const TokenList& tokens, const char* source, const char* sign, int32_t t,
                  bool ignoreCase) {
+    char first = sign[0];
+    if (first != '\0' && foldAscii(source[tokens.at(t).start]) != foldAscii(first)) return false;
     return findSign(tokens, source, sign, kSignToken, t, t + 1, ignoreCase) == t;
 }
 
@@ -101,20 +108,11 @@ void SignIndex::markSigns(const TokenList& tokens, const char* source, const Reg
     }
 }
 
-// The depth change findSign applies after comparing token t.
-int depthStep(const Token& token, const char* source) {
-    if (token.kind != kSignToken) return 0;
-    char c = source[token.start];
-    if (c == '(' || c == '[' || c == '{') return 1;
-    if (c == ')' || c == ']' || c == '}') return -1;
-    return 0;
-}
-
 void SignIndex::linkLevels(const TokenList& tokens, const char* source) {
     // Depths before each token lie in -count..count; latest[d + count] is the nearest
     // candidate to the right at depth d.
     std::vector<int32_t> depth(static_cast<std::size_t>(count_) + 1, 0);
-    for (int32_t t = 0; t < count_; ++t) depth[t + 1] = depth[t] + depthStep(tokens.at(t), source);
+    for (int32_t t = 0; t < count_; ++t) depth[t + 1] = depth[t] + bracketStep(tokens.at(t), source);
     std::vector<int32_t> latest(2 * static_cast<std::size_t>(count_) + 1, count_);
     for (int32_t t = count_ - 1; t >= 0; --t) {
         int32_t& nearest = latest[static_cast<std::size_t>(depth[t] + count_)];

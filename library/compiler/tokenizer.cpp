@@ -261,14 +261,6 @@ void appendCanonical(std::string& text, const Token& token, const char* source) 
     text += quote;
 }
 
-int bracketStep(const Token& token, const char* source) {
-    if (token.kind != kSignToken) return 0;
-    char c = source[token.start];
-    if (c == '(' || c == '[' || c == '{') return 1;
-    if (c == ')' || c == ']' || c == '}') return -1;
-    return 0;
-}
-
 int32_t decimalValue(const char* from, const char* to) {
     uint32_t value = 0;  // unsigned, so that digits beyond 32 bits wrap instead of overflowing
     for (; from < to; ++from) value = value * 10u + static_cast<uint32_t>(*from - '0');
@@ -307,6 +299,14 @@ void numberValue(const Token& token, const char* source, Datum& value) {
 }
 
 }  // namespace
+
+int bracketStep(const Token& token, const char* source) {
+    if (token.kind != kSignToken) return 0;
+    char c = source[token.start];
+    if (c == '(' || c == '[' || c == '{') return 1;
+    if (c == ')' || c == ']' || c == '}') return -1;
+    return 0;
+}
 
 void tokenize(TokenList& tokens, const char* source, const Registry& registry) {
     tokens.setSize(0);

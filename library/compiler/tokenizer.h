@@ -51,6 +51,10 @@ String canonicalText(const TokenList& tokens, const char* source, int32_t first,
 int32_t findSign(const TokenList& tokens, const char* source, const char* sign, int kind,
                  int32_t first, int32_t end, bool ignoreCase);
 
+// The change of bracket depth after token: +1 for a sign opening with "(", "[" or "{", -1 for
+// one opening with ")", "]" or "}", else 0. findSign counts depth with it.
+int bracketStep(const Token& token, const char* source);
+
 // The value of a number, hex, binary or quoted-text token.
 void literalValue(const Token& token, const char* source, Datum& value);
 

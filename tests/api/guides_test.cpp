@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,19 +53,32 @@ TEST(EmbeddingGuide, ShowsTheExampleHostsAsTheyAre) {
 
 class LanguageGuide : public FormulaTest {};
 
-// Rows of the form | `formula` | `result` | ... ; a result written <error: message> or <empty>
-// stands for an error or the plain empty value.
+// The first two cells of a row of the form | `formula` | `result` | ..., or false.
+bool exampleRow(const std::string& line, std::string& formula, std::string& result) {
+    const std::string open = "| `";
+    const std::string between = "` | `";
+    if (line.compare(0, open.size(), open) != 0) return false;
+    std::size_t middle = line.find(between, open.size());
+    if (middle == std::string::npos) return false;
+    std::size_t end = line.find("` |", middle + between.size());
+    if (end == std::string::npos) return false;
+    formula = line.substr(open.size(), middle - open.size());
+    result = line.substr(middle + between.size(), end - middle - between.size());
+    return true;
+}
+
+// Every such row is calculated; a result written <error: message> or <empty> stands for an
+// error or the plain empty value.
 TEST_F(LanguageGuide, EveryExampleCalculatesToItsResult) {
     std::string guide = source("docs/language.md");
     if (guide.empty()) GTEST_SKIP() << "no language guide yet";
-    std::regex row(R"(^\| `((?:[^`]|``)+)` \| `((?:[^`])*)` \|)");
     std::istringstream lines(guide);
     int examples = 0;
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, row)) continue;
-        std::string formula = std::regex_replace(m[1].str(), std::regex("``"), "`");
-        EXPECT_EQ(textOf(formula), m[2].str()) << formula;
+        std::string formula;
+        std::string result;
+        if (!exampleRow(line, formula, result)) continue;
+        EXPECT_EQ(textOf(formula), result) << formula;
         ++examples;
     }
     EXPECT_GT(examples, 0) << "the guide shows no examples in its tables";

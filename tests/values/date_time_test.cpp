@@ -41,7 +41,7 @@ std::string textOf(const Datum& value) {
 struct ParseCase {
     const char* text;
     int year, month, day, hour, minute, second;  // local time
-    int berlinOffset;                             // hours east of UTC in Berlin on that day
+    int berlinOffset;                            // hours east of UTC in Berlin on that day
 };
 
 // Every row reads the same under each zone: the fields are local time there.

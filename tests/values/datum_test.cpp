@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "numeric_locale.h"
 #include "support/time_zone.h"
 #include "values/counters.h"
 #include "values/datum.h"
@@ -361,6 +362,17 @@ TEST(DatumAsText, FormatsNumbersAndKeepsFixedTexts) {
         EXPECT_EQ(d.type(), c.typeAfter);
         EXPECT_EQ(d.owned(), c.ownedAfter);
     }
+}
+
+// Texts of reals are written and read with a decimal point under any locale of the host.
+TEST(DatumAsText, ReadsAndWritesRealsInTheCLocale) {
+    tarvenix_test::ScopedCommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    Datum written = real(2.5);
+    EXPECT_STREQ(written.asText(), "2.5");
+    EXPECT_DOUBLE_EQ(text("2.5").asReal(), 2.5);
+    EXPECT_DOUBLE_EQ(text("2,5").asReal(), 2.0);
+    EXPECT_EQ(compare(real(0.5), text("0.5")), 0);
 }
 
 TEST(DatumAsText, ASecondConversionReusesTheText) {

@@ -1,9 +1,9 @@
 // Tests of TextBuffer: capacities, growth in steps, long pieces kept whole, texts copied unread.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
+#include "numeric_locale.h"
 #include "values/counters.h"
 #include "values/text_buffer.h"
 
@@ -131,19 +131,10 @@ TEST(TextBuffer, AppendsFormattedPiecesAndPlainTexts) {
 
 // Numbers keep the C locale's decimal point whatever locale the host process has set.
 TEST(TextBuffer, FormatsNumbersInTheCLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous != nullptr ? previous : "C";
-    bool switched = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            switched = true;
-            break;
-        }
-    }
-    if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    tarvenix_test::ScopedCommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
     TextBuffer buffer;
     buffer.append("%.2f", 1.5);
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_STREQ(buffer.text(), "1.50");
 }
 

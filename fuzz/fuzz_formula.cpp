@@ -1,0 +1,152 @@
+// Fuzz target for formulas: compiles the input's first piece, sets the variables from the
+// following pieces, and calculates it as number, integer and text, lists it and reads it back.
+//
+// Input: formula "\0" value "\0" value ... where a value "i<digits>" sets an integer, "n<real>"
+// a real (strtod: "inf" and "nan" included), "e" leaves the variable empty, and anything else
+// is lent as a host text. Values are used in turn for the variables of the formula.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "fuzz_checks.h"
+
+using namespace tarvenix_fuzz;
+
+namespace {
+
+// Texts longer than this say more about the input than about the library's bounds.
+constexpr std::size_t kMaxTextLength = 1 << 20;
+
+struct Inputs {
+    std::string formula;
+    std::vector<std::string> values;
+};
+
+Inputs split(const uint8_t* data, std::size_t size) {
+    Inputs in;
+    std::size_t at = 0;
+    in.formula = piece(data, size, at);
+    while (at < size) in.values.push_back(piece(data, size, at));
+    return in;
+}
+
+// Sets variable var of slot id from one value piece; host texts must outlive the engine run.
+void setVariable(int32_t id, int32_t var, const std::string& value) {
+    int32_t code = FC_OK;
+    if (value.size() > 0 && value[0] == 'i') {
+        code = FC_SetVarInteger(id, var, static_cast<int32_t>(std::strtoll(value.c_str() + 1,
+                                                                           nullptr, 10)));
+    } else if (value.size() > 0 && value[0] == 'n') {
+        code = FC_SetVarNumber(id, var, std::strtod(value.c_str() + 1, nullptr));
+    } else if (value != "e") {
+        code = FC_SetVarString(id, var, value.c_str());
+    }
+    check(code == FC_OK, "setting an existing variable failed", std::to_string(code));
+}
+
+// The variables of slot id, looked up by position and found again by name.
+void checkVariables(int32_t id, const Inputs& in) {
+    int32_t n = FC_GetTableSize(id);
+    check(n >= 0, "FC_GetTableSize of a slot failed", std::to_string(n));
+    for (int32_t var = 0; var < n; ++var) {
+        const char* name = nullptr;
+        check(FC_GetVarName(id, var, &name) == FC_OK, "FC_GetVarName of an existing variable");
+        std::string copy = readText(name, "FC_GetVarName");
+        check(FC_GetVarID(id, copy.c_str()) == var, "FC_GetVarID does not find the name", copy);
+        if (!in.values.empty()) setVariable(id, var, in.values[var % in.values.size()]);
+    }
+    int32_t beyond = FC_GetVarName(id, n, nullptr);
+    check(beyond == FC_BAD_VAR_ID, "a variable id past the table", std::to_string(beyond));
+}
+
+void readVariables(int32_t id) {
+    int32_t n = FC_GetTableSize(id);
+    for (int32_t var = 0; var < n; ++var) {
+        double real = 1.0;
+        int32_t integer = 1;
+        const char* text = nullptr;
+        int32_t a = FC_GetVarNumber(id, var, &real);
+        int32_t b = FC_GetVarInteger(id, var, &integer);
+        int32_t c = FC_GetVarString(id, var, &text);
+        check(a == b && b == c, "the three reads of one variable disagree");
+        check(a == FC_OK || a == FC_VALUE_EMPTY, "a variable read", std::to_string(a));
+        std::string value = readText(text, "FC_GetVarString");
+        if (a == FC_VALUE_EMPTY) {
+            check(real == 0.0 && integer == 0 && value.empty(), "an empty variable reads as 0");
+        }
+    }
+}
+
+// The message must be there exactly when the code says so.
+std::string lastMessage(bool expected) {
+    const char* text = nullptr;
+    int32_t code = FC_GetLastMessage(&text);
+    std::string message = readText(text, "FC_GetLastMessage");
+    check(code == (message.empty() ? FC_NOT_AN_ERROR : FC_OK), "last message code and text");
+    if (expected) check(code == FC_OK, "a failure without a message");
+    return message;
+}
+
+void calculate(int32_t id) {
+    double real = 1.0;
+    int32_t integer = 1;
+    const char* text = nullptr;
+    int32_t a = FC_CalcNumber(id, &real);
+    check(a == FC_OK || a == FC_RESULT_EMPTY, "FC_CalcNumber", std::to_string(a));
+    if (a == FC_RESULT_EMPTY) check(real == 0.0, "an empty result stores 0.0");
+    lastMessage(false);
+    int32_t b = FC_CalcInteger(id, &integer);
+    check(b == FC_OK || b == FC_RESULT_EMPTY, "FC_CalcInteger", std::to_string(b));
+    if (b == FC_RESULT_EMPTY) check(integer == 0, "an empty result stores 0");
+    int32_t c = FC_CalcString(id, &text);
+    check(c == FC_OK || c == FC_RESULT_EMPTY, "FC_CalcString", std::to_string(c));
+    std::string value = readText(text, "FC_CalcString");
+    check(value.size() <= kMaxTextLength, "a result text beyond any input");
+    if (c == FC_RESULT_EMPTY) check(value.empty(), "an empty result gives the empty text");
+    lastMessage(false);
+    const char* listing = nullptr;
+    check(FC_GetPseudocodeListing(id, &listing) == FC_OK, "FC_GetPseudocodeListing failed");
+    readText(listing, "FC_GetPseudocodeListing");
+}
+
+void compileAndRun(const Inputs& in) {
+    check(FC_Start() == FC_OK, "FC_Start on no engine");
+    int32_t code = FC_Compile(0, in.formula.c_str());
+    check(code == FC_OK || code == FC_COMPILE_FAILED, "FC_Compile", std::to_string(code));
+    lastMessage(code == FC_COMPILE_FAILED);
+    const char* source = nullptr;
+    check(FC_GetSource(0, &source) == FC_OK, "FC_GetSource of a grown slot");
+    std::string kept = readText(source, "FC_GetSource");
+    checkVariables(0, in);
+    calculate(0);
+    readVariables(0);
+    calculate(0);  // the registers keep what the first run left in them
+    readVariables(0);
+    // A second slot with the same formula, then slot 0 again: a compile drops the registers
+    // that held the host's texts and the values that the runs left behind.
+    FC_Compile(1, in.formula.c_str());
+    checkVariables(1, in);
+    calculate(1);
+    check(FC_Compile(0, in.formula.c_str()) == code, "the same formula compiles the same way");
+    calculate(0);
+    readVariables(0);
+    check(FC_GetFreeExprID() >= 0, "FC_GetFreeExprID with an engine");
+    check(FC_Finish() == FC_OK, "FC_Finish of the only start");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static bool zoneSet = false;
+    if (!zoneSet) {
+        setenv("TZ", timeZone(1), 1);
+        tzset();
+        zoneSet = true;
+    }
+    Inputs in = split(data, size);
+    checkEngineLife([&] { compileAndRun(in); });
+    return 0;
+}
