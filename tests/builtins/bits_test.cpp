@@ -8,14 +8,8 @@ namespace {
 using tarvenix_test::FormulaTest;
 using tarvenix_test::textOf;
 
-struct Case {
-    const char* formula;
-    const char* expected;  // as textOf writes it; year("abc") is an error with its own message
-};
-
-void expectTexts(const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(textOf(c.formula), c.expected) << c.formula;
-}
+using Case = tarvenix_test::FormulaCase;
+using tarvenix_test::expectTexts;
 
 class BitFunctions : public FormulaTest {};
 

@@ -10,15 +10,8 @@ namespace {
 
 using tarvenix_test::textOf;
 
-struct Case {
-    const char* formula;
-    const char* expected;  // the result text, "<empty>" or "<error: message>"
-};
-
-template <std::size_t N>
-void expectCases(const Case (&cases)[N]) {
-    for (const Case& c : cases) EXPECT_EQ(textOf(c.formula), c.expected) << c.formula;
-}
+using Case = tarvenix_test::FormulaCase;
+using tarvenix_test::expectTexts;
 
 class ConversionTest : public tarvenix_test::FormulaTest {
 protected:
@@ -42,7 +35,7 @@ TEST_F(ConversionTest, NumberConversionsReadTextsAndTruncate) {
         {R"(real("-1e-3"))", "-0.001"},
         {R"(real("abc"))", "0"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(ConversionTest, ConversionsCheckTheirArgument) {
@@ -62,7 +55,7 @@ TEST_F(ConversionTest, ConversionsCheckTheirArgument) {
         {R"(DateTime(year("abc")))", "<error: Invalid date or time>"},
         {"int(7, 8)", "7"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(ConversionTest, StringTurnsEveryValueIntoText) {
@@ -78,7 +71,7 @@ TEST_F(ConversionTest, StringTurnsEveryValueIntoText) {
         {"string()", "<error: Missing function argument>"},
         {"len(string(123))", "3"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(ConversionTest, MomentConversionsKeepTheirPartOfTheMoment) {
@@ -98,7 +91,7 @@ TEST_F(ConversionTest, MomentConversionsKeepTheirPartOfTheMoment) {
         {R"(int(DateTime("abc")))", "-1"},
         {"int(DateTime(-5))", "-5"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 // Berlin keeps summer time in July: the local midnight and time of day differ from UTC's.
@@ -111,7 +104,7 @@ TEST_F(ConversionTest, MomentConversionsFollowTheLocalZone) {
         {R"(time("2005/01/29 15:51:51"))", "15:51:51"},
         {"DateTime(1122652311)", "2005/07/29 17:51:51"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(ConversionTest, TypeTestsLookAtEmptyValuesToo) {
@@ -137,7 +130,7 @@ TEST_F(ConversionTest, TypeTestsLookAtEmptyValuesToo) {
         {"IsNumber()", "<error: Missing function argument>"},
         {"IsTime()", "<error: Missing function argument>"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 // The argument register keeps its value: string() works on a copy of it.

@@ -13,20 +13,14 @@ namespace {
 using tarvenix_test::calculate;
 using tarvenix_test::textOf;
 
-struct Case {
-    const char* formula;
-    const char* expected;  // the result text, "<empty>" or "<error: message>"
-};
+using Case = tarvenix_test::FormulaCase;
+using tarvenix_test::expectTexts;
 
 const char kMissing[] = "<error: Missing function argument>";
 const char kInvalid[] = "<error: Invalid date or time>";
 
 class FormatTest : public tarvenix_test::FormulaTest {
 protected:
-    template <std::size_t N>
-    void expectCases(const Case (&cases)[N]) {
-        for (const Case& c : cases) EXPECT_EQ(textOf(c.formula), c.expected) << c.formula;
-    }
 
     tarvenix_test::ScopedTimeZone zone_{tarvenix_test::kUtc};
 };
@@ -59,7 +53,7 @@ TEST_F(FormatTest, RealAndIntegerClasses) {
         {R"(format("%c", 0) & "|")", "|"},
         {R"(len(format("%.500f", 1e308)))", "810"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 // The C runtime's spellings, with the sign some platforms give a NaN dropped.
@@ -72,7 +66,7 @@ TEST_F(FormatTest, NonFiniteReals) {
         {R"(format("%G", 0 / 0))", "NAN"},
         {R"(format("%6.1f", 1 / 0))", "   inf"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 // Every one of these would make the formatter read an argument it never got, write through a
@@ -107,7 +101,7 @@ TEST_F(FormatTest, TheCheckRefusesAndGivesBackTheValue) {
         {R"(format("%.2c", 65))", "65"},
         {R"(format("%#c", 65))", "65"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(FormatTest, NoClassGivesBackTheValue) {
@@ -120,7 +114,7 @@ TEST_F(FormatTest, NoClassGivesBackTheValue) {
         {R"(format(5, 7))", "7"},
         {R"(format("%d items", "abc"))", "abc"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(FormatTest, ChecksFormatThenValue) {
@@ -133,7 +127,7 @@ TEST_F(FormatTest, ChecksFormatThenValue) {
         {R"(format("%d", year("abc")))", kInvalid},
         {R"(format("%d", 5, 6))", "5"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(FormatTest, DateClass) {
@@ -156,7 +150,7 @@ TEST_F(FormatTest, DateClass) {
         {R"(format("%Y", -5))", "-5"},
         {R"(IsTime(format("%Y", date("abc"))))", "1"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(FormatTest, DateClassUnderSummerTime) {
@@ -166,7 +160,7 @@ TEST_F(FormatTest, DateClassUnderSummerTime) {
         {R"(format("%H:%M %Z %z", 1104537600))", "01:00 CET +0100"},
         {R"(format("%d.%m.%Y", 1104537600 - 3601))", "31.12.2004"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 // Only the conversions of the list reach the date formatter; anything else refuses the format.
@@ -181,7 +175,7 @@ TEST_F(FormatTest, DateFormatsOutsideTheListGiveBackTheValue) {
         {R"(format("%n%Y", 5))", "5"},
         {R"(format("%FT", 5))", "5"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(FormatTest, OutputIsBounded) {
@@ -202,7 +196,7 @@ TEST_F(FormatTest, ResultsOutliveTheNextFormat) {
         {R"(x := 5, format("%d", x) & len(x))", "50"},
         {R"(x := 5, y := format("%s", x), y + 1)", "6"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(FormatTest, DateNamesAreEnglishUnderAnyProcessLocale) {
@@ -233,7 +227,7 @@ TEST_F(FormatTest, TemplatesWithFormats) {
         {R"("n=[5%ld]")", "n=5"},
         {R"("[year(empty)%d] left")", "empty left"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(FormatTest, TemplateWithAnInputVariable) {

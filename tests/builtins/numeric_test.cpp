@@ -10,19 +10,13 @@ namespace {
 using tarvenix_test::FormulaTest;
 using tarvenix_test::textOf;
 
-struct Case {
-    const char* formula;
-    const char* expected;  // as textOf writes it
-};
+using Case = tarvenix_test::FormulaCase;
+using tarvenix_test::expectTexts;
 
 // A value that is an error with its own message, to tell pass-through from a fresh error.
 const std::string kError = "year(\"abc\")";
 const std::string kErrorText = "<error: Invalid date or time>";
 const std::string kMissing = "<error: Missing function argument>";
-
-void expectTexts(const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(textOf(c.formula), c.expected) << c.formula;
-}
 
 class NumericFunctions : public FormulaTest {};
 

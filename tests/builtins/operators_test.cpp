@@ -12,10 +12,8 @@ namespace {
 
 // A formula and the text it calculates to, in the notation of textOf: "<empty>" for the plain
 // empty value, "<error: message>" for an error value.
-struct Case {
-    const char* formula;
-    const char* expected;
-};
+using Case = tarvenix_test::FormulaCase;
+using tarvenix_test::expectTexts;
 
 // Error operands of known, distinct messages: a call without its argument, a calendar field of
 // no moment.
@@ -24,11 +22,6 @@ constexpr const char kNoMoment[] = "<error: Invalid date or time>";
 
 class OperatorTest : public FormulaTest {
   protected:
-    static void expectTexts(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            EXPECT_EQ(textOf(c.formula), c.expected) << "formula: " << c.formula;
-        }
-    }
 
     static int32_t variable(const char* name) { return FC_GetVarID(0, name); }
 };

@@ -9,20 +9,14 @@ namespace {
 
 using tarvenix_test::textOf;
 
-struct Case {
-    const char* formula;
-    const char* expected;  // the result text ("" the empty text), "<empty>" or "<error: message>"
-};
+using Case = tarvenix_test::FormulaCase;
+using tarvenix_test::expectTexts;
 
 const char kMissing[] = "<error: Missing function argument>";
 const char kInvalid[] = "<error: Invalid date or time>";
 
 class TextTest : public tarvenix_test::FormulaTest {
 protected:
-    template <std::size_t N>
-    void expectCases(const Case (&cases)[N]) {
-        for (const Case& c : cases) EXPECT_EQ(textOf(c.formula), c.expected) << c.formula;
-    }
 };
 
 TEST_F(TextTest, LenCountsTextsOnly) {
@@ -35,7 +29,7 @@ TEST_F(TextTest, LenCountsTextsOnly) {
         {R"(len(year("abc")))", kInvalid},
         {"len()", kMissing},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(TextTest, PosSearchesTheTextsOfBothArguments) {
@@ -52,7 +46,7 @@ TEST_F(TextTest, PosSearchesTheTextsOfBothArguments) {
         {R"(pos("abc"))", "<error: Pos function must have two arguments>"},
         {"pos()", "<error: Pos function must have two arguments>"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(TextTest, LeftAndRightClampTheirCount) {
@@ -72,7 +66,7 @@ TEST_F(TextTest, LeftAndRightClampTheirCount) {
         {"right(12345, 2)", "45"},
         {R"(right("", 3))", ""},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(TextTest, LeftAndRightCheckTextThenCount) {
@@ -86,7 +80,7 @@ TEST_F(TextTest, LeftAndRightCheckTextThenCount) {
         {"right(empty)", "<empty>"},
         {R"(right("abc", year("abc")))", kInvalid},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 // A negative start gives the empty text, so a start that pos() did not find cuts out nothing.
@@ -109,7 +103,7 @@ TEST_F(TextTest, MidCutsOnlyInsideTheText) {
         {R"(mid("abcdef", pos("abcdef", "x"), 1))", ""},
         {"mid(3.75, 1, 2)", ".7"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 TEST_F(TextTest, MidChecksTextThenStartThenCount) {
@@ -124,7 +118,7 @@ TEST_F(TextTest, MidChecksTextThenStartThenCount) {
         {R"(mid("abc", year("abc")))", kInvalid},
         {R"(mid("abc", 1, year("abc")))", kInvalid},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 // The functions read a copy's text: a number argument stays a number, so len() of it stays 0.
@@ -135,7 +129,7 @@ TEST_F(TextTest, ArgumentsKeepTheirType) {
         {"x := 123, mid(x, 1, 1) & len(x)", "20"},
         {"x := 123, pos(x, 2) & len(x)", "10"},
     };
-    expectCases(cases);
+    expectTexts(cases);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "tarvenix.h"
@@ -44,6 +45,21 @@ inline std::string textOf(const std::string& formula) {
     if (o.code == FC_COMPILE_FAILED) return "<compile: " + o.message + ">";
     if (o.code == FC_RESULT_EMPTY) return o.message.empty() ? "<empty>" : "<error: " + o.message + ">";
     return o.text;
+}
+
+// A formula and the text textOf gives for it.
+struct FormulaCase {
+    const char* formula;
+    const char* expected;
+};
+
+template <typename Cases>
+void expectTexts(const Cases& cases) {
+    for (const FormulaCase& c : cases) EXPECT_EQ(textOf(c.formula), c.expected) << c.formula;
+}
+
+inline void expectTexts(std::initializer_list<FormulaCase> cases) {
+    expectTexts<std::initializer_list<FormulaCase>>(cases);
 }
 
 class FormulaTest : public ::testing::Test {
