@@ -54,3 +54,23 @@ if(NOT output MATCHES "x = 1: 3")
   message(FATAL_ERROR "host_pc printed: ${output}")
 endif()
 message(STATUS "installed package works through CMake and pkg-config")
+
+
+# The Debian package holds the same files.
+find_program(DPKG_DEB dpkg-deb)
+if(DPKG_DEB)
+  run(cpack -B ${WORK_DIR}/package --config ${BUILD_DIR}/CPackConfig.cmake)
+  file(GLOB debs ${WORK_DIR}/package/*.deb)
+  if(NOT debs)
+    message(FATAL_ERROR "cpack made no Debian package")
+  endif()
+  run(${DPKG_DEB} -c ${debs})
+  foreach(file include/tarvenix.h include/tarvenix.hpp libtarvenix.so.1 pkgconfig/tarvenix.pc
+          cmake/Tarvenix/TarvenixConfig.cmake)
+    string(FIND "${output}" "${file}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the Debian package lacks ${file}:\n${output}")
+    endif()
+  endforeach()
+  message(STATUS "the Debian package holds the library, the headers and both packages")
+endif()
