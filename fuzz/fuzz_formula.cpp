@@ -3,11 +3,15 @@
 //
 // Input: formula "\0" value "\0" value ... where a value "i<digits>" sets an integer, "n<real>"
 // a real (strtod: "inf" and "nan" included), "e" leaves the variable empty, and anything else
-// is lent as a host text. Values are used in turn for the variables of the formula.
+// is lent as a host text. Values are used in turn for the variables of the formula. The formula
+// goes into two slots; each lent text is freed as soon as the interface allows it, after the
+// slot has been compiled again (with the same formula, or with a syntax error that keeps it).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +37,18 @@ Inputs split(const uint8_t* data, std::size_t size) {
     return in;
 }
 
-// Sets variable var of slot id from one value piece; host texts must outlive the engine run.
-void setVariable(int32_t id, int32_t var, const std::string& value) {
+// Texts lent to the variables of one slot, each in memory of its own.
+using Lent = std::vector<std::unique_ptr<std::string>>;
+
+// Once the library may no longer read them, the texts are overwritten and freed: a library that
+// still read one would read freed memory, which the address sanitizer reports.
+void withdraw(Lent& lent) {
+    for (std::unique_ptr<std::string>& text : lent) std::fill(text->begin(), text->end(), '#');
+    lent.clear();
+}
+
+// Sets variable var of slot id from one value piece.
+void setVariable(int32_t id, int32_t var, const std::string& value, Lent& lent) {
     int32_t code = FC_OK;
     if (value.size() > 0 && value[0] == 'i') {
         code = FC_SetVarInteger(id, var, static_cast<int32_t>(std::strtoll(value.c_str() + 1,
@@ -42,13 +56,14 @@ void setVariable(int32_t id, int32_t var, const std::string& value) {
     } else if (value.size() > 0 && value[0] == 'n') {
         code = FC_SetVarNumber(id, var, std::strtod(value.c_str() + 1, nullptr));
     } else if (value != "e") {
-        code = FC_SetVarString(id, var, value.c_str());
+        lent.push_back(std::make_unique<std::string>(value));
+        code = FC_SetVarString(id, var, lent.back()->c_str());
     }
     check(code == FC_OK, "setting an existing variable failed", std::to_string(code));
 }
 
 // The variables of slot id, looked up by position and found again by name.
-void checkVariables(int32_t id, const Inputs& in) {
+void checkVariables(int32_t id, const Inputs& in, Lent& lent) {
     int32_t n = FC_GetTableSize(id);
     check(n >= 0, "FC_GetTableSize of a slot failed", std::to_string(n));
     for (int32_t var = 0; var < n; ++var) {
@@ -56,7 +71,7 @@ void checkVariables(int32_t id, const Inputs& in) {
         check(FC_GetVarName(id, var, &name) == FC_OK, "FC_GetVarName of an existing variable");
         std::string copy = readText(name, "FC_GetVarName");
         check(FC_GetVarID(id, copy.c_str()) == var, "FC_GetVarID does not find the name", copy);
-        if (!in.values.empty()) setVariable(id, var, in.values[var % in.values.size()]);
+        if (!in.values.empty()) setVariable(id, var, in.values[var % in.values.size()], lent);
     }
     int32_t beyond = FC_GetVarName(id, n, nullptr);
     check(beyond == FC_BAD_VAR_ID, "a variable id past the table", std::to_string(beyond));
@@ -114,23 +129,31 @@ void calculate(int32_t id) {
 
 void compileAndRun(const Inputs& in) {
     check(FC_Start() == FC_OK, "FC_Start on no engine");
+    Lent lent0, lent1;
     int32_t code = FC_Compile(0, in.formula.c_str());
     check(code == FC_OK || code == FC_COMPILE_FAILED, "FC_Compile", std::to_string(code));
     lastMessage(code == FC_COMPILE_FAILED);
     const char* source = nullptr;
     check(FC_GetSource(0, &source) == FC_OK, "FC_GetSource of a grown slot");
-    std::string kept = readText(source, "FC_GetSource");
-    checkVariables(0, in);
+    readText(source, "FC_GetSource");
+    checkVariables(0, in, lent0);
     calculate(0);
     readVariables(0);
     calculate(0);  // the registers keep what the first run left in them
     readVariables(0);
-    // A second slot with the same formula, then slot 0 again: a compile drops the registers
-    // that held the host's texts and the values that the runs left behind.
+    // A second slot with the same formula, compiled again with a syntax error that keeps its
+    // compiled form: from then on the host may free the texts it lent to the slot.
     FC_Compile(1, in.formula.c_str());
-    checkVariables(1, in);
+    checkVariables(1, in, lent1);
     calculate(1);
+    check(FC_Compile(1, "2x") == FC_COMPILE_FAILED, "a syntax error compiles");
+    withdraw(lent1);
+    calculate(1);
+    readVariables(1);
+    // Slot 0 again: the compile drops the registers that held the host's texts and the values
+    // that the runs left behind.
     check(FC_Compile(0, in.formula.c_str()) == code, "the same formula compiles the same way");
+    withdraw(lent0);
     calculate(0);
     readVariables(0);
     check(FC_GetFreeExprID() >= 0, "FC_GetFreeExprID with an engine");

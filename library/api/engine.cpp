@@ -12,11 +12,6 @@ const char kNoText[] = "";
 
 Engine::Engine() : random(static_cast<uint64_t>(currentSeconds())) { registry.registerBuiltins(); }
 
-ExprSlot* slotAt(int32_t id) {
-    if (id < 0 || id >= engine->slots.count()) return nullptr;
-    return &engine->slots.at(id);
-}
-
 TextBuffer& engineTextBuffer() { return engine->buffer; }
 
 RandomGenerator& engineRandom() { return engine->random; }

@@ -31,6 +31,9 @@ extern int32_t startCount;   // FC_Start calls not yet matched by FC_Finish
 extern const char kNoText[];
 
 // The slot of an existing id, or null when the id is negative or not below the slot count.
-ExprSlot* slotAt(int32_t id);
+inline ExprSlot* slotAt(int32_t id) {
+    if (id < 0 || id >= engine->slots.count()) return nullptr;
+    return &engine->slots.at(id);
+}
 
 }  // namespace tarvenix

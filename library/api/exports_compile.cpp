@@ -7,12 +7,13 @@ using namespace tarvenix;
 
 namespace {
 
-// Runs slot id into result; -1 or -2 when it cannot, else 0.
+// Runs slot id into result; -1 or -2 when it cannot, else 0. A text result borrows the final
+// register's characters: each caller has read it before anything can change that register.
 int32_t calculate(int32_t id, Datum& result) {
     if (engine == nullptr) return FC_NO_ENGINE;
     ExprSlot* slot = slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
-    execute(*slot, result, engine->lastMessage);
+    execute(*slot, result, engine->lastMessage, true);
     return FC_OK;
 }
 
@@ -36,13 +37,24 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
             return FC_BAD_EXPR_ID;  // the table could not grow; nothing changed
         }
     }
+    ExprSlot& slot = slots.at(id);
     const char* message =
-        compileFormula(slots.at(id), source != nullptr ? source : "", engine->registry,
-                       engine->lastMessage);
-    return message[0] != '\0' ? FC_COMPILE_FAILED : FC_OK;
+        compileFormula(slot, source != nullptr ? source : "", engine->registry, engine->lastMessage);
+    if (message[0] != '\0') return FC_COMPILE_FAILED;
+    preparePlan(slot);
+    return FC_OK;
 }
 
+// A slot with a numeric plan gives its real without the registers while its inputs are numbers.
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
+    if (engine != nullptr) {
+        ExprSlot* slot = slotAt(id);
+        double number;
+        if (slot != nullptr && calculateNumber(*slot, number, engine->lastMessage)) {
+            store(value, number);
+            return FC_OK;
+        }
+    }
     Datum result;
     int32_t code = calculate(id, result);
     if (code != FC_OK) return code;
@@ -50,7 +62,18 @@ FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
     return result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
 }
 
+// Through the numeric plan too: the real it gives converts as the result itself would.
 FC_API int32_t FC_CALL FC_CalcInteger(int32_t id, int32_t* value) {
+    if (engine != nullptr) {
+        ExprSlot* slot = slotAt(id);
+        double number;
+        if (slot != nullptr && calculateNumber(*slot, number, engine->lastMessage)) {
+            Datum real;
+            real.setReal(number);
+            store(value, real.asInteger());
+            return FC_OK;
+        }
+    }
     Datum result;
     int32_t code = calculate(id, result);
     if (code != FC_OK) return code;
@@ -67,6 +90,11 @@ FC_API int32_t FC_CALL FC_CalcString(int32_t id, const char** value) {
         return FC_RESULT_EMPTY;
     }
     try {
+        // The reset must not take the result's characters along: a text that lies in the buffer
+        // (a host may have lent it to a variable) is copied out first.
+        if (result.type() == Text && engine->buffer.contains(result.textPointer())) {
+            result.assignDeep(result);
+        }
         engine->buffer.reset();
         engine->buffer.appendText(result.asText());
     } catch (...) {

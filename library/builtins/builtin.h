@@ -37,10 +37,12 @@ inline int argumentCount(const CodeWord* v) {
     return n;
 }
 
-// Copies a value into a register that may outlive the source: an owned text is duplicated, so
-// the copy never refers to characters that a later call frees.
+// Copies a value into a register that may outlive the source. Only a text borrowed from a
+// constant lives as long as the registers and is borrowed; any other text is duplicated: an
+// owned one is freed when its register is next set, and a host may free the text it lent to a
+// variable once it sets the variable again.
 inline void copyValue(Datum& to, const Datum& from) {
-    if (from.owned()) {
+    if (from.type() == Text && (from.owned() || !from.constant())) {
         to.assignDeep(from);
     } else {
         to.assign(from);

@@ -16,7 +16,8 @@ constexpr double kRandomScale = 1.0 / RandomGenerator::kMax;
 // The checked first argument through a real function; NaN and infinities are ordinary results.
 template <typename Function>
 void applyReal(CodeWord* v, Function function) {
-    if (!requireValue(v, 1)) return;
+    const Datum* x = v[1].reg;
+    if ((x == nullptr || x->isEmpty()) && !requireValue(v, 1)) return;
     result(v).setReal(function(v[1].reg->asReal()));
 }
 
@@ -82,25 +83,63 @@ void builtinMod(CodeWord* v) {
     result(v).setReal(std::fmod(v[1].reg->asReal(), v[2].reg->asReal()));
 }
 
-// One line each, a table of the real functions and the math functions behind them.
+// One line each, a table of the real functions and the math functions behind them; the numeric
+// plan of a slot calls the same functions through realFunctionOf.
+namespace {
+
 // clang-format off
-void builtinAbs(CodeWord* v) { applyReal(v, [](double x) { return std::fabs(x); }); }
+double absOf(double x) { return std::fabs(x); }
+double sqrtOf(double x) { return std::sqrt(x); }
+double sinOf(double x) { return std::sin(x); }
+double cosOf(double x) { return std::cos(x); }
+double tanOf(double x) { return std::tan(x); }
+double asinOf(double x) { return std::asin(x); }
+double acosOf(double x) { return std::acos(x); }
+double atanOf(double x) { return std::atan(x); }
+double sinhOf(double x) { return std::sinh(x); }
+double coshOf(double x) { return std::cosh(x); }
+double tanhOf(double x) { return std::tanh(x); }
+double expOf(double x) { return std::exp(x); }
+double ceilOf(double x) { return std::ceil(x); }
+double floorOf(double x) { return std::floor(x); }
+
+}  // namespace
+
+void builtinAbs(CodeWord* v) { applyReal(v, absOf); }
 void builtinSign(CodeWord* v) { applyReal(v, signOf); }
-void builtinSqrt(CodeWord* v) { applyReal(v, [](double x) { return std::sqrt(x); }); }
-void builtinSin(CodeWord* v) { applyReal(v, [](double x) { return std::sin(x); }); }
-void builtinCos(CodeWord* v) { applyReal(v, [](double x) { return std::cos(x); }); }
-void builtinTg(CodeWord* v) { applyReal(v, [](double x) { return std::tan(x); }); }
-void builtinArcsin(CodeWord* v) { applyReal(v, [](double x) { return std::asin(x); }); }
-void builtinArccos(CodeWord* v) { applyReal(v, [](double x) { return std::acos(x); }); }
-void builtinArctg(CodeWord* v) { applyReal(v, [](double x) { return std::atan(x); }); }
-void builtinSh(CodeWord* v) { applyReal(v, [](double x) { return std::sinh(x); }); }
-void builtinCh(CodeWord* v) { applyReal(v, [](double x) { return std::cosh(x); }); }
-void builtinTh(CodeWord* v) { applyReal(v, [](double x) { return std::tanh(x); }); }
-void builtinExp(CodeWord* v) { applyReal(v, [](double x) { return std::exp(x); }); }
+void builtinSqrt(CodeWord* v) { applyReal(v, sqrtOf); }
+void builtinSin(CodeWord* v) { applyReal(v, sinOf); }
+void builtinCos(CodeWord* v) { applyReal(v, cosOf); }
+void builtinTg(CodeWord* v) { applyReal(v, tanOf); }
+void builtinArcsin(CodeWord* v) { applyReal(v, asinOf); }
+void builtinArccos(CodeWord* v) { applyReal(v, acosOf); }
+void builtinArctg(CodeWord* v) { applyReal(v, atanOf); }
+void builtinSh(CodeWord* v) { applyReal(v, sinhOf); }
+void builtinCh(CodeWord* v) { applyReal(v, coshOf); }
+void builtinTh(CodeWord* v) { applyReal(v, tanhOf); }
+void builtinExp(CodeWord* v) { applyReal(v, expOf); }
 void builtinRound(CodeWord* v) { applyReal(v, roundHalfUp); }
-void builtinUpround(CodeWord* v) { applyReal(v, [](double x) { return std::ceil(x); }); }
-void builtinDnround(CodeWord* v) { applyReal(v, [](double x) { return std::floor(x); }); }
+void builtinUpround(CodeWord* v) { applyReal(v, ceilOf); }
+void builtinDnround(CodeWord* v) { applyReal(v, floorOf); }
 // clang-format on
+
+RealFunction realFunctionOf(Builtin callback) {
+    static const struct {
+        Builtin builtin;
+        RealFunction function;
+    } kTable[] = {
+        {builtinAbs, absOf},     {builtinSign, signOf},     {builtinSqrt, sqrtOf},
+        {builtinSin, sinOf},     {builtinCos, cosOf},       {builtinTg, tanOf},
+        {builtinArcsin, asinOf}, {builtinArccos, acosOf},   {builtinArctg, atanOf},
+        {builtinSh, sinhOf},     {builtinCh, coshOf},       {builtinTh, tanhOf},
+        {builtinExp, expOf},     {builtinRound, roundHalfUp}, {builtinUpround, ceilOf},
+        {builtinDnround, floorOf},
+    };
+    for (const auto& entry : kTable) {
+        if (entry.builtin == callback) return entry.function;
+    }
+    return nullptr;
+}
 
 // Only the first argument is checked: a base that is present counts whatever it holds, so an
 // empty base is 0.0 and divides by the logarithm of zero.

@@ -35,10 +35,41 @@ bool isCode(const Datum* d) {
     return d != nullptr && d->type() == OperatorCode;
 }
 
+// asInteger of a sign argument, read directly when it is the operator code it always is.
+int32_t signIndex(const Datum& code) {
+    return code.type() == OperatorCode ? code.integer() % 100 : code.asInteger();
+}
+
+// requireValue for the first argument (or the second after a present first), its common case
+// settled inline: a present operand that is not empty.
+bool firstValue(CodeWord* v) {
+    const Datum* d = v[1].reg;
+    return (d != nullptr && !d->isEmpty()) || requireValue(v, 1);
+}
+bool secondValue(CodeWord* v) {
+    const Datum* d = v[2].reg;
+    return (d != nullptr && !d->isEmpty()) || requireValue(v, 2);
+}
+
+// compare() with the pairs of reals and integers settled inline, by the same rules.
+int compareOperands(const Datum& a, const Datum& b) {
+    DatumType ta = a.type();
+    DatumType tb = b.type();
+    if (ta == Integer && tb == Integer) {
+        int64_t difference = int64_t(a.integer()) - int64_t(b.integer());
+        return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+    }
+    if ((ta == Real || ta == Integer) && (tb == Real || tb == Integer)) {
+        double x = a.asReal();
+        double y = b.asReal();
+        if (std::isnan(x) || std::isnan(y)) return 2;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return compare(a, b);
+}
+
 bool relationHolds(const Datum& code, int comparison) {
-    int32_t sign = code.asInteger();
-    if (sign < 0 || sign >= kComparisonSigns) return false;
-    return kRelationHolds[sign][comparison + 1];
+    return comparisonHolds(signIndex(code), comparison);
 }
 
 // Unknown is the plain empty value whatever message the empty operand carried.
@@ -96,6 +127,11 @@ void concatenate(CodeWord* v, Datum* pieces, int n) {
 
 }  // namespace
 
+bool comparisonHolds(int32_t sign, int comparison) {
+    if (sign < 0 || sign >= kComparisonSigns) return false;
+    return kRelationHolds[sign][comparison + 1];
+}
+
 void opComma(CodeWord* v) {
     int n = argumentCount(v);
     if (n == 0) {
@@ -131,7 +167,7 @@ void opNot(CodeWord* v) {
 void opComp(CodeWord* v) {
     bool holds = true;
     for (CodeWord* p = v + 1; holds && p[0].reg && p[1].reg && p[2].reg; p += 2) {
-        holds = relationHolds(*p[1].reg, compare(*p[0].reg, *p[2].reg));
+        holds = relationHolds(*p[1].reg, compareOperands(*p[0].reg, *p[2].reg));
     }
     result(v).setInteger(holds ? 1 : 0);
 }
@@ -152,23 +188,30 @@ void opAdd(CodeWord* v) {
     CodeWord* p = v + 1;
     int32_t sign = 0;
     if (isCode(p->reg)) {
-        sign = p->reg->asInteger();
+        sign = signIndex(*p->reg);
         ++p;
     }
     double sum = 0.0;
     bool timeSeen = false;
     for (; p->reg != nullptr; ++p) {
         const Datum& operand = *p->reg;
-        if (operand.isEmpty()) {
-            result(v).assign(operand);
-            return;
+        double x;
+        if (operand.type() == Real) {
+            x = operand.real();
+        } else if (operand.type() == Integer) {
+            x = operand.integer();
+        } else {
+            if (operand.isEmpty()) {
+                result(v).assign(operand);
+                return;
+            }
+            x = operand.asReal();
+            timeSeen = timeSeen || operand.isTime();
         }
-        double x = operand.asReal();
-        timeSeen = timeSeen || operand.isTime();
         sum = sign == kMinusSign ? sum - x : sum + x;
         if (isCode(p[1].reg)) {
             ++p;
-            sign = p->reg->asInteger();
+            sign = signIndex(*p->reg);
         }
     }
     if (timeSeen) {
@@ -179,7 +222,7 @@ void opAdd(CodeWord* v) {
 }
 
 void opMult(CodeWord* v) {
-    if (!requireValue(v, 1)) return;
+    if (!firstValue(v)) return;
     double running = v[1].reg->asReal();
     for (CodeWord* p = v + 2; p[0].reg != nullptr && p[1].reg != nullptr; p += 2) {
         const Datum& operand = *p[1].reg;
@@ -188,13 +231,13 @@ void opMult(CodeWord* v) {
             return;
         }
         double x = operand.asReal();
-        running = p[0].reg->asInteger() == kDivideSign ? running / x : x * running;
+        running = signIndex(*p[0].reg) == kDivideSign ? running / x : x * running;
     }
     result(v).setReal(running);
 }
 
 void opPow(CodeWord* v) {
-    if (!requireValue(v, 1) || !requireValue(v, 2)) return;
+    if (!firstValue(v) || !secondValue(v)) return;
     result(v).setReal(std::pow(v[1].reg->asReal(), v[2].reg->asReal()));
 }
 

@@ -1,6 +1,8 @@
 // Operators: the built-ins of the ten operator groups.
 #pragma once
 
+#include <cstdint>
+
 #include "builtins/builtin.h"
 
 namespace tarvenix {
@@ -15,5 +17,8 @@ void opCon(CodeWord* v);  // *Con
 void opAdd(CodeWord* v);  // *Add
 void opMult(CodeWord* v);  // *Mult
 void opPow(CodeWord* v);  // *Pow
+
+// Whether the comparison sign of that token index holds for a compare() result, as in *Comp.
+bool comparisonHolds(int32_t sign, int comparison);
 
 }  // namespace tarvenix

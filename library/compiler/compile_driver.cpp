@@ -39,6 +39,20 @@ void setUnclassified(String& lastMessage) {
     }
 }
 
+// A syntax error keeps the compiled form, but the host may free the texts it lent to the slot's
+// variables once it has compiled the slot again: the registers take copies of them. Without
+// memory for the copies the slot is cleared instead, so that nothing refers to those texts.
+void keepOnlyOwnTexts(ExprSlot& slot) {
+    try {
+        for (int32_t r = 0; slot.registers != nullptr && r < slot.registerCount; ++r) {
+            Datum& reg = slot.registers[r];
+            if (reg.type() == Text && !reg.owned() && !reg.constant()) reg.assignDeep(reg);
+        }
+    } catch (...) {
+        slot.clearCompiled();
+    }
+}
+
 }  // namespace
 
 const char* compileFormula(ExprSlot& slot, const char* source, const Registry& registry,
@@ -55,7 +69,11 @@ const char* compileFormula(ExprSlot& slot, const char* source, const Registry& r
         setUnclassified(lastMessage);
     }
     // A generation that failed halfway must not leave registers or variable records behind.
-    if (cleared) slot.clearCompiled();
+    if (cleared) {
+        slot.clearCompiled();
+    } else {
+        keepOnlyOwnTexts(slot);
+    }
     return lastMessage.isNull() ? kUnclassified : lastMessage.text();
 }
 

@@ -2,6 +2,8 @@
 // listing.
 #include "compiler/compiled_expression.h"
 
+#include "compiler/numeric_plan.h"
+
 namespace tarvenix {
 
 const char kNotCompiled[] = "Can not calculate: expression was not correctly compiled";
@@ -10,14 +12,19 @@ const char kInvalidPseudocode[] = "Invalid pseudocode, this must never occur";
 
 namespace {
 
-// The hot loop: no look-up, no allocation but the copy of a text result.
-void run(const ExprSlot& slot, Datum& result) {
+// The hot loop: no look-up, no allocation but the copy of a text result when one is asked for.
+void run(const ExprSlot& slot, Datum& result, bool borrowText) {
     CodeWord* node = slot.pseudocode;
     while (node[0].callback != nullptr) {
         node[0].callback(node + 2);
         node = node[1].next;
     }
-    result.assignDeep(*node[2].reg);
+    const Datum& last = *node[2].reg;
+    if (last.type() == Text && !borrowText) {
+        result.assignDeep(last);
+    } else {
+        result.assign(last);
+    }
 }
 
 int32_t numberOf(const ExprSlot& slot, const Datum* reg) {
@@ -49,6 +56,8 @@ void appendNode(TextBuffer& buffer, const ExprSlot& slot, const CodeWord* node,
 }  // namespace
 
 void ExprSlot::clearCompiled() {
+    delete plan;
+    plan = nullptr;
     delete[] registers;
     delete[] pseudocode;
     registers = nullptr;
@@ -58,11 +67,11 @@ void ExprSlot::clearCompiled() {
     variables.setSize(0);
 }
 
-void execute(ExprSlot& slot, Datum& result, String& lastMessage) {
+void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText) {
     if (!lastMessage.isNull()) lastMessage.release();
     try {
         if (slot.compiled()) {
-            run(slot, result);
+            run(slot, result, borrowText);
         } else {
             result.setError(kNotCompiled);
         }
@@ -70,6 +79,23 @@ void execute(ExprSlot& slot, Datum& result, String& lastMessage) {
         result.setError(kRuntimeError);
     }
     if (result.isError()) lastMessage.set(result.message());
+}
+
+bool calculateNumber(ExprSlot& slot, double& result, String& lastMessage) {
+    if (slot.plan == nullptr || !slot.compiled()) return false;
+    if (!slot.plan->calculate(slot.registers, result)) return false;
+    if (!lastMessage.isNull()) lastMessage.release();
+    return true;
+}
+
+void preparePlan(ExprSlot& slot) {
+    delete slot.plan;
+    slot.plan = nullptr;
+    try {
+        slot.plan = NumericPlan::build(slot);
+    } catch (...) {
+        slot.plan = nullptr;
+    }
 }
 
 const char* listing(const ExprSlot& slot, TextBuffer& buffer, const Registry& registry) {

@@ -18,6 +18,8 @@ extern const char kNotCompiled[];      // "Can not calculate: expression was not
 extern const char kRuntimeError[];     // "Runtime error in expression"
 extern const char kInvalidPseudocode[];  // register 0: "Invalid pseudocode, this must never occur"
 
+class NumericPlan;
+
 // One numbered expression slot of the engine; constructed in place, never copied.
 struct ExprSlot {
     String source;
@@ -28,6 +30,9 @@ struct ExprSlot {
     // null. The final node has a null callback and next, and names the result register.
     CodeWord* pseudocode = nullptr;
     DynArray<NamedValue> variables{20};  // name and register number of each input variable
+    // The numeric plan of a purely numeric formula, made after a successful compile; null for
+    // any other. It goes with the compiled form.
+    NumericPlan* plan = nullptr;
 
     ExprSlot() = default;
     ExprSlot(const ExprSlot&) = delete;
@@ -40,8 +45,19 @@ struct ExprSlot {
 };
 
 // Runs the slot's pseudocode into result (a fresh empty value); the last message is emptied
-// first and set to the message of an error result.
-void execute(ExprSlot& slot, Datum& result, String& lastMessage);
+// first and set to the message of an error result. A text result is a copy of the final
+// register's text, or with borrowText that text itself, valid only until the register changes:
+// for a caller that reads the result at once and discards it.
+void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText = false);
+
+// The executor for a caller that wants the result as a real: through the slot's numeric plan,
+// emptying the last message, when the slot has one and its inputs are numbers; false, having
+// changed nothing, when the pseudocode has to run instead.
+bool calculateNumber(ExprSlot& slot, double& result, String& lastMessage);
+
+// Makes the numeric plan of a slot just compiled, when the slot qualifies; without memory for
+// it the slot simply has none.
+void preparePlan(ExprSlot& slot);
 
 // Resets the buffer and writes the slot's listing into it; nothing for a slot not compiled.
 const char* listing(const ExprSlot& slot, TextBuffer& buffer, const Registry& registry);

@@ -87,46 +87,11 @@ bool integerLike(DatumType type) { return type >= Logical && type <= DateTime; }
 
 }  // namespace
 
-Datum::Datum() : type_(Empty), owned_(0), constant_(0) {
-    payload_.text = kEmptyMessage;
-    ++liveDatumCount;
-}
-
-Datum::Datum(const Datum& other)
-    : type_(other.type_), owned_(0), constant_(other.constant_), payload_(other.payload_) {
-    ++liveDatumCount;
-}
-
-Datum::~Datum() {
-    clear();
-    --liveDatumCount;
-}
-
-void Datum::clear() {
-    if (type_ == Text && owned_ && payload_.text != nullptr) {
-        std::free(const_cast<char*>(payload_.text));
-    }
-    type_ = Empty;
-    owned_ = 0;
-    constant_ = 0;
-    payload_.text = kEmptyMessage;
-}
+void Datum::freeText() { std::free(const_cast<char*>(payload_.text)); }
 
 void Datum::setError(const char* message) {
     clear();
     if (message != nullptr) payload_.text = message;  // without a message: the plain empty value
-}
-
-void Datum::setInteger(int32_t value) {
-    clear();
-    type_ = Integer;
-    payload_.integer = value;
-}
-
-void Datum::setReal(double value) {
-    clear();
-    type_ = Real;
-    payload_.real = value;
 }
 
 void Datum::setDateTime(int32_t seconds) {
@@ -166,7 +131,7 @@ void Datum::takeText(char*& text) {
     text = nullptr;
 }
 
-void Datum::assign(const Datum& source) {
+void Datum::assignText(const Datum& source) {
     // A source that borrows this Datum's own text (itself included) keeps it owned here: clearing
     // first would leave both pointing at freed characters.
     if (source.type_ == Text && withinOwnText(source.payload_.text)) {
@@ -194,7 +159,7 @@ void Datum::assignDeep(const Datum& source) {
     payload_.text = copy;
 }
 
-int32_t Datum::asInteger() const {
+int32_t Datum::convertToInteger() const {
     switch (type_) {
         case Logical: return payload_.integer > 0 ? 1 : 0;
         case Integer:
@@ -208,15 +173,15 @@ int32_t Datum::asInteger() const {
     }
 }
 
-double Datum::asReal() const {
+double Datum::convertToReal() const {
     switch (type_) {
         case Real: return payload_.real;
         case Text: return readReal(payload_.text);
-        default: return asInteger();
+        default: return convertToInteger();
     }
 }
 
-int32_t Datum::asLogical() const {
+int32_t Datum::convertToLogical() const {
     switch (type_) {
         case Logical:
         case Integer: return payload_.integer > 0 ? 1 : 0;
@@ -281,10 +246,7 @@ int32_t Datum::asTime() const {
     }
 }
 
-bool Datum::isError() const {
-    return type_ == Empty && payload_.text != kEmptyMessage &&
-           compareNoCase(payload_.text, kEmptyMessage) != 0;
-}
+bool Datum::messageIsNoEmpty() const { return compareNoCase(payload_.text, kEmptyMessage) != 0; }
 
 bool Datum::isNumber() const {
     switch (type_) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "values/counters.h"
+
 namespace tarvenix {
 
 enum DatumType : int8_t {
@@ -23,38 +25,82 @@ extern const char kInvalidDateOrTime[];
 
 class Datum {
 public:
-    Datum();
-    Datum(const Datum& other);  // borrows a text; keeps the constant flag
-    ~Datum();
+    // The constructors, the destructor and the common cases of the setters, conversions and
+    // copies are inline: a calculation runs through them for every operand.
+    Datum() : type_(Empty), owned_(0), constant_(0) {
+        payload_.text = kEmptyMessage;
+        ++liveDatumCount;
+    }
+    Datum(const Datum& other)  // borrows a text; keeps the constant flag
+        : type_(other.type_), owned_(0), constant_(other.constant_), payload_(other.payload_) {
+        ++liveDatumCount;
+    }
+    ~Datum() {
+        clear();
+        --liveDatumCount;
+    }
     Datum& operator=(const Datum& other) {
         assign(other);
         return *this;
     }
 
     // Setters: each clears first, freeing an owned text, and leaves both flags clear.
-    void clear();
+    void clear() {
+        if (type_ == Text && owned_ && payload_.text != nullptr) freeText();
+        type_ = Empty;
+        owned_ = 0;
+        constant_ = 0;
+        payload_.text = kEmptyMessage;
+    }
     void setError(const char* message);  // a fixed text of the library; null: plain empty
-    void setInteger(int32_t value);
-    void setReal(double value);
+    void setInteger(int32_t value) {
+        clear();
+        type_ = Integer;
+        payload_.integer = value;
+    }
+    void setReal(double value) {
+        clear();
+        type_ = Real;
+        payload_.real = value;
+    }
     void setDateTime(int32_t seconds);
     void setType(DatumType type) { type_ = type; }  // the type field only
     void setText(const char* text);                 // borrowed
     void setTextCopy(const char* text);             // owned copy; null gives absent text
     void takeText(char*& text);                     // adopts a malloc'ed text
-    void assign(const Datum& source);               // a text is borrowed
+    void assign(const Datum& source) {  // a text is borrowed
+        if (source.type_ == Text || (type_ == Text && owned_)) {
+            assignText(source);
+            return;
+        }
+        type_ = source.type_;
+        owned_ = 0;
+        constant_ = source.constant_;
+        payload_ = source.payload_;
+    }
     void assignDeep(const Datum& source);           // a text is duplicated
 
     // Conversions; only asText changes the Datum.
-    int32_t asInteger() const;
-    double asReal() const;
-    int32_t asLogical() const;
+    int32_t asInteger() const { return type_ == Integer ? payload_.integer : convertToInteger(); }
+    double asReal() const {
+        if (type_ == Real) return payload_.real;
+        if (type_ == Integer) return payload_.integer;
+        return convertToReal();
+    }
+    int32_t asLogical() const {
+        if (type_ == Integer) return payload_.integer > 0 ? 1 : 0;
+        if (type_ == Real) return payload_.real > 0.0 ? 1 : 0;
+        return convertToLogical();
+    }
     const char* asText();
     int32_t asTime() const;    // -1 when the value is no moment
     int32_t timePart() const;  // the same local time of day on 1970-01-01, or -1
     int32_t datePart() const;  // local midnight starting the same day, or -1
 
     bool isEmpty() const { return type_ == Empty; }
-    bool isError() const;
+    bool isError() const {
+        return type_ == Empty && payload_.text != kEmptyMessage && messageIsNoEmpty();
+    }
     bool isNumber() const;
     bool isTime() const { return type_ == Date || type_ == Time || type_ == DateTime; }
 
@@ -70,6 +116,12 @@ public:
     const char* message() const { return payload_.text; }      // of an Empty value
 
 private:
+    void freeText();
+    void assignText(const Datum& source);  // assign where a text is the source or is owned
+    int32_t convertToInteger() const;      // asInteger of the types other than Integer
+    double convertToReal() const;          // asReal of the types other than Real and Integer
+    int32_t convertToLogical() const;      // asLogical of the types other than Integer and Real
+    bool messageIsNoEmpty() const;         // the message differs from "empty" in more than case
     void adoptFormatted(const char* text);
     // True when text points into the characters this Datum owns.
     bool withinOwnText(const char* text) const;

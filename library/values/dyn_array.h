@@ -46,6 +46,7 @@ public:
     // Element i, or the default element for an index outside the array.
     T& at(int32_t i) {
         if (i < 0 || i >= count_) return default_;
+        if (i < chunkSize_) return table_[0][i];  // most look-ups: no division
         return table_[i / chunkSize_][i % chunkSize_];
     }
     const T& at(int32_t i) const { return const_cast<DynArray*>(this)->at(i); }

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "values/platform.h"
@@ -10,6 +11,11 @@
 namespace tarvenix {
 
 void TextBuffer::reset() {
+    if (capacity_ == kInitialCapacity && text_.shareCount() == 1) {
+        text_.data()[0] = '\0';
+        length_ = 0;
+        return;
+    }
     // The old block goes only once the fresh one exists, so a failed allocation leaves a usable
     // buffer.
     String fresh;
@@ -18,6 +24,12 @@ void TextBuffer::reset() {
     fresh.release();
     capacity_ = kInitialCapacity;
     length_ = 0;
+}
+
+bool TextBuffer::contains(const char* text) const {
+    const char* block = text_.text();
+    return text != nullptr && std::less_equal<const char*>()(block, text) &&
+           std::less_equal<const char*>()(text, block + capacity_);
 }
 
 void TextBuffer::grow(int32_t extra) {

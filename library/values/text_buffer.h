@@ -19,7 +19,8 @@ public:
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
 
-    // Back to an empty text in a fresh block of the initial capacity.
+    // Back to an empty text in a block of the initial capacity: the block itself when it has that
+    // capacity and is held by nothing else, else a fresh one.
     void reset();
     // Adds extra characters of capacity, keeping the text.
     void grow(int32_t extra);
@@ -30,6 +31,8 @@ public:
     void appendText(const char* text);
 
     const char* text() const { return text_.text(); }
+    // True when text points into the buffer's block, whose characters the next reset may reuse.
+    bool contains(const char* text) const;
     int32_t length() const { return length_; }
     int32_t capacity() const { return capacity_; }
 

@@ -1,0 +1,24 @@
+// Benchmark program: checks and registers the formula benchmarks, runs every benchmark and closes
+// with the summary of ratios.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "formula_benchmarks.h"
+#include "summary.h"
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    int failures = bench::registerFormulaBenchmarks();
+    bench::SummaryReporter reporter;
+    reporter.setFormulaOrder(bench::formulaLabels());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (failures > 0) {
+        std::fprintf(stderr, "%d engine-formula pairs disagreed with native code and were not timed\n",
+                     failures);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+// Summary reporter: the console output, then one line per formula with the ratios of Tarvenix to
+// each peer and to native code, and their geometric means.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The engines in the order of the table columns; Tarvenix first, the one the ratios divide.
+extern const std::vector<std::string> kEngines;
+
+// Benchmarks named "<kind>/<formula>/<engine>" (kind "calc" or "compile") are collected; the
+// summary takes the median aggregate when repetitions were asked for, else the median of the runs.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+    // Formula labels in the order of the formula table, so the summary keeps that order.
+    void setFormulaOrder(std::vector<std::string> labels) { order_ = std::move(labels); }
+
+private:
+    struct Times {
+        std::vector<double> runs;  // ns per iteration (CPU time)
+        double median = -1.0;      // from the median aggregate, when there is one
+        double value() const;
+    };
+    void printTable(const std::string& kind, const char* unit, double scale) const;
+
+    std::vector<std::string> order_;
+    std::map<std::string, Times> times_;  // by benchmark name without suffixes
+};
+
+}  // namespace bench

@@ -1,0 +1,206 @@
+// Heap allocations around calculation: none for a numeric result, only the result's text for a
+// text, and the text buffer's block only when the buffer has to go back to its first size.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tarvenix.h"
+
+// Every heap allocation of the process passes one hook: the sanitizer's allocator hook under
+// AddressSanitizer, else malloc itself, replaced here and forwarded to the C library's allocator
+// (operator new and the library's std::malloc both end there).
+namespace {
+
+constexpr int kMaxRecorded = 64;
+
+bool counting = false;
+int allocations = 0;
+std::size_t recorded[kMaxRecorded];
+
+void noteAllocation(std::size_t size) {
+    if (!counting) return;
+    if (allocations < kMaxRecorded) recorded[allocations] = size;
+    ++allocations;
+}
+
+}  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVENIX_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVENIX_TEST_ASAN 1
+#endif
+
+#if defined(TARVENIX_TEST_ASAN)
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+
+void onMalloc(const volatile void*, std::size_t size) { noteAllocation(size); }
+void onFree(const volatile void*) {}
+
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+
+}  // namespace
+#else
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+
+void* malloc(std::size_t size) {
+    noteAllocation(size);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    noteAllocation(count * size);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, std::size_t size) {
+    noteAllocation(size);
+    return __libc_realloc(block, size);
+}
+void free(void* block) { __libc_free(block); }
+}
+#endif
+
+namespace {
+
+// The allocations of one run of work, by size.
+template <typename Work>
+std::vector<std::size_t> allocationsOf(Work work) {
+    allocations = 0;
+    counting = true;
+    work();
+    counting = false;
+    int kept = allocations < kMaxRecorded ? allocations : kMaxRecorded;
+    std::vector<std::size_t> sizes(recorded, recorded + kept);
+    sizes.resize(static_cast<std::size_t>(allocations), 0);
+    return sizes;
+}
+
+class AllocationTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
+    void TearDown() override { FC_Finish(); }
+
+    // Compiles into slot 0 and sets every variable named x, y or z.
+    void compile(const char* formula, double x = 1.5, double y = -2.25, double z = 3.0) {
+        ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+        set(x, y, z);
+    }
+    void set(double x, double y, double z) {
+        const char* names[] = {"x", "y", "z"};
+        const double values[] = {x, y, z};
+        for (int k = 0; k < 3; ++k) {
+            int32_t var = FC_GetVarID(0, names[k]);
+            if (var >= 0) FC_SetVarNumber(0, var, values[k]);
+        }
+    }
+};
+
+// A numeric formula of every kind of call node calculates without any allocation, however often
+// and whichever export reads it.
+TEST_F(AllocationTest, NumericCalculationAllocatesNothing) {
+    const char* formulas[] = {
+        "x+1",
+        "x*y+3*x-y/2",
+        "-x+y-z",
+        "sin(x)^2+cos(x)^2",
+        "sqrt(x*x+y*y+z*z)/exp(-x*x/2)",
+        "x^3-2*x^2+x-5",
+        "if(x<y, x*2, y*3)+1",
+        "log(x)+abs(y-z)*2+round(z)",
+        "max(x,y)-min(y,z)",
+        "x<y and y<z or not (1 < x <= 10)",
+        "a := x*2, b := a+y, a*b",
+        "((x+1)*(y-2)+(z*3-x/4))*((y+5)/(z+6)-(x-7)*(y+8))+(x*y-z)/(x+y+z+9)",
+    };
+    for (const char* formula : formulas) {
+        compile(formula);
+        double number = 0.0;
+        int32_t integer = 0;
+        ASSERT_EQ(FC_CalcNumber(0, &number), FC_OK) << formula;  // a first calculation settles
+        std::vector<std::size_t> sizes = allocationsOf([&] {
+            for (int i = 0; i < 100; ++i) {
+                set(0.5 + i * 0.01, i * 0.125 - 3.0, 1.0 + i * 0.03);
+                FC_CalcNumber(0, &number);
+                FC_CalcInteger(0, &integer);
+            }
+        });
+        EXPECT_TRUE(sizes.empty()) << formula << ": " << sizes.size() << " allocations";
+    }
+}
+
+// A result that is the plain empty value allocates nothing either; an error allocates only the
+// copy of its message that the last message keeps (its count, the text and the zero).
+TEST_F(AllocationTest, EmptyAndErrorResultsAllocateOnlyTheMessage) {
+    ASSERT_EQ(FC_Compile(0, "x + 1"), FC_OK);  // x is never set: the plain empty value
+    ASSERT_EQ(FC_Compile(1, "sqrt()"), FC_OK);
+    double number = 0.0;
+    EXPECT_EQ(FC_CalcNumber(1, &number), FC_RESULT_EMPTY);
+    EXPECT_EQ(allocationsOf([&] { EXPECT_EQ(FC_CalcNumber(0, &number), FC_RESULT_EMPTY); }),
+              std::vector<std::size_t>{});
+    const std::size_t message = sizeof(int32_t) + std::strlen("Missing function argument") + 1;
+    EXPECT_EQ(allocationsOf([&] { EXPECT_EQ(FC_CalcNumber(1, &number), FC_RESULT_EMPTY); }),
+              std::vector<std::size_t>{message});
+    EXPECT_EQ(allocationsOf([&] { EXPECT_EQ(FC_CalcNumber(0, &number), FC_RESULT_EMPTY); }),
+              std::vector<std::size_t>{});
+}
+
+// A concatenation allocates its text once, at its full length, and nothing more: not as a number,
+// and not as a text, where the buffer keeps its block.
+TEST_F(AllocationTest, TextResultAllocatesOnlyItsText) {
+    ASSERT_EQ(FC_Compile(0, "\"12.5kg of \" & t"), FC_OK);
+    ASSERT_EQ(FC_SetVarString(0, 0, "flour"), FC_OK);
+    const std::size_t textSize = std::strlen("12.5kg of flour") + 1;
+    const char* text = nullptr;
+    ASSERT_EQ(FC_CalcString(0, &text), FC_OK);  // the buffer is in its first size from here on
+    double number = 0.0;
+    EXPECT_EQ(allocationsOf([&] { EXPECT_EQ(FC_CalcNumber(0, &number), FC_OK); }),
+              std::vector<std::size_t>{textSize});
+    EXPECT_EQ(number, 12.5);
+    EXPECT_EQ(allocationsOf([&] { EXPECT_EQ(FC_CalcString(0, &text), FC_OK); }),
+              std::vector<std::size_t>{textSize});
+    EXPECT_STREQ(text, "12.5kg of flour");
+}
+
+// A number handed out as a text allocates its digits, the text of the result, and nothing else.
+TEST_F(AllocationTest, NumberAsTextAllocatesOnlyItsText) {
+    compile("x*y+3*x-y/2", 1.5, 2.0);
+    const char* text = nullptr;
+    ASSERT_EQ(FC_CalcString(0, &text), FC_OK);
+    std::vector<std::size_t> sizes = allocationsOf([&] { FC_CalcString(0, &text); });
+    EXPECT_STREQ(text, "6.5");
+    EXPECT_EQ(sizes, std::vector<std::size_t>{std::strlen("6.5") + 1});
+}
+
+// FC_CalcString puts the text buffer back to its first size: a buffer that grew for a long text
+// gets a fresh block of 4004 characters (with its count and terminating zero) once, and from then
+// on its block is reused.
+TEST_F(AllocationTest, GrownBufferGetsOneFreshBlock) {
+    const std::string longText(5000, 'a');
+    ASSERT_EQ(FC_Compile(0, "t & \"\""), FC_OK);
+    ASSERT_EQ(FC_SetVarString(0, 0, longText.c_str()), FC_OK);
+    const char* text = nullptr;
+    ASSERT_EQ(FC_CalcString(0, &text), FC_OK);  // the buffer grows to hold the long text
+    ASSERT_EQ(std::string(text), longText);
+    ASSERT_EQ(FC_SetVarString(0, 0, "short"), FC_OK);
+    const std::size_t block = sizeof(int32_t) + 4004 + 1;
+    EXPECT_EQ(allocationsOf([&] { FC_CalcString(0, &text); }),
+              (std::vector<std::size_t>{std::strlen("short") + 1, block}));
+    EXPECT_STREQ(text, "short");
+    EXPECT_EQ(allocationsOf([&] { FC_CalcString(0, &text); }),
+              std::vector<std::size_t>{std::strlen("short") + 1});
+    EXPECT_STREQ(text, "short");
+}
+
+}  // namespace

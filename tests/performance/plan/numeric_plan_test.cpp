@@ -1,0 +1,264 @@
+// Numeric plan: FC_CalcNumber and FC_CalcInteger through the plan give, to the bit, what the
+// pseudocode gives, for every kind of step, special inputs and many random formulas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api/engine.h"
+#include "compiler/numeric_plan.h"
+#include "tarvenix.h"
+#include "values/datum.h"
+
+namespace {
+
+using tarvenix::Datum;
+
+uint64_t bitsOf(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// One input: a real, or an integer set with FC_SetVarInteger.
+struct Input {
+    double real;
+    bool integer;
+};
+
+class NumericPlanTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
+    void TearDown() override { FC_Finish(); }
+
+    tarvenix::ExprSlot& slot() { return tarvenix::engine->slots.at(0); }
+
+    void setInputs(const Input (&inputs)[3]) {
+        const char* names[] = {"x", "y", "z"};
+        for (int k = 0; k < 3; ++k) {
+            int32_t var = FC_GetVarID(0, names[k]);
+            if (var < 0) continue;
+            if (inputs[k].integer) {
+                FC_SetVarInteger(0, var, static_cast<int32_t>(inputs[k].real));
+            } else {
+                FC_SetVarNumber(0, var, inputs[k].real);
+            }
+        }
+    }
+
+    // The exports (through the plan when it applies) against the executor run directly.
+    void expectSame(const std::string& formula, const Input (&inputs)[3]) {
+        setInputs(inputs);
+        double number = -1.0;
+        int32_t integer = -1;
+        int32_t numberCode = FC_CalcNumber(0, &number);
+        int32_t integerCode = FC_CalcInteger(0, &integer);
+        const char* message = nullptr;
+        int32_t messageCode = FC_GetLastMessage(&message);
+        std::string lastMessage = message;
+        Datum result;
+        tarvenix::execute(slot(), result, tarvenix::engine->lastMessage);
+        FC_GetLastMessage(&message);
+        std::string trace = formula;
+        trace += " at x=";
+        trace += std::to_string(inputs[0].real);
+        trace += " y=";
+        trace += std::to_string(inputs[1].real);
+        trace += " z=";
+        trace += std::to_string(inputs[2].real);
+        int32_t expectedCode = result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
+        EXPECT_EQ(numberCode, expectedCode) << trace;
+        EXPECT_EQ(integerCode, expectedCode) << trace;
+        EXPECT_EQ(bitsOf(number), bitsOf(result.asReal())) << trace << ": " << number << " against "
+                                                           << result.asReal();
+        EXPECT_EQ(integer, result.asInteger()) << trace;
+        EXPECT_EQ(lastMessage, message) << trace;
+        EXPECT_EQ(messageCode, message[0] != '\0' ? FC_OK : FC_NOT_AN_ERROR) << trace;
+    }
+
+    void expectSameEverywhere(const std::string& formula, const std::vector<Input>& values) {
+        for (std::size_t a = 0; a < values.size(); ++a) {
+            Input inputs[3] = {values[a], values[(a * 7 + 3) % values.size()],
+                               values[(a * 13 + 5) % values.size()]};
+            expectSame(formula, inputs);
+        }
+    }
+};
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<Input> specialInputs() {
+    std::vector<Input> inputs;
+    for (double x : {0.0, -0.0, 1.0, -1.0, 0.5, -2.5, 2.5, 3.0, 1e300, -1e300, 1e-310, kInf, -kInf,
+                     kNaN, 3.141592653589793, 1e10, 2147483647.0, -2147483648.0, 4294967296.5}) {
+        inputs.push_back({x, false});
+    }
+    for (double n : {0.0, 1.0, -1.0, 2.0, 7.0, -3.0, 2147483647.0, -2147483648.0}) inputs.push_back({n, true});
+    return inputs;
+}
+
+// Every kind of step, with codes, defaults, ignored extra arguments and constants of both types.
+TEST_F(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
+    const char* formulas[] = {
+        "x+1", "-x", "-x+y-z+2", "x-y-z", "x*y", "x/y*z/2", "x^y", "x^2", "2^x", "x^0.5",
+        "abs(x)", "sign(x)", "sqrt(x)", "sin(x)", "cos(x)", "tg(x)", "arcsin(x)", "arccos(x)",
+        "arctg(x)", "sh(x)", "ch(x)", "th(x)", "exp(x)", "round(x)", "upround(x)", "dnround(x)",
+        "log(x)", "log(x, y)", "mod(x, y)", "pow_free := 1, 0", "x<y", "x<=y", "x>y", "x>=y",
+        "x=y", "x<>y", "1 < x <= 10", "x < y < z", "x = y <> z", "not x", "x and y", "x or y",
+        "x and y and z", "x or y or z", "not x or y and z", "if(x<y, x, y)", "if(x, 1, 2)",
+        "if(x, y)", "if(x<0, 1, y<0, 2, 3)", "if(x<0, 1, y<0, 2)", "max(x, y, z)",
+        "min(x, y, z)", "max(x)", "min(y, x)", "(x, y, z)", "x*2+1", "pi*x", "true+x",
+        "x + (y < z) * 3", "sin(x)^2+cos(x)^2", "if(x<y, x*2, y*3)+1", "x", "5", "2.5",
+        "((x+1)*(y-2)+(z*3-x/4))*((y+5)/(z+6)-(x-7)*(y+8))+(x*y-z)/(x+y+z+9)",
+        "sqrt(x*x+y*y+z*z)", "exp(-x*x/2)/2.506628274631", "max(x,y)-min(y,z)",
+        "sin(1, 2)", "x^y^z",
+    };
+    std::vector<Input> inputs = specialInputs();
+    for (const char* formula : formulas) {
+        if (FC_Compile(0, formula) != FC_OK) continue;  // a formula the language refuses
+        expectSameEverywhere(formula, inputs);
+    }
+}
+
+// The plan is there for numeric formulas, and absent where a call could give something else or
+// writes a register of its own.
+TEST_F(NumericPlanTest, OnlyNumericFormulasHaveAPlan) {
+    for (const char* formula : {"x+1", "sin(x)^2+cos(x)^2", "if(x<y, x, y)", "x", "1 < x <= 10"}) {
+        ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+        EXPECT_NE(slot().plan, nullptr) << formula;
+    }
+    for (const char* formula : {"a := x, a + 1", "\"a\" & x", "len(x)", "x + \"1\"", "now() + x",
+                                "x + empty", "sqrt()", "int(x)", "format(\"%d\", x)"}) {
+        ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+        EXPECT_EQ(slot().plan, nullptr) << formula;
+    }
+}
+
+// Inputs that are no numbers leave the plan to the pseudocode, and so does an if without a true
+// condition and a default: the results are still those of the pseudocode.
+TEST_F(NumericPlanTest, NonNumericInputsAndEmptyResultsFallBack) {
+    ASSERT_EQ(FC_Compile(0, "x*2+if(y, 1)"), FC_OK);
+    ASSERT_NE(slot().plan, nullptr);
+    double number = 0.0;
+    int32_t x = FC_GetVarID(0, "x");
+    int32_t y = FC_GetVarID(0, "y");
+    FC_SetVarNumber(0, y, 1.0);
+    EXPECT_EQ(FC_CalcNumber(0, &number), FC_RESULT_EMPTY);  // x was never set
+    FC_SetVarString(0, x, "2.5kg");
+    EXPECT_EQ(FC_CalcNumber(0, &number), FC_OK);
+    EXPECT_EQ(number, 6.0);
+    FC_SetVarNumber(0, x, 1.5);
+    FC_SetVarNumber(0, y, 0.0);
+    EXPECT_EQ(FC_CalcNumber(0, &number), FC_RESULT_EMPTY);
+    const char* message = nullptr;
+    EXPECT_EQ(FC_GetLastMessage(&message), FC_NOT_AN_ERROR);
+    FC_SetVarNumber(0, y, 1.0);
+    EXPECT_EQ(FC_CalcNumber(0, &number), FC_OK);
+    EXPECT_EQ(number, 4.0);
+}
+
+// A plan empties the last message as every calculation does.
+TEST_F(NumericPlanTest, PlanEmptiesTheLastMessage) {
+    ASSERT_EQ(FC_Compile(1, "sqrt()"), FC_OK);
+    ASSERT_EQ(FC_Compile(0, "x+1"), FC_OK);
+    FC_SetVarNumber(0, 0, 2.0);
+    double number = 0.0;
+    EXPECT_EQ(FC_CalcNumber(1, &number), FC_RESULT_EMPTY);
+    const char* message = nullptr;
+    EXPECT_EQ(FC_GetLastMessage(&message), FC_OK);
+    EXPECT_EQ(FC_CalcNumber(0, &number), FC_OK);
+    EXPECT_EQ(FC_GetLastMessage(&message), FC_NOT_AN_ERROR);
+    EXPECT_STREQ(message, "");
+}
+
+// Random formulas over every numeric operator and function, against the pseudocode. Written by
+// appending, piece by piece, into one text.
+void appendRandomFormula(std::mt19937& random, int depth, std::string& out) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    static const char* const leaves[] = {"x", "y", "z", "2", "0", "1", "(0-3)", "0.5", "1e308", "pi", "true"};
+    if (depth == 0 || pick(4) == 0) {
+        out += leaves[pick(11)];
+        return;
+    }
+    auto sub = [&] { appendRandomFormula(random, depth - 1, out); };
+    static const char* const binary[] = {"+", "-", "*", "/", "^", "<", "<=", ">", ">=", "=", "<>",
+                                         " and ", " or "};
+    static const char* const unary[] = {"abs", "sign", "sqrt", "sin", "cos", "tg", "arcsin",
+                                        "arccos", "arctg", "sh", "ch", "th", "exp", "round",
+                                        "upround", "dnround", "log"};
+    switch (pick(7)) {
+        case 0:
+        case 1:
+            out += "(";
+            sub();
+            out += binary[pick(13)];
+            sub();
+            out += ")";
+            return;
+        case 2:
+            out += "(";
+            sub();
+            out += binary[pick(4)];  // "^" cannot be chained
+            sub();
+            out += binary[pick(4)];
+            sub();
+            out += ")";
+            return;
+        case 3:
+            out += unary[pick(17)];
+            out += "(";
+            sub();
+            out += ")";
+            return;
+        case 4:
+            out += "if(";
+            sub();
+            out += ", ";
+            sub();
+            if (pick(2)) {
+                out += ", ";
+                sub();
+            }
+            out += ")";
+            return;
+        case 5:
+            out += pick(2) ? "max(" : "min(";
+            sub();
+            out += ", ";
+            sub();
+            out += ")";
+            return;
+        default:
+            out += pick(2) ? "mod(" : "log(";
+            sub();
+            out += ", ";
+            sub();
+            out += ")";
+            return;
+    }
+}
+
+TEST_F(NumericPlanTest, RandomFormulasGiveWhatThePseudocodeGives) {
+    std::mt19937 random(20250101);
+    std::vector<Input> inputs = specialInputs();
+    std::uniform_real_distribution<double> wide(-10.0, 10.0);
+    for (int i = 0; i < 40; ++i) inputs.push_back({wide(random), false});
+    int planned = 0;
+    for (int f = 0; f < 400; ++f) {
+        std::string formula;
+        appendRandomFormula(random, 4, formula);
+        ASSERT_EQ(FC_Compile(0, formula.c_str()), FC_OK) << formula;
+        if (slot().plan != nullptr) ++planned;
+        expectSameEverywhere(formula, inputs);
+        if (HasFailure()) return;
+    }
+    EXPECT_EQ(planned, 400);
+}
+
+}  // namespace

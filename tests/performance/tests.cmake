@@ -1,0 +1,5 @@
+# Performance without a change of behaviour: the allocation counts around calculation (one
+# executable whose malloc counts every heap allocation), and the numeric plan checked bit for bit
+# against the pseudocode in the core.
+tarvenix_test_suite(performance_tests performance tarvenix)
+tarvenix_test_suite(numeric_plan_tests performance/plan tarvenix_core)

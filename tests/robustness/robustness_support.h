@@ -1,0 +1,88 @@
+// Helpers of the robustness tests: the memory report's counts, the process's resident memory,
+// engine set-up and tear-down, and texts read back from the exports.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tarvenix.h"
+
+namespace tarvenix_robustness {
+
+// Sanitizer builds run the long tests scaled down and with more stack per level of nesting.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct Counts {
+    int arrays = -1;
+    int strings = -1;
+    int data = -1;
+    bool operator==(const Counts&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Counts& c) {
+    return out << c.arrays << " arrays, " << c.strings << " strings, " << c.data << " values";
+}
+
+inline Counts memoryCounts() {
+    const char* report = nullptr;
+    EXPECT_EQ(FC_GetMemoryReport(&report), FC_OK);
+    Counts c;
+    EXPECT_EQ(std::sscanf(report,
+                          "Tarvenix memory report:\nAllocated DynArray: %d\nAllocated String: "
+                          "%d\nAllocated Datum: %d\n",
+                          &c.arrays, &c.strings, &c.data),
+              3)
+        << report;
+    return c;
+}
+
+// Resident memory of the process in bytes, from the second field of /proc/self/statm.
+inline int64_t residentBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return -1;
+    long size = 0, resident = 0;
+    int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? int64_t(resident) * sysconf(_SC_PAGESIZE) : -1;
+}
+
+inline void finishAll() {
+    while (FC_Finish() > 0) {
+    }
+}
+
+inline std::string lastMessage() {
+    const char* text = nullptr;
+    FC_GetLastMessage(&text);
+    return text != nullptr ? text : "(null)";
+}
+
+inline std::string calcText(int32_t id, int32_t* code = nullptr) {
+    const char* text = nullptr;
+    int32_t got = FC_CalcString(id, &text);
+    if (code != nullptr) *code = got;
+    return text != nullptr ? text : "(null)";
+}
+
+// Every test begins and ends without an engine, whatever the one before it left.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { finishAll(); }
+    void TearDown() override { finishAll(); }
+};
+
+}  // namespace tarvenix_robustness

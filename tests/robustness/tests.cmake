@@ -1,0 +1,25 @@
+# Robustness: bad input at every export, lifetimes and leaks, the soak, the small stack, and the
+# replay of the fuzz inputs (seed corpus and regressions) through the fuzz targets' own code.
+find_package(Threads REQUIRED)
+
+add_executable(robustness_tests
+  ${CMAKE_CURRENT_LIST_DIR}/bad_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lifetime_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soak_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/small_stack_test.cpp)
+target_link_libraries(robustness_tests PRIVATE tarvenix GTest::gtest GTest::gtest_main
+  Threads::Threads)
+target_include_directories(robustness_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+tarvenix_warnings(robustness_tests)
+gtest_discover_tests(robustness_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+
+set(fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
+foreach(target formula interface value)
+  add_executable(fuzz_replay_${target} ${fuzz_dir}/fuzz_${target}.cpp ${fuzz_dir}/replay_main.cpp)
+  target_include_directories(fuzz_replay_${target} PRIVATE ${fuzz_dir})
+  target_link_libraries(fuzz_replay_${target} PRIVATE tarvenix)
+  tarvenix_warnings(fuzz_replay_${target})
+  add_test(NAME fuzz_replay_${target}
+    COMMAND fuzz_replay_${target} ${fuzz_dir}/corpus/${target} ${fuzz_dir}/regressions/${target})
+  set_tests_properties(fuzz_replay_${target} PROPERTIES TIMEOUT 300)
+endforeach()
