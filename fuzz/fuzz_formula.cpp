@@ -7,9 +7,11 @@
 // goes into two slots; each lent text is freed as soon as the interface allows it, after the
 // slot has been compiled again (with the same formula, or with a syntax error that keeps it).
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -127,6 +129,52 @@ void calculate(int32_t id) {
     readText(listing, "FC_GetPseudocodeListing");
 }
 
+// rand and now give another value at every calculation.
+bool varies(const std::string& formula) {
+    std::string folded = formula;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded.find("rand") != std::string::npos || folded.find("now") != std::string::npos;
+}
+
+struct Numbers {
+    int32_t realCode, integerCode;
+    double real = 0.0;
+    int32_t integer = 0;
+};
+
+Numbers calculateNumbers(int32_t id) {
+    Numbers n;
+    n.realCode = FC_CalcNumber(id, &n.real);
+    n.integerCode = FC_CalcInteger(id, &n.integer);
+    return n;
+}
+
+// A numeric slot may give its number through a plan of its own, without the pseudocode; switch
+// is no step of such a plan, so the formula as the chosen value of a switch always runs the
+// pseudocode. From the same start both must give the same codes and the same bits.
+void compareWithPseudocode(const Inputs& in, Lent& lent) {
+    if (varies(in.formula)) return;
+    if (FC_Compile(2, in.formula.c_str()) != FC_OK) return;
+    if (FC_Compile(3, ("switch(1, 1, (" + in.formula + "))").c_str()) != FC_OK) return;
+    int32_t n = FC_GetTableSize(2);
+    if (FC_GetTableSize(3) != n) return;
+    for (int32_t var = 0; var < n && !in.values.empty(); ++var) {
+        const std::string& value = in.values[var % in.values.size()];
+        setVariable(2, var, value, lent);
+        setVariable(3, var, value, lent);
+    }
+    Numbers direct = calculateNumbers(2);
+    Numbers run = calculateNumbers(3);
+    check(direct.realCode == run.realCode && direct.integerCode == run.integerCode,
+          "FC_CalcNumber and FC_CalcInteger give other codes than the pseudocode");
+    bool same = std::memcmp(&direct.real, &run.real, sizeof direct.real) == 0 ||
+                (std::isnan(direct.real) && std::isnan(run.real));
+    check(same, "FC_CalcNumber gives another real than the pseudocode",
+          std::to_string(direct.real) + " against " + std::to_string(run.real));
+    check(direct.integer == run.integer, "FC_CalcInteger gives another integer than the pseudocode",
+          std::to_string(direct.integer) + " against " + std::to_string(run.integer));
+}
+
 void compileAndRun(const Inputs& in) {
     check(FC_Start() == FC_OK, "FC_Start on no engine");
     Lent lent0, lent1;
@@ -156,6 +204,8 @@ void compileAndRun(const Inputs& in) {
     withdraw(lent0);
     calculate(0);
     readVariables(0);
+    Lent lent23;
+    compareWithPseudocode(in, lent23);
     check(FC_GetFreeExprID() >= 0, "FC_GetFreeExprID with an engine");
     check(FC_Finish() == FC_OK, "FC_Finish of the only start");
 }

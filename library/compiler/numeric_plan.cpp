@@ -89,6 +89,7 @@ private:
         step.result = r;
         step.first = static_cast<int32_t>(plan_.operands_.size());
         if (!operands(callback, v, step)) return false;
+        if (!copiesUnflagged(step, v)) return false;
         step.count = static_cast<int32_t>(plan_.operands_.size()) - step.first;
         if (step.count >= 1) step.a = plan_.operands_[static_cast<std::size_t>(step.first)];
         if (step.count >= 2) step.b = plan_.operands_[static_cast<std::size_t>(step.first) + 1];
@@ -140,6 +141,19 @@ private:
         step.kind = Kind::Function;
         step.function = function;
         return fixed(v, 1);
+    }
+
+    // Comma and if copy the chosen value with its constant flag, which the listing shows on the
+    // result register afterwards; the plan writes no registers, so it leaves such calls to the
+    // pseudocode.
+    bool copiesUnflagged(const Step& step, const CodeWord* v) const {
+        if (step.kind != Kind::Copy && step.kind != Kind::If) return true;
+        int n = argumentCount(v);
+        for (int i = step.kind == Kind::Copy ? n : 2; i <= n; i += 2) {
+            if (v[i].reg->constant()) return false;
+        }
+        if (step.kind == Kind::If && step.hasDefault && v[n].reg->constant()) return false;
+        return true;
     }
 
     // The first n arguments, each present and a number; further ones are ignored.
@@ -329,6 +343,11 @@ bool NumericPlan::calculate(const Datum* registers, double& result) {
         }
         value[step.result] = x;
     }
+    // Which NaN an operation on two NaNs gives depends on how the compiler ordered its operands,
+    // which may differ between a built-in and its step; a NaN never turns into a number but by a
+    // rule that ignores its bits (a comparison, a truth, sign, a zero power). So every result
+    // but a NaN is the pseudocode's to the bit, and a NaN is left to the pseudocode.
+    if (std::isnan(value[final_])) return false;
     result = value[final_];
     return true;
 }

@@ -15,16 +15,17 @@ struct ExprSlot;
 // only numeric constants, input variables and results of earlier calls, and no call writes
 // anything but its temporary (so no assignment). Every step computes exactly what its built-in
 // computes, in the same order with the same math functions, so the real it gives is the real the
-// pseudocode's result reads as, to the bit. An integer result (a comparison, a logical operator,
-// a chosen integer) is carried as its exact real.
+// pseudocode's result reads as, to the bit; a NaN result, whose bits may depend on how the
+// compiler ordered operands, is left to the pseudocode. An integer result (a comparison, a
+// logical operator, a chosen integer) is carried as its exact real.
 class NumericPlan {
 public:
     // The plan of a compiled slot, or null when the slot does not qualify.
     static NumericPlan* build(const ExprSlot& slot);
 
     // The result as asReal reads it; false, having changed nothing outside the plan, when an
-    // input variable holds no number or the result would be empty (an if without a default that
-    // found no true condition): then the pseudocode has to run.
+    // input variable holds no number, the result would be empty (an if without a default that
+    // found no true condition) or it is a NaN: then the pseudocode has to run.
     bool calculate(const Datum* registers, double& result);
 
 private:

@@ -39,7 +39,9 @@ void noteAllocation(std::size_t size) {
 #endif
 
 #if defined(TARVENIX_TEST_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's hook interface, declared here: GCC installs no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*onMalloc)(const volatile void*, std::size_t), void (*onFree)(const volatile void*));
 
 namespace {
 

@@ -172,7 +172,7 @@ TEST_F(BadInputTest, CompileRefusesIdsItCannotHoldAndKeepsTheLastMessage) {
     EXPECT_EQ(FC_GetSource(3, nullptr), FC_BAD_EXPR_ID) << "the table did not grow";
 }
 
-// The table grows to the largest id in one step and shrinks back with the engine.
+// The table grows to the largest id in one step; the slots before it stay uncompiled.
 TEST_F(BadInputTest, CompileAtTheLargestIdGrowsTheTableOnce) {
     EXPECT_EQ(FC_Compile(FC_MAX_EXPR_ID, "2*3"), FC_OK);
     EXPECT_EQ(calcText(FC_MAX_EXPR_ID), "6");

@@ -134,7 +134,8 @@ TEST_F(NumericPlanTest, OnlyNumericFormulasHaveAPlan) {
         EXPECT_NE(slot().plan, nullptr) << formula;
     }
     for (const char* formula : {"a := x, a + 1", "\"a\" & x", "len(x)", "x + \"1\"", "now() + x",
-                                "x + empty", "sqrt()", "int(x)", "format(\"%d\", x)"}) {
+                                "x + empty", "sqrt()", "int(x)", "format(\"%d\", x)",
+                                "if(x < y, 1, 2) + x", "(x, 2) + 1", "if(x, y, 3)"}) {
         ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
         EXPECT_EQ(slot().plan, nullptr) << formula;
     }
@@ -143,7 +144,7 @@ TEST_F(NumericPlanTest, OnlyNumericFormulasHaveAPlan) {
 // Inputs that are no numbers leave the plan to the pseudocode, and so does an if without a true
 // condition and a default: the results are still those of the pseudocode.
 TEST_F(NumericPlanTest, NonNumericInputsAndEmptyResultsFallBack) {
-    ASSERT_EQ(FC_Compile(0, "x*2+if(y, 1)"), FC_OK);
+    ASSERT_EQ(FC_Compile(0, "x*2+if(y, y)"), FC_OK);
     ASSERT_NE(slot().plan, nullptr);
     double number = 0.0;
     int32_t x = FC_GetVarID(0, "x");
@@ -161,6 +162,30 @@ TEST_F(NumericPlanTest, NonNumericInputsAndEmptyResultsFallBack) {
     FC_SetVarNumber(0, y, 1.0);
     EXPECT_EQ(FC_CalcNumber(0, &number), FC_OK);
     EXPECT_EQ(number, 4.0);
+}
+
+// A calculation through the plan leaves the listing as the pseudocode leaves it: a constant
+// copied into a result register by comma or if shows there afterwards.
+TEST_F(NumericPlanTest, TheListingAfterACalculationIsThatOfThePseudocode) {
+    for (const char* formula : {"if(x > 0, 1, 2) + x", "(x, 2) + 1", "if(x, y) + 1",
+                                "max(x, 2) * 3", "x * 2 + 1"}) {
+        std::string listings[2];
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+            FC_SetVarNumber(0, FC_GetVarID(0, "x"), 1.0);
+            FC_SetVarNumber(0, FC_GetVarID(0, "y"), 4.0);
+            double number = 0.0;
+            const char* text = nullptr;
+            if (run == 0) {
+                FC_CalcNumber(0, &number);
+            } else {
+                FC_CalcString(0, &text);
+            }
+            ASSERT_EQ(FC_GetPseudocodeListing(0, &text), FC_OK);
+            listings[run] = text;
+        }
+        EXPECT_EQ(listings[0], listings[1]) << formula;
+    }
 }
 
 // A plan empties the last message as every calculation does.
@@ -258,7 +283,8 @@ TEST_F(NumericPlanTest, RandomFormulasGiveWhatThePseudocodeGives) {
         expectSameEverywhere(formula, inputs);
         if (HasFailure()) return;
     }
-    EXPECT_EQ(planned, 400);
+    // Those whose if copies a constant run the pseudocode, which the comparison covers too.
+    EXPECT_GT(planned, 200) << "most random formulas must go through the plan";
 }
 
 }  // namespace
