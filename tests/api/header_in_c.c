@@ -1,4 +1,5 @@
-/* The public header compiled as C99: every export is declared and callable from C. */
+/* The public header compiled as C99: every export is declared and callable from C, and the
+ * memory report of a fresh process. */
 #include <string.h>
 
 #include "tarvenix.h"
@@ -8,8 +9,13 @@ int main(void) {
     const char* text = 0;
     double real = 0;
     int32_t integer = 0;
-    if (FC_GetMemoryReport(&report) != FC_OK || strstr(report, "Allocated Datum") == 0) return 1;
+    /* Nothing of the library exists before the first start; the engine then holds five arrays:
+     * its four tables and the default slot's variable table. */
+    if (FC_GetMemoryReport(&report) != FC_OK) return 1;
+    if (strcmp(report, "Tarvenix memory report:\nAllocated DynArray: 0\nAllocated String: 0\n"
+                       "Allocated Datum: 0\n") != 0) return 1;
     if (FC_Start() != FC_OK) return 2;
+    if (FC_GetMemoryReport(&report) != FC_OK || strstr(report, "DynArray: 5\n") == 0) return 2;
     if (FC_Compile(0, "x") != FC_OK) return 3;
     if (FC_GetTableSize(0) != 1 || FC_GetVarID(0, "X") != 0) return 4;
     if (FC_SetVarInteger(0, 0, 41) != FC_OK || FC_SetVarNumber(0, 0, 41.5) != FC_OK) return 5;
