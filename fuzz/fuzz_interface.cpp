@@ -6,6 +6,7 @@
 // arguments: ids and variable ids as one byte (small ids, or negative, huge and INT_MIN ones),
 // texts as a byte choosing a prepared formula, a null text or a length of bytes that follow,
 // reals as eight bytes and integers as four.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -62,8 +63,16 @@ const char* const kFormulas[] = {
     "format(\"%Y-%m-%dT\", x)",
 };
 
-// A text the host lends with FC_SetVarString: freed as soon as the library may no longer read it.
-using HostText = std::unique_ptr<std::string>;
+// A text the host lends with FC_SetVarString: freed as soon as the library may no longer read it,
+// and overwritten first, so that a library still reading it reads nonsense even without the
+// address sanitizer.
+struct Withdraw {
+    void operator()(std::string* text) const {
+        std::fill(text->begin(), text->end(), '#');
+        delete text;
+    }
+};
+using HostText = std::unique_ptr<std::string, Withdraw>;
 
 // What the model knows of one variable's value.
 struct Known {
@@ -176,7 +185,7 @@ class Program {
     Reader in_;
     int32_t starts_ = 0;
     std::vector<SlotModel> slots_;
-    std::optional<bool> messagePresent = false;  // unknown after a calculation that failed
+    std::optional<bool> messagePresent_ = false;  // unknown after a calculation that failed
     std::deque<Lent> lent_;
     std::map<std::pair<int32_t, int32_t>, HostText> texts_;
 };
@@ -210,7 +219,7 @@ void Program::start() {
     expect(code, running() ? FC_NOT_AN_ERROR : FC_OK, "FC_Start");
     if (!running()) {
         slots_.clear();
-        messagePresent = false;
+        messagePresent_ = false;
     }
     ++starts_;
 }
@@ -241,7 +250,7 @@ void Program::compile() {
     const char* message = nullptr;
     check(FC_GetLastMessage(&message) == (code == FC_OK ? FC_NOT_AN_ERROR : FC_OK),
           "the last message after a compile");
-    messagePresent = code != FC_OK;
+    messagePresent_ = code != FC_OK;
     const char* source = nullptr;
     expect(FC_GetSource(id, &source), FC_OK, "FC_GetSource after a compile");
     std::string given = text.value_or(std::string());
@@ -277,10 +286,10 @@ void Program::calc(Call call, bool nullOutput) {
     expireBuffer();
     expireMessage();
     bool compiled = slots_[static_cast<std::size_t>(id)].compiled;
-    messagePresent = code == FC_OK ? std::optional<bool>(false) : std::nullopt;
+    messagePresent_ = code == FC_OK ? std::optional<bool>(false) : std::nullopt;
     if (!compiled) {
         expect(code, FC_RESULT_EMPTY, "a slot that is not compiled calculates");
-        messagePresent = true;
+        messagePresent_ = true;
     }
     if (nullOutput) return;
     if (code == FC_RESULT_EMPTY) {
@@ -360,7 +369,7 @@ void Program::variableCall(Call call, bool nullOutput) {
             std::optional<std::string> value = pickText();
             set.kind = Known::Text;
             set.text = value.value_or(std::string());
-            HostText held = value ? std::make_unique<std::string>(*value) : nullptr;
+            HostText held(value ? new std::string(*value) : nullptr);
             code = FC_SetVarString(id, var, held ? held->c_str() : nullptr);
             // Set again: the text the variable held before may be freed now.
             if (code == FC_OK) texts_[{id, var}] = std::move(held);
@@ -440,7 +449,7 @@ void Program::getLastMessage(bool nullOutput) {
     int32_t code = FC_GetLastMessage(nullOutput ? nullptr : &text);
     if (!running()) return expect(code, FC_NO_ENGINE, "FC_GetLastMessage without an engine");
     check(code == FC_OK || code == FC_NOT_AN_ERROR, "FC_GetLastMessage", std::to_string(code));
-    if (messagePresent) expect(code, *messagePresent ? FC_OK : FC_NOT_AN_ERROR, "last message");
+    if (messagePresent_) expect(code, *messagePresent_ ? FC_OK : FC_NOT_AN_ERROR, "last message");
     if (nullOutput) return;
     std::string message = readText(text, "FC_GetLastMessage");
     check(message.empty() == (code == FC_NOT_AN_ERROR), "the message and its code");

@@ -40,6 +40,16 @@ VariableLookup lookUp(int32_t id, int32_t var) {
     return found;
 }
 
+// The register of variable var of slot id through the slot's table of input registers, or null
+// where lookUp has to decide (also for every failure, whose code lookUp gives).
+Datum* inputRegister(int32_t id, int32_t var) {
+    if (engine == nullptr) return nullptr;
+    ExprSlot* slot = slotAt(id);
+    if (slot == nullptr || var < 0) return nullptr;
+    std::size_t k = static_cast<std::size_t>(var);
+    return k < slot->inputRegisters.size() ? slot->inputRegisters[k] : nullptr;
+}
+
 template <typename T>
 void store(T* output, T value) {
     if (output != nullptr) *output = value;
@@ -72,6 +82,10 @@ FC_API int32_t FC_CALL FC_GetVarName(int32_t id, int32_t var, const char** name)
 }
 
 FC_API int32_t FC_CALL FC_SetVarNumber(int32_t id, int32_t var, double value) {
+    if (Datum* reg = inputRegister(id, var)) {
+        reg->setReal(value);
+        return FC_OK;
+    }
     VariableLookup found = lookUp(id, var);
     if (found.code != FC_OK) return found.code;
     found.reg->setReal(value);
@@ -79,6 +93,10 @@ FC_API int32_t FC_CALL FC_SetVarNumber(int32_t id, int32_t var, double value) {
 }
 
 FC_API int32_t FC_CALL FC_SetVarInteger(int32_t id, int32_t var, int32_t value) {
+    if (Datum* reg = inputRegister(id, var)) {
+        reg->setInteger(value);
+        return FC_OK;
+    }
     VariableLookup found = lookUp(id, var);
     if (found.code != FC_OK) return found.code;
     found.reg->setInteger(value);
@@ -86,6 +104,10 @@ FC_API int32_t FC_CALL FC_SetVarInteger(int32_t id, int32_t var, int32_t value) 
 }
 
 FC_API int32_t FC_CALL FC_SetVarString(int32_t id, int32_t var, const char* value) {
+    if (Datum* reg = inputRegister(id, var)) {
+        reg->setText(value);  // borrowed: the host keeps the text in place
+        return FC_OK;
+    }
     VariableLookup found = lookUp(id, var);
     if (found.code != FC_OK) return found.code;
     found.reg->setText(value);  // borrowed: the host keeps the text in place

@@ -58,6 +58,7 @@ void appendNode(TextBuffer& buffer, const ExprSlot& slot, const CodeWord* node,
 void ExprSlot::clearCompiled() {
     delete plan;
     plan = nullptr;
+    inputRegisters.clear();
     delete[] registers;
     delete[] pseudocode;
     registers = nullptr;
@@ -81,12 +82,25 @@ void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText
     if (result.isError()) lastMessage.set(result.message());
 }
 
-bool calculateNumber(ExprSlot& slot, double& result, String& lastMessage) {
-    if (slot.plan == nullptr || !slot.compiled()) return false;
-    if (!slot.plan->calculate(slot.registers, result)) return false;
-    if (!lastMessage.isNull()) lastMessage.release();
-    return true;
+namespace {
+
+// Only when every record names a register of the slot; otherwise the look-up by record decides.
+void prepareInputRegisters(ExprSlot& slot) {
+    slot.inputRegisters.clear();
+    if (!slot.compiled()) return;
+    int32_t count = slot.variables.count();
+    slot.inputRegisters.reserve(static_cast<std::size_t>(count));
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t number = slot.variables.at(k).value.asInteger();
+        if (number < 0 || number >= slot.registerCount) {
+            slot.inputRegisters.clear();
+            return;
+        }
+        slot.inputRegisters.push_back(&slot.registers[number]);
+    }
 }
+
+}  // namespace
 
 void preparePlan(ExprSlot& slot) {
     delete slot.plan;
@@ -95,6 +109,11 @@ void preparePlan(ExprSlot& slot) {
         slot.plan = NumericPlan::build(slot);
     } catch (...) {
         slot.plan = nullptr;
+    }
+    try {
+        prepareInputRegisters(slot);
+    } catch (...) {
+        slot.inputRegisters.clear();
     }
 }
 

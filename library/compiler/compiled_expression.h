@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "builtins/builtin.h"
+#include "compiler/numeric_plan.h"
 #include "compiler/registry.h"
 #include "values/datum.h"
 #include "values/dyn_array.h"
@@ -17,8 +19,6 @@ namespace tarvenix {
 extern const char kNotCompiled[];      // "Can not calculate: expression was not correctly compiled"
 extern const char kRuntimeError[];     // "Runtime error in expression"
 extern const char kInvalidPseudocode[];  // register 0: "Invalid pseudocode, this must never occur"
-
-class NumericPlan;
 
 // One numbered expression slot of the engine; constructed in place, never copied.
 struct ExprSlot {
@@ -33,6 +33,10 @@ struct ExprSlot {
     // The numeric plan of a purely numeric formula, made after a successful compile; null for
     // any other. It goes with the compiled form.
     NumericPlan* plan = nullptr;
+    // The register of each variable record, by variable id, made with the plan so that setting
+    // an input is a bounds check and a store; empty while the slot is not compiled. Its storage
+    // is kept across compiles of the slot.
+    std::vector<Datum*> inputRegisters;
 
     ExprSlot() = default;
     ExprSlot(const ExprSlot&) = delete;
@@ -52,11 +56,16 @@ void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText
 
 // The executor for a caller that wants the result as a real: through the slot's numeric plan,
 // emptying the last message, when the slot has one and its inputs are numbers; false, having
-// changed nothing, when the pseudocode has to run instead.
-bool calculateNumber(ExprSlot& slot, double& result, String& lastMessage);
+// changed nothing, when the pseudocode has to run instead. Inline: it is all of a calculation
+// but the plan's steps. The plan goes with the compiled form, so a slot with one is compiled.
+inline bool calculateNumber(ExprSlot& slot, double& result, String& lastMessage) {
+    if (slot.plan == nullptr || !slot.plan->calculate(result)) return false;
+    if (!lastMessage.isNull()) lastMessage.release();
+    return true;
+}
 
-// Makes the numeric plan of a slot just compiled, when the slot qualifies; without memory for
-// it the slot simply has none.
+// Makes the numeric plan of a slot just compiled, when the slot qualifies, and its table of input
+// registers; without memory for either the slot simply has none, and the slower roads serve.
 void preparePlan(ExprSlot& slot);
 
 // Resets the buffer and writes the slot's listing into it; nothing for a slot not compiled.

@@ -52,19 +52,27 @@ public:
                 plan_.values_[r] = d.asReal();
             }
         }
+        // Every call takes at least three words of the pseudocode and every operand one, so
+        // these bounds spare the vectors their growth.
+        std::size_t words = static_cast<std::size_t>(slot_.pseudocodeLength);
+        plan_.steps_.reserve(words / 3);
+        plan_.operands_.reserve(words);
+        plan_.inputs_.reserve(static_cast<std::size_t>(slot_.variables.count()));
         for (int32_t k = 0; k < slot_.variables.count(); ++k) {
             int32_t r = slot_.variables.at(k).value.asInteger();
             if (r < 2 || r >= count || slot_.registers[r].constant()) return false;
             if (known_[r] == Known::Input) continue;
             known_[r] = Known::Input;
-            plan_.inputs_.push_back(r);
+            plan_.inputs_.push_back({&slot_.registers[r], &plan_.values_[static_cast<std::size_t>(r)]});
         }
         const CodeWord* node = slot_.pseudocode;
         for (; node[0].callback != nullptr; node = node[1].next) {
             if (!addStep(node[0].callback, node + 2)) return false;
         }
-        plan_.final_ = numberOf(node[2].reg);
-        return readable(node[2].reg);
+        if (!readable(node[2].reg)) return false;
+        plan_.final_ = valueOf(numberOf(node[2].reg));
+        finish();
+        return true;
     }
 
 private:
@@ -78,7 +86,31 @@ private:
         sign = reg->asInteger();
         return true;
     }
-    void operand(const Datum* reg, int32_t sign) { plan_.operands_.push_back({numberOf(reg), sign}); }
+    void operand(const Datum* reg, int32_t sign) { plan_.operands_.push_back({nullptr, sign, numberOf(reg)}); }
+    double* valueOf(int32_t r) { return &plan_.values_[static_cast<std::size_t>(r)]; }
+
+    // The operands as pointers into the values, once no more are added.
+    void finish() {
+        for (Operand& o : plan_.operands_) o.value = valueOf(o.number);
+        for (Step& step : plan_.steps_) {
+            step.operands = plan_.operands_.data() + step.first;
+            if (step.count >= 1) step.a = step.operands[0].value;
+            if (step.count >= 2) step.b = step.operands[1].value;
+        }
+    }
+
+    // The kind of a two-operand Add, Mult or Comp with its signs settled.
+    void specialise(Step& step, const Operand& a, const Operand& b) {
+        if (step.kind == Kind::Add) {
+            step.kind = a.sign != 0 ? (b.sign != 0 ? Kind::AddMM : Kind::AddMP)
+                                    : (b.sign != 0 ? Kind::AddPM : Kind::AddPP);
+        } else if (step.kind == Kind::Mult) {
+            step.kind = b.sign != 0 ? Kind::Divide : Kind::Multiply;
+        } else if (step.kind == Kind::Comp) {
+            step.kind = Kind::CompBinary;
+            for (int c = -1; c <= 2; ++c) step.holds[c + 1] = comparisonHolds(b.sign, c);
+        }
+    }
 
     bool addStep(Builtin callback, const CodeWord* v) {
         const Datum* target = v[0].reg;
@@ -86,18 +118,14 @@ private:
         int32_t r = numberOf(target);
         if (r < 2 || known_[r] == Known::Number || known_[r] == Known::Input) return false;
         Step step;
-        step.result = r;
-        step.first = static_cast<int32_t>(plan_.operands_.size());
+        step.result = valueOf(r);
+        std::vector<Operand>& all = plan_.operands_;
+        step.first = static_cast<int32_t>(all.size());
         if (!operands(callback, v, step)) return false;
         if (!copiesUnflagged(step, v)) return false;
-        step.count = static_cast<int32_t>(plan_.operands_.size()) - step.first;
-        if (step.count >= 1) step.a = plan_.operands_[static_cast<std::size_t>(step.first)];
-        if (step.count >= 2) step.b = plan_.operands_[static_cast<std::size_t>(step.first) + 1];
-        if (step.count == 2) {
-            if (step.kind == Kind::Add) step.kind = Kind::AddBinary;
-            if (step.kind == Kind::Mult) step.kind = Kind::MultBinary;
-            if (step.kind == Kind::Comp) step.kind = Kind::CompBinary;
-        }
+        step.count = static_cast<int32_t>(all.size()) - step.first;
+        if (step.count == 2) specialise(step, all[all.size() - 2], all[all.size() - 1]);
+        if (step.count == 3 && step.kind == Kind::Add) step.kind = Kind::Add3;
         plan_.steps_.push_back(step);
         known_[r] = Known::Written;
         return true;
@@ -138,7 +166,9 @@ private:
         }
         RealFunction function = realFunctionOf(callback);
         if (function == nullptr) return false;
-        step.kind = Kind::Function;
+        step.kind = callback == builtinSqrt  ? Kind::Sqrt
+                    : callback == builtinAbs ? Kind::Abs
+                                             : Kind::Function;
         step.function = function;
         return fixed(v, 1);
     }
@@ -246,109 +276,133 @@ NumericPlan* NumericPlan::build(const ExprSlot& slot) {
     return plan.release();
 }
 
-bool NumericPlan::calculate(const Datum* registers, double& result) {
-    double* value = values_.data();
-    for (int32_t r : inputs_) {
-        const Datum& input = registers[r];
-        if (input.type() == Real) {
-            value[r] = input.real();
-        } else if (input.type() == Integer) {
-            value[r] = input.integer();
+#if defined(_MSC_VER)
+#define TARVENIX_PLAN_OUT_OF_LINE __declspec(noinline)
+#else
+#define TARVENIX_PLAN_OUT_OF_LINE __attribute__((noinline))
+#endif
+
+// The steps over any number of operands, and the rare ones; false for an if that gives the
+// plain empty value, which is no number.
+TARVENIX_PLAN_OUT_OF_LINE bool NumericPlan::calculateGeneral(const Step& step, double& x) {
+    const Operand* o = step.operands;
+    const int32_t n = step.count;
+    x = 0.0;
+    switch (step.kind) {
+        case Kind::Add:
+            for (int32_t i = 0; i < n; ++i) x = o[i].sign != 0 ? x - *o[i].value : x + *o[i].value;
+            break;
+        case Kind::Mult:
+            x = *o[0].value;
+            for (int32_t i = 1; i < n; ++i) {
+                double y = *o[i].value;
+                x = o[i].sign != 0 ? x / y : y * x;
+            }
+            break;
+        case Kind::Log:
+            x = std::log(*step.a);
+            if (n == 2) x /= std::log(*step.b);
+            break;
+        case Kind::Mod: x = std::fmod(*step.a, *step.b); break;
+        case Kind::Comp: {
+            bool holds = true;
+            for (int32_t i = 1; holds && i < n; ++i) {
+                holds = comparisonHolds(o[i].sign, compareNumbers(*o[i - 1].value, *o[i].value));
+            }
+            x = holds ? 1.0 : 0.0;
+            break;
+        }
+        case Kind::Not: x = truthOf(*step.a) ? 0.0 : 1.0; break;
+        case Kind::And:
+        case Kind::Or: {
+            bool decisive = step.kind == Kind::Or;  // the truth that settles the fold
+            bool state = !decisive;
+            for (int32_t i = 0; i < n; ++i) {
+                if (truthOf(*o[i].value) == decisive) state = decisive;
+            }
+            x = state ? 1.0 : 0.0;
+            break;
+        }
+        case Kind::If: {
+            const double* chosen = nullptr;
+            for (int32_t i = 0; i + 1 < n; i += 2) {
+                if (truthOf(*o[i].value)) {
+                    chosen = o[i + 1].value;
+                    break;
+                }
+            }
+            if (chosen == nullptr) {
+                if (!step.hasDefault) return false;  // the plain empty value: no number
+                chosen = o[n - 1].value;
+            }
+            x = *chosen;
+            break;
+        }
+        case Kind::Max:
+            x = *o[0].value;
+            for (int32_t i = 1; i < n; ++i) {
+                double candidate = *o[i].value;
+                if (candidate > x) x = candidate;
+            }
+            break;
+        case Kind::Min:
+            x = *o[0].value;
+            for (int32_t i = 1; i < n; ++i) {
+                double candidate = *o[i].value;
+                if (candidate < x || std::isnan(candidate) || std::isnan(x)) x = candidate;
+            }
+            break;
+        default: break;  // the common kinds are calculate's own
+    }
+    return true;
+}
+
+bool NumericPlan::calculate(double& result) {
+    for (const Input& input : inputs_) {
+        if (input.reg->type() == Real) {
+            *input.value = input.reg->real();
+        } else if (input.reg->type() == Integer) {
+            *input.value = input.reg->integer();
         } else {
             return false;
         }
     }
+    // The common steps are here; the loops over many operands are apart, so that this loop
+    // keeps its few values in registers.
     for (const Step& step : steps_) {
-        const Operand* o = operands_.data() + step.first;
-        const int32_t n = step.count;
-        double x = 0.0;
+        double x;
         switch (step.kind) {
-            case Kind::AddBinary:
-                x = step.a.sign != 0 ? 0.0 - value[step.a.value] : 0.0 + value[step.a.value];
-                x = step.b.sign != 0 ? x - value[step.b.value] : x + value[step.b.value];
-                break;
-            case Kind::MultBinary:
-                x = step.b.sign != 0 ? value[step.a.value] / value[step.b.value]
-                                     : value[step.b.value] * value[step.a.value];
-                break;
-            case Kind::CompBinary:
-                x = comparisonHolds(step.b.sign, compareNumbers(value[step.a.value], value[step.b.value])) ? 1.0 : 0.0;
-                break;
-            case Kind::Add:
-                for (int32_t i = 0; i < n; ++i) x = o[i].sign != 0 ? x - value[o[i].value] : x + value[o[i].value];
-                break;
-            case Kind::Mult:
-                x = value[o[0].value];
-                for (int32_t i = 1; i < n; ++i) {
-                    double y = value[o[i].value];
-                    x = o[i].sign != 0 ? x / y : y * x;
-                }
-                break;
-            case Kind::Pow: x = std::pow(value[step.a.value], value[step.b.value]); break;
-            case Kind::Function: x = step.function(value[step.a.value]); break;
-            case Kind::Log:
-                x = std::log(value[o[0].value]);
-                if (n == 2) x /= std::log(value[o[1].value]);
-                break;
-            case Kind::Mod: x = std::fmod(value[o[0].value], value[o[1].value]); break;
-            case Kind::Comp: {
-                bool holds = true;
-                for (int32_t i = 1; holds && i < n; ++i) {
-                    holds = comparisonHolds(o[i].sign, compareNumbers(value[o[i - 1].value], value[o[i].value]));
-                }
-                x = holds ? 1.0 : 0.0;
+            case Kind::AddPP: x = (0.0 + *step.a) + *step.b; break;
+            case Kind::AddPM: x = (0.0 + *step.a) - *step.b; break;
+            case Kind::AddMP: x = (0.0 - *step.a) + *step.b; break;
+            case Kind::AddMM: x = (0.0 - *step.a) - *step.b; break;
+            case Kind::Add3: {
+                const Operand* o = step.operands;
+                x = o[0].sign != 0 ? 0.0 - *o[0].value : 0.0 + *o[0].value;
+                x = o[1].sign != 0 ? x - *o[1].value : x + *o[1].value;
+                x = o[2].sign != 0 ? x - *o[2].value : x + *o[2].value;
                 break;
             }
-            case Kind::Not: x = truthOf(value[o[0].value]) ? 0.0 : 1.0; break;
-            case Kind::And:
-            case Kind::Or: {
-                bool decisive = step.kind == Kind::Or;  // the truth that settles the fold
-                bool state = !decisive;
-                for (int32_t i = 0; i < n; ++i) {
-                    if (truthOf(value[o[i].value]) == decisive) state = decisive;
-                }
-                x = state ? 1.0 : 0.0;
+            case Kind::Multiply: x = *step.b * *step.a; break;
+            case Kind::Divide: x = *step.a / *step.b; break;
+            case Kind::CompBinary: x = step.holds[compareNumbers(*step.a, *step.b) + 1] ? 1.0 : 0.0; break;
+            case Kind::Pow: x = std::pow(*step.a, *step.b); break;
+            case Kind::Function: x = step.function(*step.a); break;
+            case Kind::Sqrt: x = std::sqrt(*step.a); break;
+            case Kind::Abs: x = std::fabs(*step.a); break;
+            case Kind::Copy: x = *step.a; break;
+            default:
+                if (!calculateGeneral(step, x)) return false;
                 break;
-            }
-            case Kind::If: {
-                int32_t chosen = -1;
-                for (int32_t i = 0; i + 1 < n; i += 2) {
-                    if (truthOf(value[o[i].value])) {
-                        chosen = o[i + 1].value;
-                        break;
-                    }
-                }
-                if (chosen < 0) {
-                    if (!step.hasDefault) return false;  // the plain empty value: no number
-                    chosen = o[n - 1].value;
-                }
-                x = value[chosen];
-                break;
-            }
-            case Kind::Max:
-                x = value[o[0].value];
-                for (int32_t i = 1; i < n; ++i) {
-                    double candidate = value[o[i].value];
-                    if (candidate > x) x = candidate;
-                }
-                break;
-            case Kind::Min:
-                x = value[o[0].value];
-                for (int32_t i = 1; i < n; ++i) {
-                    double candidate = value[o[i].value];
-                    if (candidate < x || std::isnan(candidate) || std::isnan(x)) x = candidate;
-                }
-                break;
-            case Kind::Copy: x = value[o[0].value]; break;
         }
-        value[step.result] = x;
+        *step.result = x;
     }
     // Which NaN an operation on two NaNs gives depends on how the compiler ordered its operands,
     // which may differ between a built-in and its step; a NaN never turns into a number but by a
     // rule that ignores its bits (a comparison, a truth, sign, a zero power). So every result
     // but a NaN is the pseudocode's to the bit, and a NaN is left to the pseudocode.
-    if (std::isnan(value[final_])) return false;
-    result = value[final_];
+    if (std::isnan(*final_)) return false;
+    result = *final_;
     return true;
 }
 

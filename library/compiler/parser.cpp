@@ -2,6 +2,7 @@
 // nodes and symbols.
 #include "compiler/parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,37 +45,49 @@ const char kFormatFunction[] = "format";
 class SignIndex {
   public:
     SignIndex(const TokenList& tokens, const char* source, const Registry& registry);
+    SignIndex(const SignIndex&) = delete;  // it points into its own blocks
+    SignIndex& operator=(const SignIndex&) = delete;
 
     // The first candidate at or after t at the depth of t; the token count when there is none.
     int32_t firstFrom(int32_t t) const { return candidate(t) ? t : next_[t]; }
     int32_t nextAfter(int32_t t) const { return next_[t]; }
     // The index within group g of the sign findSign meets first at token t, or -1.
     int signAt(int32_t t, int32_t g) const { return signs_[index(t, g)]; }
-    bool commaAt(int32_t t) const { return comma_[t] != 0; }
+    bool commaAt(int32_t t) const { return (flags_[t] & kComma) != 0; }
 
   private:
     std::size_t index(int32_t t, int32_t g) const {
         return static_cast<std::size_t>(t) * static_cast<std::size_t>(groupCount_) +
                static_cast<std::size_t>(g);
     }
-    bool candidate(int32_t t) const { return candidate_[t] != 0; }
+    static constexpr int8_t kComma = 1;
+    static constexpr int8_t kCandidate = 2;
+    bool candidate(int32_t t) const { return (flags_[t] & kCandidate) != 0; }
     void markSigns(const TokenList& tokens, const char* source, const Registry& registry);
     void linkLevels(const TokenList& tokens, const char* source);
 
     int32_t count_;
     int32_t groupCount_;
-    std::vector<int8_t> signs_;
-    std::vector<char> comma_;
-    std::vector<char> candidate_;
-    std::vector<int32_t> next_;
+    // One block for the signs of every token and group, then one flag byte per token; and one
+    // for the links, then the scratch of linkLevels: a compile allocates little.
+    std::vector<int8_t> bytes_;
+    std::vector<int32_t> words_;
+    int8_t* signs_ = nullptr;
+    int8_t* flags_ = nullptr;
+    int32_t* next_ = nullptr;
 };
 
 SignIndex::SignIndex(const TokenList& tokens, const char* source, const Registry& registry)
     : count_(tokens.count()), groupCount_(registry.groups.count()) {
-    signs_.assign(index(count_, 0), -1);
-    comma_.assign(static_cast<std::size_t>(count_), 0);
-    candidate_.assign(static_cast<std::size_t>(count_), 0);
-    next_.assign(static_cast<std::size_t>(count_), count_);
+    std::size_t count = static_cast<std::size_t>(count_);
+    std::size_t signCount = index(count_, 0);
+    bytes_.assign(signCount + count, -1);
+    signs_ = bytes_.data();
+    flags_ = signs_ + signCount;
+    std::fill(flags_, flags_ + count, int8_t{0});
+    // next, then depth (count + 1) and latest (2 count + 1) for linkLevels
+    words_.assign(4 * count + 2, count_);
+    next_ = words_.data();
     markSigns(tokens, source, registry);
     linkLevels(tokens, source);
 }
@@ -100,20 +113,21 @@ void SignIndex::markSigns(const TokenList& tokens, const char* source, const Reg
             for (int d = 0; d < group.tokenCount && signs_[index(t, g)] < 0; ++d) {
                 if (signMatches(tokens, source, group.tokens[d], t, true)) {
                     signs_[index(t, g)] = static_cast<int8_t>(d);
-                    candidate_[t] = 1;
+                    flags_[t] |= kCandidate;
                 }
             }
         }
-        if (signMatches(tokens, source, ",", t, false)) comma_[t] = candidate_[t] = 1;
+        if (signMatches(tokens, source, ",", t, false)) flags_[t] |= kComma | kCandidate;
     }
 }
 
 void SignIndex::linkLevels(const TokenList& tokens, const char* source) {
     // Depths before each token lie in -count..count; latest[d + count] is the nearest
     // candidate to the right at depth d.
-    std::vector<int32_t> depth(static_cast<std::size_t>(count_) + 1, 0);
+    int32_t* depth = next_ + count_;
+    int32_t* latest = depth + count_ + 1;
+    depth[0] = 0;
     for (int32_t t = 0; t < count_; ++t) depth[t + 1] = depth[t] + bracketStep(tokens.at(t), source);
-    std::vector<int32_t> latest(2 * static_cast<std::size_t>(count_) + 1, count_);
     for (int32_t t = count_ - 1; t >= 0; --t) {
         int32_t& nearest = latest[static_cast<std::size_t>(depth[t] + count_)];
         next_[t] = nearest;
@@ -155,7 +169,7 @@ class Parser {
     int32_t parseCall(int32_t first, int32_t end, CallNode* before);
     int32_t findComma(int32_t h, int32_t end) const;
     int32_t parseToken(int32_t t, CallNode* before);
-    int32_t parseName(int32_t t, const char* name);
+    int32_t parseName(int32_t t, const String& name);
     CError termError(int32_t first, int32_t end) const;
     int32_t parseTemplate(const char* text, CallNode* before);
     int32_t parsePiece(const char* begin, const char* stop, CallNode* node);
@@ -315,16 +329,16 @@ int32_t Parser::parseToken(int32_t t, CallNode* before) {
     switch (only.kind) {
         case kNameToken:
         case kQuotedNameToken:
-            return parseName(t, text.text());
+            return parseName(t, text);
         case kTextToken:
             if (std::strchr(text.text(), '[') != nullptr) return parseTemplate(text.text(), before);
-            return context_.addTextLiteral(text.text());
+            return context_.addTextLiteral(text);
         case kNumberToken:
         case kHexToken:
         case kBinaryToken: {
             Datum value;
             literalValue(only, context_.source, value);
-            return context_.addConstant(text.text(), value, SymbolSpace::kNumber);
+            return context_.addConstant(text, value, SymbolSpace::kNumber);
         }
         default:
             throw termError(t, t + 1);
@@ -332,9 +346,9 @@ int32_t Parser::parseToken(int32_t t, CallNode* before) {
 }
 
 // name := local (followed by ":=") | constant of the registry | input variable
-int32_t Parser::parseName(int32_t t, const char* name) {
+int32_t Parser::parseName(int32_t t, const String& name) {
     if (isAssignSign(t + 1)) return context_.addConstant(name, Datum(), SymbolSpace::kName);
-    const Datum* constant = registry_.findConstant(name);
+    const Datum* constant = registry_.findConstant(name.text());
     if (constant != nullptr) return context_.addConstant(name, *constant, SymbolSpace::kName);
     return context_.addName(name);
 }
@@ -359,7 +373,7 @@ int32_t Parser::parseTemplate(const char* text, CallNode* before) {
         if (open != p) {
             String piece;
             piece.copyFrom(p, open != nullptr ? static_cast<int32_t>(open - p) : -1);
-            context_.addOperand(node, context_.addTextLiteral(piece.text()));
+            context_.addOperand(node, context_.addTextLiteral(piece));
         }
         if (open == nullptr) break;
         const char* close = std::strchr(open + 1, ']');

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <string_view>
-#include <unordered_map>
 
 #include "compiler/compile_error.h"
 
@@ -20,24 +19,23 @@ constexpr int32_t kMaxSymbols = INT32_MAX - kSymbolBase;
 // Folds exactly as compareNoCase does: the letters a-z only, so both agree on equality.
 char foldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// FNV-1a over the folded characters; 64-bit arithmetic also where size_t has 32 bits.
-struct FoldedHash {
-    std::size_t operator()(std::string_view s) const {
-        uint64_t h = 14695981039346656037ull;
-        for (char c : s) h = (h ^ static_cast<unsigned char>(foldLetter(c))) * 1099511628211ull;
-        return static_cast<std::size_t>(h ^ (h >> 32));
-    }
-};
+// FNV-1a over the characters, folded but for text literals, which compare exactly; the space
+// starts the hash, so equal names of different spaces rarely probe the same entries.
+uint64_t hashOf(std::string_view s, int32_t space, bool fold) {
+    uint64_t h = 14695981039346656037ull ^ static_cast<uint64_t>(space);
+    for (char c : s) h = (h ^ static_cast<unsigned char>(fold ? foldLetter(c) : c)) * 1099511628211ull;
+    return h ^ (h >> 32);
+}
 
-struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (foldLetter(a[i]) != foldLetter(b[i])) return false;
-        }
-        return true;
+bool foldedEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (foldLetter(a[i]) != foldLetter(b[i])) return false;
     }
-};
+    return true;
+}
+
+constexpr std::size_t kFirstIndexCapacity = 16;
 
 // The register of operand number m; anything outside the numbering or the array falls on
 // register 0, whose error value then shows that the pseudocode is broken.
@@ -64,46 +62,55 @@ CodeWord* layOut(const CallNode& node, CodeWord* word, int32_t symbols, Datum* r
     return word + n + 3;
 }
 
-// Appends a symbol named name and enters it into map; returns its position.
-template <typename Map>
-int32_t appendSymbol(DynArray<NamedValue>& symbols, Map& map, const char* name) {
-    if (symbols.count() >= kMaxSymbols) throw CError(kTooComplex, nullptr);
-    NamedValue& symbol = symbols.append();
-    symbol.name.set(name);
-    int32_t k = symbols.count() - 1;
-    map.emplace(std::string_view(symbol.name.text()), k);
+}  // namespace
+
+// Entries name the symbols by position, and compare against the symbols' own name texts, which
+// never change: a symbol's name is never reassigned.
+// A new symbol shares the block of shared where the caller holds its name as a String.
+int32_t ParserContext::findOrAppend(const char* name, int32_t space, const String* shared) {
+    std::string_view key(name);
+    bool fold = space != kTextSpace;
+    uint64_t hash = hashOf(key, space, fold);
+    if (!index_.empty()) {
+        std::size_t mask = index_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(hash) & mask; index_[i].symbol >= 0; i = (i + 1) & mask) {
+            const IndexEntry& entry = index_[i];
+            if (entry.hash != hash || entry.space != space) continue;
+            std::string_view known(symbols_.at(entry.symbol).name.text());
+            if (fold ? foldedEqual(known, key) : known == key) return entry.symbol;
+        }
+    }
+    if (symbols_.count() >= kMaxSymbols) throw CError(kTooComplex, nullptr);
+    if (2 * (static_cast<std::size_t>(indexed_) + 1) > index_.size()) {
+        std::vector<IndexEntry> old(index_.empty() ? kFirstIndexCapacity : 2 * index_.size());
+        old.swap(index_);  // without memory for it, the index stays as it was
+        indexed_ = 0;
+        for (const IndexEntry& entry : old) {
+            if (entry.symbol >= 0) enter(entry.symbol, entry.space, entry.hash);
+        }
+    }
+    NamedValue& symbol = symbols_.append();
+    if (shared != nullptr) {
+        symbol.name = *shared;
+    } else {
+        symbol.name.set(name);
+    }
+    int32_t k = symbols_.count() - 1;
+    enter(k, space, hash);
     return k;
 }
 
-// The position of the symbol named name in map, appended when there is none.
-template <typename Map>
-int32_t findOrAppend(DynArray<NamedValue>& symbols, Map& map, const char* name) {
-    auto found = map.find(std::string_view(name));
-    return found != map.end() ? found->second : appendSymbol(symbols, map, name);
+void ParserContext::enter(int32_t symbol, int32_t space, uint64_t hash) {
+    std::size_t mask = index_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    while (index_[i].symbol >= 0) i = (i + 1) & mask;
+    index_[i] = IndexEntry{symbol, space, hash};
+    ++indexed_;
 }
 
-}  // namespace
+ParserContext::ParserContext() { resetContext(); }
 
-// Keys view the symbols' own name texts, which never move: DynArray elements stay in place and
-// a symbol's name is never reassigned.
-struct ParserContext::Index {
-    using Folded = std::unordered_map<std::string_view, int32_t, FoldedHash, FoldedEqual>;
-    Folded spaces[3];  // by SymbolSpace
-    std::unordered_map<std::string_view, int32_t> texts;
-
-    Folded& of(SymbolSpace space) { return spaces[static_cast<int>(space)]; }
-    void clear() {
-        for (Folded& space : spaces) space.clear();
-        texts.clear();
-    }
-};
-
-ParserContext::ParserContext() : index_(new Index) { resetContext(); }
-
-ParserContext::~ParserContext() {
-    discardContext();
-    delete index_;
-}
+ParserContext::~ParserContext() { discardContext(); }
 
 void ParserContext::resetContext() {
     discardContext();
@@ -115,7 +122,8 @@ void ParserContext::resetContext() {
 }
 
 void ParserContext::discardContext() {
-    index_->clear();  // its keys view the names about to go
+    index_.clear();  // its entries name the symbols about to go
+    indexed_ = 0;
     symbols_.setSize(0);
     if (final_ == nullptr) return;
     CallNode* node = final_->next;
@@ -129,23 +137,44 @@ void ParserContext::discardContext() {
 }
 
 int32_t ParserContext::addConstant(const char* name, const Datum& value, SymbolSpace space) {
-    int32_t k = findOrAppend(symbols_, index_->of(space), name);
+    return constantAt(findOrAppend(name, static_cast<int32_t>(space), nullptr), value);
+}
+
+int32_t ParserContext::addConstant(const String& name, const Datum& value, SymbolSpace space) {
+    return constantAt(findOrAppend(name.text(), static_cast<int32_t>(space), &name), value);
+}
+
+int32_t ParserContext::addTextLiteral(const char* text) {
+    return textLiteralAt(findOrAppend(text, kTextSpace, nullptr));
+}
+
+int32_t ParserContext::addTextLiteral(const String& text) {
+    return textLiteralAt(findOrAppend(text.text(), kTextSpace, &text));
+}
+
+int32_t ParserContext::addName(const char* name) {
+    return nameAt(findOrAppend(name, static_cast<int32_t>(SymbolSpace::kName), nullptr));
+}
+
+int32_t ParserContext::addName(const String& name) {
+    return nameAt(findOrAppend(name.text(), static_cast<int32_t>(SymbolSpace::kName), &name));
+}
+
+int32_t ParserContext::constantAt(int32_t k, const Datum& value) {
     Datum& target = symbols_.at(k).value;
     copyValue(target, value);  // an owned text would not outlive the caller's value
     target.setConstant(true);
     return kSymbolBase + k;
 }
 
-int32_t ParserContext::addTextLiteral(const char* text) {
-    int32_t k = findOrAppend(symbols_, index_->texts, text);
+int32_t ParserContext::textLiteralAt(int32_t k) {
     NamedValue& symbol = symbols_.at(k);
     symbol.value.setText(symbol.name.text());  // the name lives exactly as long as the symbol
     symbol.value.setConstant(true);
     return kSymbolBase + k;
 }
 
-int32_t ParserContext::addName(const char* name) {
-    int32_t k = findOrAppend(symbols_, index_->of(SymbolSpace::kName), name);
+int32_t ParserContext::nameAt(int32_t k) {
     Datum& value = symbols_.at(k).value;
     if (!value.constant()) value.setInteger(k + 2);
     return kSymbolBase + k;
@@ -172,7 +201,7 @@ CallNode* ParserContext::newNode(Builtin callback, CallNode* before) {
 }
 
 void ParserContext::addOperand(CallNode* node, int32_t operand) {
-    node->operands.append() = operand;
+    node->operands.append(operand);
     ++operandCount_;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "builtins/builtin.h"
 #include "compiler/compiled_expression.h"
@@ -16,9 +18,37 @@ namespace tarvenix {
 // Operand numbers: 0 and 1 registers 0 and 1, 2..4999 temporaries, 5000 + k symbol k.
 constexpr int32_t kSymbolBase = 5000;
 
+// The operands of one call node: the first few, which is all that most calls have, inside the
+// node, and the rest in a vector, so that a node costs one allocation. An index outside reads 0.
+class OperandList {
+public:
+    int32_t count() const { return count_; }
+    int32_t at(int32_t i) const {
+        if (i < 0 || i >= count_) return 0;
+        return i < kInline ? inline_[i] : more_[static_cast<std::size_t>(i - kInline)];
+    }
+    // Throws std::bad_alloc when memory runs out or the count would leave 32 bits.
+    void append(int32_t operand) {
+        if (count_ == INT32_MAX) throw std::bad_alloc();
+        if (count_ < kInline) {
+            inline_[count_] = operand;
+        } else {
+            more_.push_back(operand);
+        }
+        ++count_;
+    }
+
+private:
+    // A binary operator's node holds its result, two operands and the sign between them.
+    static constexpr int32_t kInline = 6;
+    int32_t count_ = 0;
+    int32_t inline_[kInline] = {};
+    std::vector<int32_t> more_;
+};
+
 struct CallNode {
     Builtin callback = nullptr;  // null only in the final node
-    DynArray<int32_t> operands{10};  // the result first, then the arguments
+    OperandList operands;  // the result first, then the arguments
     CallNode* previous = this;
     CallNode* next = this;
 };
@@ -46,6 +76,10 @@ public:
     int32_t addTextLiteral(const char* text);
     // Finds or appends a name; a name not yet constant becomes an input variable.
     int32_t addName(const char* name);
+    // The same for a name the caller holds as a String: a new symbol shares its block.
+    int32_t addConstant(const String& name, const Datum& value, SymbolSpace space);
+    int32_t addTextLiteral(const String& text);
+    int32_t addName(const String& name);
     // Throws CError "Expression is too complex" when the numbering of temporaries is exhausted
     // (the next one would be kSymbolBase); adding symbols throws it likewise when the symbol
     // numbers would leave 32 bits.
@@ -64,7 +98,20 @@ public:
     const NamedValue& symbol(int32_t k) const;
 
 private:
-    struct Index;
+    // One open-addressing index beside the symbol table for all spaces and the text literals:
+    // a symbol's position, the space it was entered in and the hash of its name. Its capacity
+    // is a power of two, kept at least twice the entries, so a look-up probes a few entries.
+    struct IndexEntry {
+        int32_t symbol = -1;  // -1: free
+        int32_t space = 0;    // a SymbolSpace, or kTextSpace
+        uint64_t hash = 0;
+    };
+    static constexpr int32_t kTextSpace = 3;
+    int32_t findOrAppend(const char* name, int32_t space, const String* shared);
+    int32_t constantAt(int32_t k, const Datum& value);
+    int32_t textLiteralAt(int32_t k);
+    int32_t nameAt(int32_t k);
+    void enter(int32_t symbol, int32_t space, uint64_t hash);
     void fillRegisters(ExprSlot& slot) const;
     void layOutPseudocode(ExprSlot& slot) const;
 
@@ -74,7 +121,8 @@ private:
     int32_t highestTemporary_ = 0;
     int32_t operandCount_ = 0;
     int32_t nodeCount_ = 0;
-    Index* index_ = nullptr;  // hash indexes beside the symbol table: one per space, one for texts
+    std::vector<IndexEntry> index_;
+    int32_t indexed_ = 0;  // entries in use
 };
 
 }  // namespace tarvenix

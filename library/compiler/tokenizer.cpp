@@ -126,7 +126,21 @@ struct Scanner {
     const char* text;
     int32_t length;
     const Registry& registry;
+    // By first byte, folded as startsWith folds it: whether any sign of the groups begins so.
+    // Most characters begin none, and so skip the walk over every sign.
+    bool signMayStart[256];
 };
+
+void markSignStarts(Scanner& s) {
+    const DynArray<OperatorGroup>& groups = s.registry.groups;
+    for (int32_t g = 0; g < groups.count(); ++g) {
+        const OperatorGroup& group = groups.at(g);
+        for (int32_t t = 0; t < group.tokenCount && t < OperatorGroup::kMaxTokens; ++t) {
+            const char* sign = group.tokens[t];
+            if (sign[0] != '\0') s.signMayStart[foldCase(byteAt(sign, 0))] = true;
+        }
+    }
+}
 
 // Word signs stand only as whole words: "or" is a sign in "a or b", not inside "xor".
 bool isWholeWord(const Scanner& s, int32_t p, int32_t length) {
@@ -145,6 +159,7 @@ int32_t signLengthAt(const Scanner& s, int32_t p, const char* sign) {
 // The first sign in table order that stands at p wins, not the longest: each group lists a sign
 // before the signs it begins with.
 const char* matchSign(const Scanner& s, int32_t p, int32_t& length) {
+    if (!s.signMayStart[foldCase(byteAt(s.text, p))]) return nullptr;
     const DynArray<OperatorGroup>& groups = s.registry.groups;
     for (int32_t g = 0; g < groups.count(); ++g) {
         const OperatorGroup& group = groups.at(g);
@@ -310,8 +325,9 @@ int bracketStep(const Token& token, const char* source) {
 
 void tokenize(TokenList& tokens, const char* source, const Registry& registry) {
     tokens.setSize(0);
-    Scanner s{source != nullptr ? source : "", 0, registry};
+    Scanner s{source != nullptr ? source : "", 0, registry, {}};
     s.length = sourceLength(s.text);
+    markSignStarts(s);
     Machine m;
     for (int32_t p = 0;;) {
         int32_t here = p;

@@ -153,6 +153,38 @@ TEST_F(VariablesTest, VariablesDoNotTouchTheLastMessage) {
     EXPECT_EQ(FC_GetLastMessage(nullptr), FC_OK) << "the compile error is still there";
 }
 
+// Setting goes through a table of the slot's input registers, made with each compile: it must
+// follow every compile, the failing ones too, and answer exactly as the variable records do.
+TEST_F(VariablesTest, SettingFollowsEveryCompileOfTheSlot) {
+    ASSERT_EQ(FC_Compile(0, "x + y * 2"), FC_OK);
+    ASSERT_EQ(FC_SetVarNumber(0, 1, 3.5), FC_OK);
+    double real = 0.0;
+    ASSERT_EQ(FC_GetVarNumber(0, 1, &real), FC_OK);
+    EXPECT_EQ(real, 3.5);
+    ASSERT_EQ(FC_Compile(0, "x + 1"), FC_OK);  // fewer variables
+    EXPECT_EQ(FC_SetVarNumber(0, 1, 1.0), FC_BAD_VAR_ID);
+    EXPECT_EQ(FC_SetVarInteger(0, 1, 1), FC_BAD_VAR_ID);
+    EXPECT_EQ(FC_SetVarString(0, 1, "1"), FC_BAD_VAR_ID);
+    ASSERT_EQ(FC_SetVarInteger(0, 0, 4), FC_OK);
+    ASSERT_EQ(FC_Compile(0, "x +"), FC_COMPILE_FAILED);  // cleared: no variables at all
+    EXPECT_EQ(FC_GetTableSize(0), 0);
+    EXPECT_EQ(FC_SetVarNumber(0, 0, 1.0), FC_BAD_VAR_ID);
+    EXPECT_EQ(FC_SetVarInteger(0, 0, 1), FC_BAD_VAR_ID);
+    EXPECT_EQ(FC_SetVarString(0, 0, "1"), FC_BAD_VAR_ID);
+    ASSERT_EQ(FC_Compile(0, "a * b"), FC_OK);
+    ASSERT_EQ(FC_SetVarInteger(0, 0, 6), FC_OK);
+    ASSERT_EQ(FC_SetVarString(0, 1, "7"), FC_OK);
+    ASSERT_EQ(FC_Compile(0, "2x"), FC_COMPILE_FAILED);  // a syntax error keeps the compiled form
+    ASSERT_EQ(FC_SetVarNumber(0, 0, 2.0), FC_OK);
+    int32_t integer = 0;
+    ASSERT_EQ(FC_CalcInteger(0, &integer), FC_OK);
+    EXPECT_EQ(integer, 14);
+    FC_Finish();  // the slots go with the engine
+    EXPECT_EQ(FC_SetVarNumber(0, 0, 1.0), FC_NO_ENGINE);
+    ASSERT_EQ(FC_Start(), FC_OK);
+    EXPECT_EQ(FC_SetVarNumber(0, 0, 1.0), FC_BAD_EXPR_ID);
+}
+
 TEST_F(VariablesTest, TwoSlotsHaveIndependentVariables) {
     ASSERT_EQ(FC_Compile(0, "x"), FC_OK);
     ASSERT_EQ(FC_Compile(1, "x"), FC_OK);

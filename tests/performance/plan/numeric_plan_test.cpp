@@ -117,7 +117,8 @@ TEST_F(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
         "x + (y < z) * 3", "sin(x)^2+cos(x)^2", "if(x<y, x*2, y*3)+1", "x", "5", "2.5",
         "((x+1)*(y-2)+(z*3-x/4))*((y+5)/(z+6)-(x-7)*(y+8))+(x*y-z)/(x+y+z+9)",
         "sqrt(x*x+y*y+z*z)", "exp(-x*x/2)/2.506628274631", "max(x,y)-min(y,z)",
-        "sin(1, 2)", "x^y^z",
+        "sin(1, 2)", "x^y^z", "-x-y", "-x+y", "x-y", "0-x", "x/y", "y*x", "x*0", "x/2", "2/x",
+        "y<x", "y>=x", "x<>1", "sqrt(x)+abs(y)", "abs(-x)", "sqrt(x*y)", "-x-y-z", "x+y-z", "-x+y+z",
     };
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : formulas) {
