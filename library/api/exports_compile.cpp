@@ -22,6 +22,28 @@ void store(T* output, T value) {
     if (output != nullptr) *output = value;
 }
 
+// Calculates slot id and stores the result read by convert. A slot with a numeric plan gives its
+// real without the registers while its inputs are numbers; that real converts as the result
+// itself would.
+template <typename T, typename Convert>
+int32_t calculateAs(int32_t id, T* output, Convert convert) {
+    if (engine != nullptr) {
+        ExprSlot* slot = slotAt(id);
+        double number;
+        if (slot != nullptr && calculateNumber(*slot, number, engine->lastMessage)) {
+            Datum real;
+            real.setReal(number);
+            store(output, convert(real));
+            return FC_OK;
+        }
+    }
+    Datum result;
+    int32_t code = calculate(id, result);
+    if (code != FC_OK) return code;
+    store(output, convert(result));
+    return result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -45,40 +67,12 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
     return FC_OK;
 }
 
-// A slot with a numeric plan gives its real without the registers while its inputs are numbers.
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
-    if (engine != nullptr) {
-        ExprSlot* slot = slotAt(id);
-        double number;
-        if (slot != nullptr && calculateNumber(*slot, number, engine->lastMessage)) {
-            store(value, number);
-            return FC_OK;
-        }
-    }
-    Datum result;
-    int32_t code = calculate(id, result);
-    if (code != FC_OK) return code;
-    store(value, result.asReal());
-    return result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
+    return calculateAs(id, value, [](const Datum& d) { return d.asReal(); });
 }
 
-// Through the numeric plan too: the real it gives converts as the result itself would.
 FC_API int32_t FC_CALL FC_CalcInteger(int32_t id, int32_t* value) {
-    if (engine != nullptr) {
-        ExprSlot* slot = slotAt(id);
-        double number;
-        if (slot != nullptr && calculateNumber(*slot, number, engine->lastMessage)) {
-            Datum real;
-            real.setReal(number);
-            store(value, real.asInteger());
-            return FC_OK;
-        }
-    }
-    Datum result;
-    int32_t code = calculate(id, result);
-    if (code != FC_OK) return code;
-    store(value, result.asInteger());
-    return result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
+    return calculateAs(id, value, [](const Datum& d) { return d.asInteger(); });
 }
 
 FC_API int32_t FC_CALL FC_CalcString(int32_t id, const char** value) {

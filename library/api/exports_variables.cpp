@@ -55,6 +55,29 @@ void store(T* output, T value) {
     if (output != nullptr) *output = value;
 }
 
+// Sets variable var of slot id: straight through the slot's input table when it knows the
+// variable, else through the look-up with its codes.
+template <typename Set>
+int32_t setVariable(int32_t id, int32_t var, Set set) {
+    if (Datum* reg = inputRegister(id, var)) {
+        set(*reg);
+        return FC_OK;
+    }
+    VariableLookup found = lookUp(id, var);
+    if (found.code != FC_OK) return found.code;
+    set(*found.reg);
+    return FC_OK;
+}
+
+// Stores the variable's value as convert reads it, also when it is empty (then 0): -7 then.
+template <typename T, typename Convert>
+int32_t readVariable(int32_t id, int32_t var, T* output, Convert convert) {
+    VariableLookup found = lookUp(id, var);
+    if (found.code != FC_OK) return found.code;
+    store(output, convert(*found.reg));
+    return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -82,50 +105,24 @@ FC_API int32_t FC_CALL FC_GetVarName(int32_t id, int32_t var, const char** name)
 }
 
 FC_API int32_t FC_CALL FC_SetVarNumber(int32_t id, int32_t var, double value) {
-    if (Datum* reg = inputRegister(id, var)) {
-        reg->setReal(value);
-        return FC_OK;
-    }
-    VariableLookup found = lookUp(id, var);
-    if (found.code != FC_OK) return found.code;
-    found.reg->setReal(value);
-    return FC_OK;
+    return setVariable(id, var, [value](Datum& reg) { reg.setReal(value); });
 }
 
 FC_API int32_t FC_CALL FC_SetVarInteger(int32_t id, int32_t var, int32_t value) {
-    if (Datum* reg = inputRegister(id, var)) {
-        reg->setInteger(value);
-        return FC_OK;
-    }
-    VariableLookup found = lookUp(id, var);
-    if (found.code != FC_OK) return found.code;
-    found.reg->setInteger(value);
-    return FC_OK;
+    return setVariable(id, var, [value](Datum& reg) { reg.setInteger(value); });
 }
 
+// Borrowed: the host keeps the text in place.
 FC_API int32_t FC_CALL FC_SetVarString(int32_t id, int32_t var, const char* value) {
-    if (Datum* reg = inputRegister(id, var)) {
-        reg->setText(value);  // borrowed: the host keeps the text in place
-        return FC_OK;
-    }
-    VariableLookup found = lookUp(id, var);
-    if (found.code != FC_OK) return found.code;
-    found.reg->setText(value);  // borrowed: the host keeps the text in place
-    return FC_OK;
+    return setVariable(id, var, [value](Datum& reg) { reg.setText(value); });
 }
 
 FC_API int32_t FC_CALL FC_GetVarNumber(int32_t id, int32_t var, double* value) {
-    VariableLookup found = lookUp(id, var);
-    if (found.code != FC_OK) return found.code;
-    store(value, found.reg->asReal());
-    return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
+    return readVariable(id, var, value, [](const Datum& reg) { return reg.asReal(); });
 }
 
 FC_API int32_t FC_CALL FC_GetVarInteger(int32_t id, int32_t var, int32_t* value) {
-    VariableLookup found = lookUp(id, var);
-    if (found.code != FC_OK) return found.code;
-    store(value, found.reg->asInteger());
-    return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
+    return readVariable(id, var, value, [](const Datum& reg) { return reg.asInteger(); });
 }
 
 FC_API int32_t FC_CALL FC_GetVarString(int32_t id, int32_t var, const char** value) {
