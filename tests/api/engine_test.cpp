@@ -5,28 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "support/memory_report.h"
 #include "tarvenix.h"
 
 namespace {
 
-struct Counts {
-    int arrays = -1;
-    int strings = -1;
-    int data = -1;
-};
-
-Counts memoryCounts() {
-    const char* report = nullptr;
-    EXPECT_EQ(FC_GetMemoryReport(&report), FC_OK);
-    Counts c;
-    EXPECT_EQ(std::sscanf(report,
-                          "Tarvenix memory report:\nAllocated DynArray: %d\nAllocated String: "
-                          "%d\nAllocated Datum: %d\n",
-                          &c.arrays, &c.strings, &c.data),
-              3)
-        << report;
-    return c;
-}
+using tarvenix_test::Counts;
+using tarvenix_test::memoryCounts;
 
 void finishAll() {
     while (FC_Finish() > 0) {

@@ -54,22 +54,6 @@ std::string nested(const std::string& open, const std::string& inner, const std:
     return repeat(open, depth) + inner + repeat(close, depth);
 }
 
-// As a double-quoted text that decodes to text: backslashes and quotes written as pairs.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// Templates nested by quoting; each bracket is left open, so its expression runs to the end.
-std::string inTemplates(std::string formula, int levels) {
-    for (int i = 0; i < levels; ++i) formula = quoted("[" + formula);
-    return formula;
-}
-
 // Text outputs start at a marker, so that a call that must store nothing is seen to store nothing.
 Outcome textCall(const std::function<int32_t(const char**)>& call) {
     const char* text = kUntouched;

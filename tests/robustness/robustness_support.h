@@ -9,9 +9,13 @@
 #include <cstdio>
 #include <string>
 
+#include "support/memory_report.h"
 #include "tarvenix.h"
 
 namespace tarvenix_robustness {
+
+using tarvenix_test::Counts;
+using tarvenix_test::memoryCounts;
 
 // Sanitizer builds run the long tests scaled down and with more stack per level of nesting.
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,30 +29,6 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
-
-struct Counts {
-    int arrays = -1;
-    int strings = -1;
-    int data = -1;
-    bool operator==(const Counts&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Counts& c) {
-    return out << c.arrays << " arrays, " << c.strings << " strings, " << c.data << " values";
-}
-
-inline Counts memoryCounts() {
-    const char* report = nullptr;
-    EXPECT_EQ(FC_GetMemoryReport(&report), FC_OK);
-    Counts c;
-    EXPECT_EQ(std::sscanf(report,
-                          "Tarvenix memory report:\nAllocated DynArray: %d\nAllocated String: "
-                          "%d\nAllocated Datum: %d\n",
-                          &c.arrays, &c.strings, &c.data),
-              3)
-        << report;
-    return c;
-}
 
 // Resident memory of the process in bytes, from the second field of /proc/self/statm.
 inline int64_t residentBytes() {
@@ -84,5 +64,22 @@ protected:
     void SetUp() override { finishAll(); }
     void TearDown() override { finishAll(); }
 };
+
+// As a double-quoted text that decodes to text: backslashes and quotes written as pairs.
+inline std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Templates nested by quoting: each level is a text whose one bracket holds the level inside.
+// The bracket is left open, so the expression runs to the end of the text.
+inline std::string inTemplates(std::string formula, int levels) {
+    for (int i = 0; i < levels; ++i) formula = quoted("[" + formula);
+    return formula;
+}
 
 }  // namespace tarvenix_robustness

@@ -36,23 +36,6 @@ std::string repeat(const std::string& piece, int n) {
     return out;
 }
 
-// As a double-quoted text that decodes to text: backslashes and quotes written as pairs.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// Templates nested by quoting: each level is a text whose one bracket holds the level inside.
-// The bracket is left open, so the expression runs to the end of the text.
-std::string inTemplates(std::string formula, int levels) {
-    for (int i = 0; i < levels; ++i) formula = quoted("[" + formula);
-    return formula;
-}
-
 // One level passes through every operator group before it opens the next bracket, the way that
 // takes the most stack.
 std::string everyGroup(int depth) {
