@@ -1,6 +1,9 @@
 // Test helper for internal suites: a formula's result as a Datum, with its type.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
 
 #include "api/engine.h"
@@ -25,6 +28,29 @@ inline Value evaluate(const std::string& formula) {
     value.type = result.type();
     value.text = result.asText();
     return value;
+}
+
+// A formula with the type of its result and, unless null, the result's text.
+struct TypeCase {
+    const char* formula;
+    tarvenix::DatumType type;
+    const char* text;
+};
+
+template <typename Cases>
+void expectTypes(const Cases& cases) {
+    for (const TypeCase& c : cases) {
+        Value value = evaluate(c.formula);
+        ASSERT_EQ(value.compileCode, FC_OK) << c.formula;
+        EXPECT_EQ(value.type, c.type) << c.formula;
+        if (c.text != nullptr) {
+            EXPECT_EQ(value.text, c.text) << c.formula;
+        }
+    }
+}
+
+inline void expectTypes(std::initializer_list<TypeCase> cases) {
+    expectTypes<std::initializer_list<TypeCase>>(cases);
 }
 
 }  // namespace tarvenix_test

@@ -18,26 +18,11 @@ namespace {
 using tarvenix::DatumType;
 using tarvenix_test::evaluate;
 
-struct TypeCase {
-    const char* formula;
-    DatumType type;
-    const char* text;  // asText of the result
-};
+using tarvenix_test::TypeCase;
+using tarvenix_test::expectTypes;
 
 class ConversionTypesTest : public tarvenix_test::FormulaTest {
 protected:
-    template <std::size_t N>
-    void expectTypes(const TypeCase (&cases)[N]) {
-        for (const TypeCase& c : cases) {
-            tarvenix_test::Value value = evaluate(c.formula);
-            ASSERT_EQ(value.compileCode, FC_OK) << c.formula;
-            EXPECT_EQ(value.type, c.type) << c.formula;
-            if (c.text != nullptr) {
-                EXPECT_EQ(value.text, c.text) << c.formula;
-            }
-        }
-    }
-
     tarvenix_test::ScopedTimeZone zone_{tarvenix_test::kUtc};
 };
 

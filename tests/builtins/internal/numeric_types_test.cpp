@@ -8,11 +8,8 @@ using namespace tarvenix;
 using tarvenix_test::evaluate;
 using tarvenix_test::FormulaTest;
 
-struct TypeCase {
-    const char* formula;
-    DatumType type;
-    const char* text;  // asText of the result
-};
+using tarvenix_test::TypeCase;
+using tarvenix_test::expectTypes;
 
 class NumericResultTypes : public FormulaTest {};
 
@@ -51,12 +48,7 @@ TEST_F(NumericResultTypes, EachFunctionGivesItsType) {
         {"switch(1, 1, 7)", Integer, "7"},
         {"switch(2, 1, 7, 2.5)", Real, "2.5"},
     };
-    for (const TypeCase& c : cases) {
-        tarvenix_test::Value value = evaluate(c.formula);
-        ASSERT_EQ(value.compileCode, FC_OK) << c.formula;
-        EXPECT_EQ(value.type, c.type) << c.formula;
-        EXPECT_EQ(value.text, c.text) << c.formula;
-    }
+    expectTypes(cases);
 }
 
 }  // namespace

@@ -12,23 +12,10 @@ namespace {
 
 using tarvenix::DatumType;
 
-struct TypeCase {
-    const char* formula;
-    DatumType type;
-    const char* text;
-};
+using tarvenix_test::TypeCase;
+using tarvenix_test::expectTypes;
 
-class OperatorTypeTest : public FormulaTest {
-  protected:
-    static void expectTypes(const std::vector<TypeCase>& cases) {
-        for (const TypeCase& c : cases) {
-            Value value = evaluate(c.formula);
-            ASSERT_EQ(value.compileCode, FC_OK) << "formula: " << c.formula;
-            EXPECT_EQ(value.type, c.type) << "formula: " << c.formula;
-            EXPECT_EQ(value.text, c.text) << "formula: " << c.formula;
-        }
-    }
-};
+class OperatorTypeTest : public FormulaTest {};
 
 TEST_F(OperatorTypeTest, ArithmeticGivesReals) {
     expectTypes({
