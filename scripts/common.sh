@@ -3,7 +3,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build and the tests need.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev xvfb xauth clang libclang-rt-14-dev locales)
+          qt6-base-dev xvfb xauth clang libclang-rt-14-dev locales
+          libmuparser-dev libfparser-dev)
 
 missing_packages() {
   local missing=()
