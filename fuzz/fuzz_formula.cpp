@@ -23,8 +23,13 @@ using namespace tarvenix_fuzz;
 
 namespace {
 
-// Texts longer than this say more about the input than about the library's bounds.
+// Locals keep their values from one calculation to the next, so a formula such as
+// s := s & s & s doubles its text at every run. Once a result is longer than this, the input
+// is not calculated any further: the texts would only show how much memory the machine has.
 constexpr std::size_t kMaxTextLength = 1 << 20;
+
+// Set once a result of the current input passed kMaxTextLength.
+bool outgrown = false;
 
 struct Inputs {
     std::string formula;
@@ -108,6 +113,7 @@ std::string lastMessage(bool expected) {
 }
 
 void calculate(int32_t id) {
+    if (outgrown) return;
     double real = 1.0;
     int32_t integer = 1;
     const char* text = nullptr;
@@ -121,7 +127,7 @@ void calculate(int32_t id) {
     int32_t c = FC_CalcString(id, &text);
     check(c == FC_OK || c == FC_RESULT_EMPTY, "FC_CalcString", std::to_string(c));
     std::string value = readText(text, "FC_CalcString");
-    check(value.size() <= kMaxTextLength, "a result text beyond any input");
+    if (value.size() > kMaxTextLength) outgrown = true;
     if (c == FC_RESULT_EMPTY) check(value.empty(), "an empty result gives the empty text");
     lastMessage(false);
     const char* listing = nullptr;
@@ -153,7 +159,7 @@ Numbers calculateNumbers(int32_t id) {
 // is no step of such a plan, so the formula as the chosen value of a switch always runs the
 // pseudocode. From the same start both must give the same codes and the same bits.
 void compareWithPseudocode(const Inputs& in, Lent& lent) {
-    if (varies(in.formula)) return;
+    if (outgrown || varies(in.formula)) return;
     if (FC_Compile(2, in.formula.c_str()) != FC_OK) return;
     if (FC_Compile(3, ("switch(1, 1, (" + in.formula + "))").c_str()) != FC_OK) return;
     int32_t n = FC_GetTableSize(2);
@@ -176,6 +182,7 @@ void compareWithPseudocode(const Inputs& in, Lent& lent) {
 }
 
 void compileAndRun(const Inputs& in) {
+    outgrown = false;
     check(FC_Start() == FC_OK, "FC_Start on no engine");
     Lent lent0, lent1;
     int32_t code = FC_Compile(0, in.formula.c_str());
