@@ -2,10 +2,11 @@
 // into the last message.
 #include "compiler/compile_driver.h"
 
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 #include "compiler/compile_error.h"
-#include "compiler/parser.h"
-#include "compiler/symbol_table.h"
-#include "compiler/tokenizer.h"
 
 namespace tarvenix {
 
@@ -13,20 +14,40 @@ namespace {
 
 const char kUnclassified[] = "Unclassified error in expression";
 
+// The tokens kept between compiles: a formula of a few thousand characters reuses its storage.
+constexpr std::size_t kKeptTokens = 4096;
+
+// Empties the workspace however the compile ends.
+class TrimScope {
+  public:
+    explicit TrimScope(CompileWorkspace& workspace) : workspace_(workspace) {}
+    ~TrimScope() { workspace_.trim(); }
+    TrimScope(const TrimScope&) = delete;
+    TrimScope& operator=(const TrimScope&) = delete;
+
+  private:
+    CompileWorkspace& workspace_;
+};
+
 // Tokenizes first: until that succeeds the slot keeps its source and compiled form. From then on
-// the slot is cleared and holds the new source, whatever the parse does.
+// the slot holds the new source, and its compiled form goes whatever the parse does: generation
+// clears it first, and a failure before clears it in compileFormula. Nothing reads the slot in
+// between, so its old records stay until generation reuses their storage.
 void compileInto(ExprSlot& slot, const char* source, const Registry& registry, bool& cleared) {
-    TokenList tokens(kTokenChunk);
-    ParserContext context;
-    context.tokens = &tokens;
+    CompileWorkspace& workspace = registry.workspace();
+    TrimScope trim(workspace);
+    ParserContext& context = workspace.context;
+    context.tokens = &workspace.tokens;
     context.source = source;
-    tokenize(tokens, source, registry);
-    String newSource;
-    newSource.copyFrom(source, -1);
-    slot.clearCompiled();
+    tokenize(workspace.tokens, source, registry);
+    // A slot compiled again with the same text keeps the copy it has.
+    if (std::strcmp(slot.source.text(), source) != 0) {
+        String newSource;
+        newSource.copyFrom(source, -1);
+        slot.source = newSource;
+    }
     cleared = true;
-    slot.source = newSource;
-    parseAndGenerate(context, slot, registry);
+    parseAndGenerate(context, slot, registry, workspace.signs);
 }
 
 // Without memory even this message cannot be stored; the last message is then left empty and
@@ -54,6 +75,19 @@ void keepOnlyOwnTexts(ExprSlot& slot) {
 }
 
 }  // namespace
+
+void CompileWorkspace::trim() {
+    tokens.clear();
+    tokens.trim(kKeptTokens);
+    context.tokens = nullptr;
+    context.source = nullptr;
+    // The index takes a byte per token and group, four words and a mask per token.
+    if (signs.words.capacity() > 4 * kKeptTokens + 2) {
+        std::vector<int8_t>().swap(signs.bytes);
+        std::vector<int32_t>().swap(signs.words);
+        std::vector<uint64_t>().swap(signs.groups);
+    }
+}
 
 const char* compileFormula(ExprSlot& slot, const char* source, const Registry& registry,
                            String& lastMessage) {

@@ -3,10 +3,26 @@
 #pragma once
 
 #include "compiler/compiled_expression.h"
+#include "compiler/parser.h"
 #include "compiler/registry.h"
+#include "compiler/symbol_table.h"
+#include "compiler/tokenizer.h"
 #include "values/shared_string.h"
 
 namespace tarvenix {
+
+// What one compile needs besides the slot, kept by the registry from one compile to the next so
+// that a short formula allocates only what the slot keeps. Between compiles it holds storage
+// only: no token, symbol or node, and none of the types the memory report counts.
+struct CompileWorkspace {
+    TokenList tokens;
+    ParserContext context;
+    SignIndexStorage signs;
+
+    // After a formula much longer than most the storage goes, so that one long formula does
+    // not hold its memory for the engine's life.
+    void trim();
+};
 
 // A syntax error in a token leaves the slot as it was; any later failure leaves it cleared with
 // the new source. What is thrown and is no CError (out of memory) gives "Unclassified error in

@@ -2,7 +2,11 @@
 // listing.
 #include "compiler/compiled_expression.h"
 
+#include <memory>
+#include <new>
+
 #include "compiler/numeric_plan.h"
+#include "compiler/symbol_table.h"
 
 namespace tarvenix {
 
@@ -55,12 +59,27 @@ void appendNode(TextBuffer& buffer, const ExprSlot& slot, const CodeWord* node,
 
 }  // namespace
 
+// One block: the registers, then the words of the pseudocode. clearCompiled frees it.
+void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeLength) {
+    static_assert(sizeof(Datum) % alignof(CodeWord) == 0, "the words follow the registers");
+    std::size_t registerBytes = static_cast<std::size_t>(registerCount) * sizeof(Datum);
+    std::size_t wordBytes = static_cast<std::size_t>(pseudocodeLength) * sizeof(CodeWord);
+    void* block = ::operator new(registerBytes + wordBytes);
+    slot.registers = static_cast<Datum*>(block);
+    std::uninitialized_default_construct_n(slot.registers, registerCount);
+    slot.registerCount = registerCount;
+    slot.pseudocode = reinterpret_cast<CodeWord*>(static_cast<char*>(block) + registerBytes);
+    slot.pseudocodeLength = pseudocodeLength;
+}
+
 void ExprSlot::clearCompiled() {
     delete plan;
     plan = nullptr;
     inputRegisters.clear();
-    delete[] registers;
-    delete[] pseudocode;
+    if (registers != nullptr) {
+        std::destroy_n(registers, registerCount);
+        ::operator delete(registers);
+    }
     registers = nullptr;
     pseudocode = nullptr;
     registerCount = 0;

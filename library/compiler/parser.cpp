@@ -3,7 +3,10 @@
 #include "compiler/parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "compiler/compile_error.h"
@@ -44,8 +47,9 @@ const char kFormatFunction[] = "format";
 // findSign's depth at token u counted from seg is exactly depth(u) - depth(seg).
 class SignIndex {
   public:
-    SignIndex(const TokenList& tokens, const char* source, const Registry& registry);
-    SignIndex(const SignIndex&) = delete;  // it points into its own blocks
+    SignIndex(const TokenList& tokens, const char* source, const Registry& registry,
+              SignIndexStorage& storage);
+    SignIndex(const SignIndex&) = delete;  // it points into its storage
     SignIndex& operator=(const SignIndex&) = delete;
 
     // The first candidate at or after t at the depth of t; the token count when there is none.
@@ -54,6 +58,15 @@ class SignIndex {
     // The index within group g of the sign findSign meets first at token t, or -1.
     int signAt(int32_t t, int32_t g) const { return signs_[index(t, g)]; }
     bool commaAt(int32_t t) const { return (flags_[t] & kComma) != 0; }
+    // Whether the token has a sign of some group or is a comma.
+    bool candidate(int32_t t) const { return (flags_[t] & kCandidate) != 0; }
+    // Bit g set when some token of first..end-1 at the depth of first has a sign of group g;
+    // every bit set for a group past the width of the mask, which is then always tried.
+    uint64_t groupsIn(int32_t first, int32_t end) const {
+        uint64_t mask = beyondMask_;
+        for (int32_t t = firstFrom(first); t < end; t = nextAfter(t)) mask |= groups_[t];
+        return mask;
+    }
 
   private:
     std::size_t index(int32_t t, int32_t g) const {
@@ -62,63 +75,88 @@ class SignIndex {
     }
     static constexpr int8_t kComma = 1;
     static constexpr int8_t kCandidate = 2;
-    bool candidate(int32_t t) const { return (flags_[t] & kCandidate) != 0; }
     void markSigns(const TokenList& tokens, const char* source, const Registry& registry);
+    void markSign(int32_t t, const SignEntry& sign);
     void linkLevels(const TokenList& tokens, const char* source);
 
     int32_t count_;
     int32_t groupCount_;
     // One block for the signs of every token and group, then one flag byte per token; and one
     // for the links, then the scratch of linkLevels: a compile allocates little.
-    std::vector<int8_t> bytes_;
-    std::vector<int32_t> words_;
     int8_t* signs_ = nullptr;
     int8_t* flags_ = nullptr;
     int32_t* next_ = nullptr;
+    uint64_t* groups_ = nullptr;  // by token, the groups with a sign there
+    uint64_t beyondMask_ = 0;
 };
 
-SignIndex::SignIndex(const TokenList& tokens, const char* source, const Registry& registry)
+constexpr int32_t kMaskWidth = 64;
+
+uint64_t groupBit(int32_t g) { return g < kMaskWidth ? uint64_t{1} << g : 0; }
+
+// The first group from g on whose bit is set; past the mask's width every group counts.
+int32_t nextGroup(uint64_t present, int32_t g) {
+    if (g >= kMaskWidth) return g;
+    uint64_t from = present >> g;
+    return from == 0 ? kMaskWidth : g + std::countr_zero(from);
+}
+
+SignIndex::SignIndex(const TokenList& tokens, const char* source, const Registry& registry,
+                     SignIndexStorage& storage)
     : count_(tokens.count()), groupCount_(registry.groups.count()) {
+    // Only what is read is set: the flags of every token, the signs and groups of the sign
+    // tokens (no other token is a candidate), and linkLevels writes the words it reads.
     std::size_t count = static_cast<std::size_t>(count_);
     std::size_t signCount = index(count_, 0);
-    bytes_.assign(signCount + count, -1);
-    signs_ = bytes_.data();
+    if (storage.bytes.size() < signCount + count) storage.bytes.resize(signCount + count);
+    signs_ = storage.bytes.data();
     flags_ = signs_ + signCount;
     std::fill(flags_, flags_ + count, int8_t{0});
     // next, then depth (count + 1) and latest (2 count + 1) for linkLevels
-    words_.assign(4 * count + 2, count_);
-    next_ = words_.data();
+    if (storage.words.size() < 4 * count + 2) storage.words.resize(4 * count + 2);
+    next_ = storage.words.data();
+    if (storage.groups.size() < count) storage.groups.resize(count);
+    groups_ = storage.groups.data();
+    if (groupCount_ > kMaskWidth) beyondMask_ = ~uint64_t{0};
     markSigns(tokens, source, registry);
     linkLevels(tokens, source);
 }
 
-char foldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+// The comparison of findSign with letter case ignored: the text begins with the sign, which
+// may reach past the token's own end.
+bool beginsWithSign(const char* text, const SignEntry& sign) {
+    for (int32_t i = 0; i < sign.length; ++i) {
+        unsigned char a = static_cast<unsigned char>(text[i]);
+        unsigned char b = static_cast<unsigned char>(sign.text[i]);
+        if (foldSignByte(a) != foldSignByte(b)) return false;
+    }
+    return true;
 }
 
-// A one-token findSign is findSign's own comparison, so the index cannot disagree with it; the
-// first characters, folded at least as far as findSign folds them, spare most of those calls.
-bool signMatches(const TokenList& tokens, const char* source, const char* sign, int32_t t,
-                 bool ignoreCase) {
-    char first = sign[0];
-    if (first != '\0' && foldAscii(source[tokens.at(t).start]) != foldAscii(first)) return false;
-    return findSign(tokens, source, sign, kSignToken, t, t + 1, ignoreCase) == t;
-}
-
+// Of the group's signs the first in its table that the source at the token begins with counts,
+// as findSign would find it. So only the signs beginning with the token's first byte, and the
+// empty signs, can count.
 void SignIndex::markSigns(const TokenList& tokens, const char* source, const Registry& registry) {
     for (int32_t t = 0; t < count_; ++t) {
-        if (tokens.at(t).kind != kSignToken) continue;
-        for (int32_t g = 0; g < groupCount_; ++g) {
-            const OperatorGroup& group = registry.groups.at(g);
-            for (int d = 0; d < group.tokenCount && signs_[index(t, g)] < 0; ++d) {
-                if (signMatches(tokens, source, group.tokens[d], t, true)) {
-                    signs_[index(t, g)] = static_cast<int8_t>(d);
-                    flags_[t] |= kCandidate;
-                }
-            }
+        const Token& token = tokens.at(t);
+        if (token.kind != kSignToken) continue;
+        const char* text = source + token.start;
+        std::fill(signs_ + index(t, 0), signs_ + index(t + 1, 0), int8_t{-1});
+        groups_[t] = 0;
+        unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
+        for (const SignEntry& sign : registry.signsStartingWith(first)) {
+            if (beginsWithSign(text, sign)) markSign(t, sign);
         }
-        if (signMatches(tokens, source, ",", t, false)) flags_[t] |= kComma | kCandidate;
+        for (const SignEntry& sign : registry.emptySigns()) markSign(t, sign);
+        if (text[0] == ',') flags_[t] |= kComma | kCandidate;
     }
+}
+
+void SignIndex::markSign(int32_t t, const SignEntry& sign) {
+    int8_t& known = signs_[index(t, sign.group)];
+    if (known < 0 || sign.index < known) known = static_cast<int8_t>(sign.index);
+    flags_[t] |= kCandidate;
+    groups_[t] |= groupBit(sign.group);
 }
 
 void SignIndex::linkLevels(const TokenList& tokens, const char* source) {
@@ -126,6 +164,7 @@ void SignIndex::linkLevels(const TokenList& tokens, const char* source) {
     // candidate to the right at depth d.
     int32_t* depth = next_ + count_;
     int32_t* latest = depth + count_ + 1;
+    std::fill(latest, latest + 2 * count_ + 1, count_);
     depth[0] = 0;
     for (int32_t t = 0; t < count_; ++t) depth[t + 1] = depth[t] + bracketStep(tokens.at(t), source);
     for (int32_t t = count_ - 1; t >= 0; --t) {
@@ -153,7 +192,9 @@ class NestingGuard {
 class Parser {
   public:
     Parser(ParserContext& context, const Registry& registry, const SignIndex& index)
-        : context_(context), registry_(registry), index_(&index) {}
+        : context_(context), registry_(registry), index_(&index) {
+        for (auto& group : codeSymbols_) std::fill(std::begin(group), std::end(group), -1);
+    }
 
     int32_t parseRange(int32_t first, int32_t end, int32_t g, CallNode* before);
 
@@ -161,6 +202,9 @@ class Parser {
     friend class SubtextScope;
 
     CallNode* parseGroup(int32_t first, int32_t end, int32_t g, CallNode* before);
+    TARVENIX_OUT_OF_LINE int32_t firstGroup(int32_t first, int32_t end, int32_t g) const {
+        return nextGroup(index_->groupsIn(first, end), g);
+    }
     int32_t findGroupSign(int32_t seg, int32_t end, int32_t g, int& sign) const;
     TARVENIX_OUT_OF_LINE void checkSign(const OperatorGroup& group, const CallNode* node,
                                         int32_t seg, int32_t pos, int32_t end) const;
@@ -169,7 +213,10 @@ class Parser {
     int32_t parseCall(int32_t first, int32_t end, CallNode* before);
     int32_t findComma(int32_t h, int32_t end) const;
     int32_t parseToken(int32_t t, CallNode* before);
-    int32_t parseName(int32_t t, const String& name);
+    // Out of line, so that the values and texts they hold stay out of the frames that recur.
+    TARVENIX_OUT_OF_LINE int32_t parseName(int32_t t, std::string_view name);
+    TARVENIX_OUT_OF_LINE int32_t parseNumber(const Token& number);
+    TARVENIX_OUT_OF_LINE int32_t parseText(int32_t t, CallNode* before);
     CError termError(int32_t first, int32_t end) const;
     int32_t parseTemplate(const char* text, CallNode* before);
     int32_t parsePiece(const char* begin, const char* stop, CallNode* node);
@@ -183,6 +230,11 @@ class Parser {
     String tokenTextAt(int32_t t) const {
         return tarvenix::tokenTextAt(*context_.tokens, context_.source, t);
     }
+    // The token's text as written, which is its text for every kind but quoted text.
+    std::string_view writtenText(const Token& at) const {
+        if (at.end <= at.start) return {};
+        return {context_.source + at.start, static_cast<std::size_t>(at.end - at.start)};
+    }
     bool isBracket(int32_t t, char bracket) const;
     bool isAssignSign(int32_t t) const;
 
@@ -190,6 +242,9 @@ class Parser {
     const Registry& registry_;
     const SignIndex* index_;
     int32_t nesting_ = 0;
+    // The symbol of each group's signs once the parse has one, for the first groups.
+    static constexpr int32_t kCodeGroups = 16;
+    int32_t codeSymbols_[kCodeGroups][OperatorGroup::kMaxTokens];
 };
 
 // Gives the context a template expression's tokens for the life of the scope; the formula's
@@ -222,7 +277,11 @@ class SubtextScope {
 // range := operand { sign-of-group operand }, tried from the loosest group g on
 int32_t Parser::parseRange(int32_t first, int32_t end, int32_t g, CallNode* before) {
     if (first >= end) throw CError(kNotExpression, tokenTextAt(end - 1));
-    for (int32_t i = g; i < registry_.groups.count(); ++i) {
+    // A token with no sign of any group is a term, as every group would find nothing in it.
+    if (end - first == 1 && !index_->candidate(first)) return parseTerm(first, end, before);
+    // A group without a sign in the range would find none, so it is not searched.
+    for (int32_t i = firstGroup(first, end, g); i < registry_.groups.count();
+         i = firstGroup(first, end, i + 1)) {
         CallNode* node = parseGroup(first, end, i, before);
         if (node != nullptr) return closeNode(node);
     }
@@ -276,12 +335,20 @@ void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t
     if (pos >= end - 1) throw CError(kTermExpected, tokenTextAt(pos));
 }
 
-// Named by the sign as registered, so "OR" and "or" share the symbol of the code.
+// Named by the sign as registered, so "OR" and "or" share the symbol of the code. Signs of two
+// groups may share a symbol too, whose value is then the code set last: a known symbol is
+// given its code again.
 int32_t Parser::operatorCode(int32_t g, int sign) {
     Datum code;
     code.setInteger(g * 100 + sign);
     code.setType(OperatorCode);
-    return context_.addConstant(registry_.groups.at(g).tokens[sign], code, SymbolSpace::kSign);
+    if (g >= kCodeGroups) {
+        return context_.addConstant(registry_.groups.at(g).tokens[sign], code, SymbolSpace::kSign);
+    }
+    int32_t& known = codeSymbols_[g][sign];
+    if (known >= 0) return context_.setConstant(known, code);
+    known = context_.addConstant(registry_.groups.at(g).tokens[sign], code, SymbolSpace::kSign);
+    return known;
 }
 
 // term := call | "(" range ")" | name | literal | template
@@ -302,9 +369,8 @@ int32_t Parser::parseTerm(int32_t first, int32_t end, CallNode* before) {
 
 // call := name "(" [ argument { "," argument } [ "," ] ] ")", each argument a range from group 1
 int32_t Parser::parseCall(int32_t first, int32_t end, CallNode* before) {
-    String name = tokenTextAt(first);
-    Builtin callback = registry_.findFunction(name.text());
-    if (callback == nullptr) throw CError(kUnknownFunction, name);
+    Builtin callback = registry_.findFunction(writtenText(token(first)));
+    if (callback == nullptr) throw CError(kUnknownFunction, tokenTextAt(first));
     NestingGuard level(nesting_);
     CallNode* node = openNode(callback, before);
     for (int32_t h = first + 2; h < end - 1;) {
@@ -325,30 +391,37 @@ int32_t Parser::findComma(int32_t h, int32_t end) const {
 // token := local | constant | input-variable | text | template | number
 int32_t Parser::parseToken(int32_t t, CallNode* before) {
     const Token& only = token(t);
-    String text = tokenTextAt(t);
     switch (only.kind) {
         case kNameToken:
         case kQuotedNameToken:
-            return parseName(t, text);
+            return parseName(t, writtenText(only));
         case kTextToken:
-            if (std::strchr(text.text(), '[') != nullptr) return parseTemplate(text.text(), before);
-            return context_.addTextLiteral(text);
+            return parseText(t, before);
         case kNumberToken:
         case kHexToken:
-        case kBinaryToken: {
-            Datum value;
-            literalValue(only, context_.source, value);
-            return context_.addConstant(text, value, SymbolSpace::kNumber);
-        }
+        case kBinaryToken:
+            return parseNumber(only);
         default:
             throw termError(t, t + 1);
     }
 }
 
+int32_t Parser::parseText(int32_t t, CallNode* before) {
+    String text = tokenTextAt(t);
+    if (std::strchr(text.text(), '[') != nullptr) return parseTemplate(text.text(), before);
+    return context_.addTextLiteral(text.text());
+}
+
+int32_t Parser::parseNumber(const Token& number) {
+    Datum value;
+    literalValue(number, context_.source, value);
+    return context_.addConstant(writtenText(number), value, SymbolSpace::kNumber);
+}
+
 // name := local (followed by ":=") | constant of the registry | input variable
-int32_t Parser::parseName(int32_t t, const String& name) {
+int32_t Parser::parseName(int32_t t, std::string_view name) {
     if (isAssignSign(t + 1)) return context_.addConstant(name, Datum(), SymbolSpace::kName);
-    const Datum* constant = registry_.findConstant(name.text());
+    const Datum* constant = registry_.findConstant(name);
     if (constant != nullptr) return context_.addConstant(name, *constant, SymbolSpace::kName);
     return context_.addName(name);
 }
@@ -371,9 +444,9 @@ int32_t Parser::parseTemplate(const char* text, CallNode* before) {
     for (const char* p = text; *p != '\0';) {
         const char* open = std::strchr(p, '[');
         if (open != p) {
-            String piece;
-            piece.copyFrom(p, open != nullptr ? static_cast<int32_t>(open - p) : -1);
-            context_.addOperand(node, context_.addTextLiteral(piece));
+            std::size_t length =
+                open != nullptr ? static_cast<std::size_t>(open - p) : std::strlen(p);
+            context_.addOperand(node, context_.addTextLiteral(std::string_view(p, length)));
         }
         if (open == nullptr) break;
         const char* close = std::strchr(open + 1, ']');
@@ -404,12 +477,17 @@ int32_t Parser::parsePiece(const char* begin, const char* stop, CallNode* node) 
 // subtext := range over a template expression's own tokens, symbols shared with the formula
 int32_t Parser::parseSubtext(const char* text, CallNode* before) {
     NestingGuard level(nesting_);
-    TokenList tokens(kTokenChunk);
-    SubtextScope scope(*this, tokens, text);
-    tokenize(tokens, text, registry_);
-    SignIndex index(tokens, text, registry_);
+    // On the heap: this frame recurs once per template level.
+    struct Subtext {
+        TokenList tokens;
+        SignIndexStorage storage;
+    };
+    auto sub = std::make_unique<Subtext>();
+    SubtextScope scope(*this, sub->tokens, text);
+    tokenize(sub->tokens, text, registry_);
+    SignIndex index(sub->tokens, text, registry_, sub->storage);
     index_ = &index;
-    return parseRange(0, tokens.count(), 0, before);
+    return parseRange(0, sub->tokens.count(), 0, before);
 }
 
 CallNode* Parser::openNode(Builtin callback, CallNode* before) {
@@ -445,7 +523,8 @@ bool Parser::isBracket(int32_t t, char bracket) const {
 
 bool Parser::isAssignSign(int32_t t) const {
     const Token& at = token(t);
-    return at.kind == kSignToken && std::strncmp(context_.source + at.start, ":=", 2) == 0;
+    const char* text = context_.source + at.start;
+    return at.kind == kSignToken && text[0] == ':' && text[1] == '=';
 }
 
 // Discards the context however the parse ends.
@@ -462,10 +541,11 @@ class DiscardScope {
 
 }  // namespace
 
-void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& registry) {
+void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& registry,
+                      SignIndexStorage& storage) {
     DiscardScope discard(context);
     context.resetContext();
-    SignIndex index(*context.tokens, context.source, registry);
+    SignIndex index(*context.tokens, context.source, registry, storage);
     Parser parser(context, registry, index);
     int32_t result = parser.parseRange(0, context.tokens->count(), 0, context.finalNode());
     context.addOperand(context.finalNode(), result);

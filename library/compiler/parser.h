@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "compiler/compiled_expression.h"
 #include "compiler/registry.h"
@@ -17,8 +18,17 @@ namespace tarvenix {
 // real formulas stay far below the limit.
 constexpr int32_t kMaxNesting = 64;
 
+// The storage of the parser's index of the signs in a token list, which a caller may keep from
+// one parse to the next.
+struct SignIndexStorage {
+    std::vector<int8_t> bytes;
+    std::vector<int32_t> words;
+    std::vector<uint64_t> groups;
+};
+
 // Parses every token of the context's list and generates the compiled form into slot; throws
 // CError. The context is discarded on every path.
-void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& registry);
+void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& registry,
+                      SignIndexStorage& storage);
 
 }  // namespace tarvenix

@@ -1,10 +1,12 @@
 // Registry: the operator group, function and constant tables, filled when the engine starts.
 #include "compiler/registry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "builtins/builtin_table.h"
 #include "builtins/operators.h"
+#include "compiler/compile_driver.h"
 
 namespace tarvenix {
 
@@ -50,7 +52,79 @@ const ConstantDefinition kConstants[] = {
     {"SecWeek", Integer, 604800, 0.0},          // in a week
 };
 
+// Folds as compareNoCase does, the letters a-z only, so that the index and DynArray::find agree.
+unsigned char foldName(char c) {
+    return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+}
+
+std::size_t hashName(std::string_view name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : name) h = (h ^ foldName(c)) * 16777619u;
+    return h ^ (h >> 16);
+}
+
+bool sameName(const char* known, std::string_view name) {
+    std::size_t i = 0;
+    for (; i < name.size(); ++i) {
+        if (known[i] == '\0' || foldName(known[i]) != foldName(name[i])) return false;
+    }
+    return known[i] == '\0';
+}
+
 }  // namespace
+
+Registry::Registry() = default;
+
+Registry::~Registry() = default;
+
+template <typename Entry>
+void Registry::NameIndex::rebuild(const DynArray<Entry>& table) const {
+    std::size_t capacity = 16;  // a power of two, kept at least twice the entries
+    while (capacity < 2 * static_cast<std::size_t>(table.count())) capacity *= 2;
+    slots_.assign(capacity, -1);
+    indexed_ = 0;  // the entries in so far
+    std::fill(std::begin(firstBytes_), std::end(firstBytes_), false);
+    for (int32_t k = 0; k < table.count(); ++k) {
+        std::string_view name(table.at(k).name.text());
+        enter(name, k, lookup(table, name) >= 0);  // a later entry of a name is never found
+        ++indexed_;
+    }
+}
+
+void Registry::NameIndex::enter(std::string_view name, int32_t k, bool known) const {
+    firstBytes_[foldName(name.empty() ? '\0' : name[0])] = true;
+    if (known) return;
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = hashName(name) & mask;
+    while (slots_[i] >= 0) i = (i + 1) & mask;
+    slots_[i] = k;
+}
+
+template <typename Entry>
+void Registry::NameIndex::appended(const DynArray<Entry>& table) {
+    int32_t k = table.count() - 1;
+    if (indexed_ != k || 2 * static_cast<std::size_t>(table.count()) > slots_.size()) return;
+    std::string_view name(table.at(k).name.text());
+    enter(name, k, lookup(table, name) >= 0);
+    ++indexed_;
+}
+
+template <typename Entry>
+int32_t Registry::NameIndex::find(const DynArray<Entry>& table, std::string_view name) const {
+    if (indexed_ != table.count()) rebuild(table);
+    return lookup(table, name);
+}
+
+// Among the entries indexed so far.
+template <typename Entry>
+int32_t Registry::NameIndex::lookup(const DynArray<Entry>& table, std::string_view name) const {
+    if (!firstBytes_[foldName(name.empty() ? '\0' : name[0])]) return -1;
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hashName(name) & mask; slots_[i] >= 0; i = (i + 1) & mask) {
+        if (sameName(table.at(slots_[i]).name.text(), name)) return slots_[i];
+    }
+    return -1;
+}
 
 void Registry::registerFunction(const char* registration, Builtin callback) {
     std::size_t nameLength = std::strcspn(registration, " ");
@@ -59,11 +133,12 @@ void Registry::registerFunction(const char* registration, Builtin callback) {
     while (*signature == ' ') ++signature;
     String name;
     name.copyFrom(registration, static_cast<int32_t>(nameLength));
-    int32_t index = functions.find(name.text());
+    int32_t index = functionIndex_.find(functions, name.text());
     FunctionEntry& entry = index >= 0 ? functions.at(index) : functions.append();
     entry.name = name;
     entry.callback = callback;
     entry.signature = signature;
+    if (index < 0) functionIndex_.appended(functions);
 }
 
 void Registry::registerGroup(const char* name, const char* tokenText, Builtin callback, int unary,
@@ -91,6 +166,38 @@ void Registry::registerGroup(const char* name, const char* tokenText, Builtin ca
     group->flags = static_cast<uint16_t>((unary & 1 ? OperatorGroup::kUnary : 0) |
                                          (binary & 1 ? OperatorGroup::kBinary : 0) |
                                          (chainable & 1 ? OperatorGroup::kChainable : 0));
+    indexSigns();
+}
+
+// The groups' characters never move (a DynArray's elements stay where they are made), so the
+// entries point at them; a new group or sign rebuilds the whole list.
+void Registry::indexSigns() {
+    std::vector<SignEntry> all;
+    emptySigns_.clear();
+    for (int32_t g = 0; g < groups.count(); ++g) {
+        OperatorGroup& group = groups.at(g);
+        for (int32_t t = 0; t < group.tokenCount && t < OperatorGroup::kMaxTokens; ++t) {
+            const char* text = group.tokens[t];
+            bool word = (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z');
+            bool plusOrMinus = text[0] == '+' || std::strcmp(text, "-") == 0;
+            SignEntry entry{text, static_cast<int32_t>(std::strlen(text)), g, t, word, plusOrMinus};
+            (entry.length > 0 ? all : emptySigns_).push_back(entry);
+        }
+    }
+    auto firstByte = [](const SignEntry& e) {
+        return foldSignByte(static_cast<unsigned char>(e.text[0]));
+    };
+    std::stable_sort(all.begin(), all.end(), [&](const SignEntry& a, const SignEntry& b) {
+        return firstByte(a) < firstByte(b);
+    });
+    std::fill(std::begin(signStart_), std::end(signStart_), 0);
+    std::fill(std::begin(symbolSignStart_), std::end(symbolSignStart_), false);
+    for (const SignEntry& e : all) {
+        ++signStart_[firstByte(e) + 1];
+        if (!e.word) symbolSignStart_[firstByte(e)] = true;
+    }
+    for (int c = 0; c < 256; ++c) signStart_[c + 1] += signStart_[c];
+    signs_.swap(all);
 }
 
 void Registry::registerBuiltins() {
@@ -105,17 +212,23 @@ void Registry::registerBuiltins() {
         entry.name.set(c.name);
         if (c.type == Integer) entry.value.setInteger(c.integer);
         if (c.type == Real) entry.value.setReal(c.real);
+        constantIndex_.appended(constants);
     }
 }
 
-Builtin Registry::findFunction(const char* name) const {
-    int32_t index = functions.find(name);
+Builtin Registry::findFunction(std::string_view name) const {
+    int32_t index = functionIndex_.find(functions, name);
     return index >= 0 ? functions.at(index).callback : nullptr;
 }
 
-const Datum* Registry::findConstant(const char* name) const {
-    int32_t index = constants.find(name);
+const Datum* Registry::findConstant(std::string_view name) const {
+    int32_t index = constantIndex_.find(constants, name);
     return index >= 0 ? &constants.at(index).value : nullptr;
+}
+
+CompileWorkspace& Registry::workspace() const {
+    if (workspace_ == nullptr) workspace_ = std::make_unique<CompileWorkspace>();
+    return *workspace_;
 }
 
 const char* Registry::nameOfCallback(Builtin callback) const {

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "builtins/builtin.h"
 #include "values/dyn_array.h"
@@ -46,6 +50,25 @@ enum GroupNumber : int32_t {
     kPowGroup,
 };
 
+// One sign of the group table, as the tokenizer and the parser look it up by its first byte.
+struct SignEntry {
+    const char* text;  // the group's own characters
+    int32_t length;
+    int32_t group;
+    int32_t index;  // within the group
+    bool word;      // begins with an ASCII letter, so it stands only as a whole word
+    bool plusOrMinus;  // "-" or begins with "+": read as a sign that may follow an exponent
+};
+
+// Letter case folded as the tokenizer folds it: A-Z to a-z, nothing else.
+inline unsigned char foldSignByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// The storage a compile reuses from one formula to the next (tokens, symbols, call nodes); its
+// owner is the compile driver, which defines it.
+struct CompileWorkspace;
+
 class Registry {
 public:
     static constexpr int32_t kMaxNameLength = 255;
@@ -54,6 +77,11 @@ public:
     DynArray<FunctionEntry> functions{128};
     DynArray<OperatorGroup> groups{32};
 
+    Registry();
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
     // The functions of the built-in table, then the ten operator groups, then the constants.
     void registerBuiltins();
     // "name signature": a name already there keeps its entry and gets the new callback.
@@ -61,9 +89,60 @@ public:
     void registerGroup(const char* name, const char* tokenText, Builtin callback, int unary,
                        int binary, int chainable);
 
-    Builtin findFunction(const char* name) const;
-    const Datum* findConstant(const char* name) const;
+    // Names are found as DynArray::find finds them: letter case ignored, the first entry wins.
+    Builtin findFunction(std::string_view name) const;
+    const Datum* findConstant(std::string_view name) const;
     const char* nameOfCallback(Builtin callback) const;  // null when no entry holds it
+
+    // The non-empty signs whose first byte folds to c, in table order (by group, then within it).
+    std::span<const SignEntry> signsStartingWith(unsigned char c) const {
+        return {signs_.data() + signStart_[c], signs_.data() + signStart_[c + 1]};
+    }
+    // Whether a sign that is no word sign begins with the byte that c folds to: only such a
+    // sign can stand inside a name or number.
+    bool signCanStandInside(unsigned char c) const { return symbolSignStart_[foldSignByte(c)]; }
+    // The empty signs, which the tokenizer never reads but a sign search meets at every sign.
+    std::span<const SignEntry> emptySigns() const { return emptySigns_; }
+
+    // Made on the first compile and kept with the tables, as the tables are, for the engine's
+    // life; it holds none of the counted types between compiles.
+    CompileWorkspace& workspace() const;
+
+private:
+    // Open addressing over the folded names of one table; the tables are short and filled once,
+    // so the index is rebuilt whenever the table's count is not the count it was built for.
+    class NameIndex {
+    public:
+        template <typename Entry>
+        int32_t find(const DynArray<Entry>& table, std::string_view name) const;
+        // Enters the table's last entry, just appended, so that filling a table does not
+        // rebuild the index for every entry.
+        template <typename Entry>
+        void appended(const DynArray<Entry>& table);
+
+    private:
+        template <typename Entry>
+        void rebuild(const DynArray<Entry>& table) const;
+        template <typename Entry>
+        int32_t lookup(const DynArray<Entry>& table, std::string_view name) const;
+        void enter(std::string_view name, int32_t k, bool known) const;
+
+        mutable std::vector<int32_t> slots_;  // an entry's position, or -1
+        mutable int32_t indexed_ = -1;        // the table count the slots were built for
+        // The folded first bytes of the names: most names of a formula are in no table, and
+        // most of those begin with a byte that no entry begins with.
+        mutable bool firstBytes_[256] = {};
+    };
+
+    void indexSigns();
+
+    NameIndex functionIndex_;
+    NameIndex constantIndex_;
+    std::vector<SignEntry> signs_;  // grouped by folded first byte
+    int32_t signStart_[257] = {};
+    bool symbolSignStart_[256] = {};
+    std::vector<SignEntry> emptySigns_;
+    mutable std::unique_ptr<CompileWorkspace> workspace_;
 };
 
 }  // namespace tarvenix

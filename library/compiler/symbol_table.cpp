@@ -2,7 +2,9 @@
 // out into a slot's registers, pseudocode and variable records.
 #include "compiler/symbol_table.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "compiler/compile_error.h"
@@ -37,6 +39,9 @@ bool foldedEqual(std::string_view a, std::string_view b) {
 
 constexpr std::size_t kFirstIndexCapacity = 16;
 
+// The node blocks kept for the next parse: 256 nodes cover all but very long formulas.
+constexpr std::size_t kKeptNodeBlocks = 4;
+
 // The register of operand number m; anything outside the numbering or the array falls on
 // register 0, whose error value then shows that the pseudocode is broken.
 Datum* registerOf(int32_t m, int32_t symbols, Datum* registers, int32_t count) {
@@ -64,40 +69,70 @@ CodeWord* layOut(const CallNode& node, CodeWord* word, int32_t symbols, Datum* r
 
 }  // namespace
 
+void SymbolStore::clear() {
+    for (std::size_t k = 0; k < count_; ++k) (*this)[k].~Symbol();
+    count_ = 0;
+    if (blocks_.size() > 1) blocks_.resize(1);
+}
+
+void OperandList::appendMore(int32_t operand) {
+    if (count_ == INT32_MAX) throw std::bad_alloc();
+    more_.push_back(operand);
+    ++count_;
+}
+
+void TextStore::newBlock(std::size_t needed) {
+    std::size_t size = needed > kBlockSize ? needed : kBlockSize;
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    used_ = 0;
+    capacity_ = size;
+}
+
+void TextStore::clear() {
+    if (blocks_.size() > 1 || (!blocks_.empty() && capacity_ != kBlockSize)) blocks_.clear();
+    used_ = 0;
+    capacity_ = blocks_.empty() ? 0 : kBlockSize;
+}
+
 // Entries name the symbols by position, and compare against the symbols' own name texts, which
 // never change: a symbol's name is never reassigned.
-// A new symbol shares the block of shared where the caller holds its name as a String.
-int32_t ParserContext::findOrAppend(const char* name, int32_t space, const String* shared) {
-    std::string_view key(name);
+int32_t ParserContext::findOrAppend(std::string_view key, int32_t space) {
     bool fold = space != kTextSpace;
     uint64_t hash = hashOf(key, space, fold);
+    std::size_t free = 0;  // the entry where the probe ended, which a new symbol takes
     if (!index_.empty()) {
         std::size_t mask = index_.size() - 1;
-        for (std::size_t i = static_cast<std::size_t>(hash) & mask; index_[i].symbol >= 0; i = (i + 1) & mask) {
+        std::size_t i = static_cast<std::size_t>(hash) & mask;
+        for (; index_[i].symbol >= 0; i = (i + 1) & mask) {
             const IndexEntry& entry = index_[i];
             if (entry.hash != hash || entry.space != space) continue;
-            std::string_view known(symbols_.at(entry.symbol).name.text());
+            std::string_view known = symbols_[static_cast<std::size_t>(entry.symbol)].name.view();
             if (fold ? foldedEqual(known, key) : known == key) return entry.symbol;
         }
+        free = i;
     }
-    if (symbols_.count() >= kMaxSymbols) throw CError(kTooComplex, nullptr);
-    if (2 * (static_cast<std::size_t>(indexed_) + 1) > index_.size()) {
-        std::vector<IndexEntry> old(index_.empty() ? kFirstIndexCapacity : 2 * index_.size());
-        old.swap(index_);  // without memory for it, the index stays as it was
-        indexed_ = 0;
-        for (const IndexEntry& entry : old) {
-            if (entry.symbol >= 0) enter(entry.symbol, entry.space, entry.hash);
-        }
-    }
-    NamedValue& symbol = symbols_.append();
-    if (shared != nullptr) {
-        symbol.name = *shared;
+    int32_t k = symbolCount();
+    if (k >= kMaxSymbols) throw CError(kTooComplex, nullptr);
+    bool grown = 2 * (static_cast<std::size_t>(indexed_) + 1) > index_.size();
+    if (grown) growIndex();
+    const char* name = names_.keep(key);
+    symbols_.append().name = SymbolName(name, key.size());
+    if (grown) {
+        enter(k, space, hash);
     } else {
-        symbol.name.set(name);
+        index_[free] = IndexEntry{k, space, hash};
+        ++indexed_;
     }
-    int32_t k = symbols_.count() - 1;
-    enter(k, space, hash);
     return k;
+}
+
+void ParserContext::growIndex() {
+    std::vector<IndexEntry> old(index_.empty() ? kFirstIndexCapacity : 2 * index_.size());
+    old.swap(index_);  // without memory for it, the index stays as it was
+    indexed_ = 0;
+    for (const IndexEntry& entry : old) {
+        if (entry.symbol >= 0) enter(entry.symbol, entry.space, entry.hash);
+    }
 }
 
 void ParserContext::enter(int32_t symbol, int32_t space, uint64_t hash) {
@@ -114,68 +149,74 @@ ParserContext::~ParserContext() { discardContext(); }
 
 void ParserContext::resetContext() {
     discardContext();
-    final_ = new CallNode;
     currentTemporary_ = 1;
     highestTemporary_ = 0;
     operandCount_ = 0;
     nodeCount_ = 1;
 }
 
-void ParserContext::discardContext() {
-    index_.clear();  // its entries name the symbols about to go
-    indexed_ = 0;
-    symbols_.setSize(0);
-    if (final_ == nullptr) return;
-    CallNode* node = final_->next;
-    while (node != final_) {
-        CallNode* next = node->next;
-        delete node;
-        node = next;
+// The first size of the index is kept for the next parse; an index grown for a longer formula
+// lets its storage go.
+void ParserContext::resetIndex() {
+    if (index_.size() == kFirstIndexCapacity) {
+        std::fill(index_.begin(), index_.end(), IndexEntry{});
+    } else {
+        std::vector<IndexEntry>().swap(index_);
     }
-    delete final_;
-    final_ = nullptr;
+    indexed_ = 0;
 }
 
-int32_t ParserContext::addConstant(const char* name, const Datum& value, SymbolSpace space) {
-    return constantAt(findOrAppend(name, static_cast<int32_t>(space), nullptr), value);
+void ParserContext::releaseNodes() {
+    std::size_t used = static_cast<std::size_t>(nodeCount_ > 1 ? nodeCount_ - 1 : 0);
+    for (std::size_t n = 0; n < used; ++n) {
+        nodeBlocks_[n / kNodeBlock][n % kNodeBlock].operands.clear();
+    }
+    if (nodeBlocks_.size() > kKeptNodeBlocks) nodeBlocks_.resize(kKeptNodeBlocks);
+    finalNode_.operands.clear();
+    finalNode_.previous = finalNode_.next = &finalNode_;
+    nodeCount_ = 1;
 }
 
-int32_t ParserContext::addConstant(const String& name, const Datum& value, SymbolSpace space) {
-    return constantAt(findOrAppend(name.text(), static_cast<int32_t>(space), &name), value);
+void ParserContext::discardContext() {
+    // A context discarded and not used since is already as discarding leaves it.
+    if (indexed_ == 0 && nodeCount_ == 1 && finalNode_.operands.count() == 0) return;
+    resetIndex();  // its entries name the symbols about to go
+    // Removing symbols from a DynArray made the reset value of its elements, which then lives
+    // for the process and counts in the memory report: it is made at the same moment still.
+    if (symbols_.size() > 0) staticDefault<NamedValue>();
+    symbols_.clear();
+    names_.clear();
+    releaseNodes();
 }
 
-int32_t ParserContext::addTextLiteral(const char* text) {
-    return textLiteralAt(findOrAppend(text, kTextSpace, nullptr));
+int32_t ParserContext::addConstant(std::string_view name, const Datum& value, SymbolSpace space) {
+    return constantAt(findOrAppend(name, static_cast<int32_t>(space)), value);
 }
 
-int32_t ParserContext::addTextLiteral(const String& text) {
-    return textLiteralAt(findOrAppend(text.text(), kTextSpace, &text));
+int32_t ParserContext::addTextLiteral(std::string_view text) {
+    return textLiteralAt(findOrAppend(text, kTextSpace));
 }
 
-int32_t ParserContext::addName(const char* name) {
-    return nameAt(findOrAppend(name, static_cast<int32_t>(SymbolSpace::kName), nullptr));
-}
-
-int32_t ParserContext::addName(const String& name) {
-    return nameAt(findOrAppend(name.text(), static_cast<int32_t>(SymbolSpace::kName), &name));
+int32_t ParserContext::addName(std::string_view name) {
+    return nameAt(findOrAppend(name, static_cast<int32_t>(SymbolSpace::kName)));
 }
 
 int32_t ParserContext::constantAt(int32_t k, const Datum& value) {
-    Datum& target = symbols_.at(k).value;
+    Datum& target = symbols_[static_cast<std::size_t>(k)].value;
     copyValue(target, value);  // an owned text would not outlive the caller's value
     target.setConstant(true);
     return kSymbolBase + k;
 }
 
 int32_t ParserContext::textLiteralAt(int32_t k) {
-    NamedValue& symbol = symbols_.at(k);
+    Symbol& symbol = symbols_[static_cast<std::size_t>(k)];
     symbol.value.setText(symbol.name.text());  // the name lives exactly as long as the symbol
     symbol.value.setConstant(true);
     return kSymbolBase + k;
 }
 
 int32_t ParserContext::nameAt(int32_t k) {
-    Datum& value = symbols_.at(k).value;
+    Datum& value = symbols_[static_cast<std::size_t>(k)].value;
     if (!value.constant()) value.setInteger(k + 2);
     return kSymbolBase + k;
 }
@@ -190,7 +231,11 @@ int32_t ParserContext::newTemporary() {
 void ParserContext::setCurrentTemporary(int32_t temporary) { currentTemporary_ = temporary; }
 
 CallNode* ParserContext::newNode(Builtin callback, CallNode* before) {
-    CallNode* node = new CallNode;
+    std::size_t n = static_cast<std::size_t>(nodeCount_ - 1);
+    if (n / kNodeBlock >= nodeBlocks_.size()) {
+        nodeBlocks_.push_back(std::make_unique<CallNode[]>(kNodeBlock));
+    }
+    CallNode* node = &nodeBlocks_[n / kNodeBlock][n % kNodeBlock];
     node->callback = callback;
     node->next = before;
     node->previous = before->previous;
@@ -200,58 +245,71 @@ CallNode* ParserContext::newNode(Builtin callback, CallNode* before) {
     return node;
 }
 
-void ParserContext::addOperand(CallNode* node, int32_t operand) {
-    node->operands.append(operand);
-    ++operandCount_;
+int32_t ParserContext::symbolCount() const { return static_cast<int32_t>(symbols_.size()); }
+
+const Symbol& ParserContext::symbol(int32_t k) const {
+    return symbols_[static_cast<std::size_t>(k)];
 }
 
-int32_t ParserContext::symbolCount() const { return symbols_.count(); }
+int32_t ParserContext::variableCount() const {
+    int32_t count = 0;
+    for (std::size_t k = 0; k < symbols_.size(); ++k) count += symbols_[k].value.constant() ? 0 : 1;
+    return count;
+}
 
-const NamedValue& ParserContext::symbol(int32_t k) const { return symbols_.at(k); }
-
-// Constants start their registers; input variables get their records instead.
-void ParserContext::fillRegisters(ExprSlot& slot) const {
-    for (int32_t k = 0; k < symbols_.count(); ++k) {
-        const NamedValue& symbol = symbols_.at(k);
+// Constants start their registers; input variables get their records instead, each record
+// written whole, as the records may be those of the slot's last compile.
+void ParserContext::fillRegisters(ExprSlot& slot, DynArray<NamedValue>& records) const {
+    records.setSize(variableCount());
+    int32_t v = 0;
+    for (int32_t k = 0; k < symbolCount(); ++k) {
+        const Symbol& symbol = symbols_[static_cast<std::size_t>(k)];
         if (symbol.value.constant()) {
             slot.registers[k + 2].assignDeep(symbol.value);
             continue;
         }
-        NamedValue& record = slot.variables.append();
-        record.name = symbol.name;
+        NamedValue& record = records.at(v++);
+        // A recompiled slot often has the same names: a record keeps a name that is the same.
+        if (std::strcmp(record.name.text(), symbol.name.text()) != 0) {
+            record.name.set(symbol.name.text());
+        }
         record.value.setInteger(k + 2);
     }
 }
 
 void ParserContext::layOutPseudocode(ExprSlot& slot) const {
-    int64_t length = int64_t(operandCount_) + 3 * int64_t(nodeCount_);
-    if (length > INT32_MAX) throw CError(kTooComplex, nullptr);
-    slot.pseudocode = new CodeWord[static_cast<std::size_t>(length)];
-    slot.pseudocodeLength = static_cast<int32_t>(length);
     CodeWord* word = slot.pseudocode;
     const CallNode* node = final_;
     do {
         node = node->next;
-        word = layOut(*node, word, symbols_.count(), slot.registers, slot.registerCount);
+        word = layOut(*node, word, symbolCount(), slot.registers, slot.registerCount);
     } while (node != final_);
 }
 
 void ParserContext::generate(ExprSlot& slot) {
+    // The slot's old records become the new ones: a DynArray's chunks depend only on its count,
+    // so the slot ends as it would with new records, without making and freeing the chunks.
+    // They go back on every path, so the slot keeps its own array.
+    DynArray<NamedValue> records;
+    records.swap(slot.variables);
     slot.clearCompiled();
-    // A final node without its register would leave the executor nothing to read.
-    if (final_->operands.count() == 0) addOperand(final_, 0);
-    int64_t count = int64_t(highestTemporary_) + symbols_.count() + 3;
-    if (count > INT32_MAX) throw CError(kTooComplex, nullptr);
     try {
-        slot.registers = new Datum[static_cast<std::size_t>(count)];
-        slot.registerCount = static_cast<int32_t>(count);
+        // A final node without its register would leave the executor nothing to read.
+        if (final_->operands.count() == 0) addOperand(final_, 0);
+        int64_t count = int64_t(highestTemporary_) + symbolCount() + 3;
+        if (count > INT32_MAX) throw CError(kTooComplex, nullptr);
+        int64_t length = int64_t(operandCount_) + 3 * int64_t(nodeCount_);
+        if (length > INT32_MAX) throw CError(kTooComplex, nullptr);
+        allocateCompiled(slot, static_cast<int32_t>(count), static_cast<int32_t>(length));
         slot.registers[0].setError(kInvalidPseudocode);
-        fillRegisters(slot);
+        fillRegisters(slot, records);
         layOutPseudocode(slot);
     } catch (...) {
+        slot.variables.swap(records);
         slot.clearCompiled();  // a half-built slot must not look compiled nor have variables
         throw;
     }
+    slot.variables.swap(records);
 }
 
 }  // namespace tarvenix

@@ -2,8 +2,11 @@
 // out into a slot's registers, pseudocode and variable records.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "builtins/builtin.h"
@@ -15,11 +18,16 @@
 
 namespace tarvenix {
 
+// Gives a cleared slot its registers (default values) and room for its pseudocode in one
+// block, which the slot's clearCompiled frees; defined beside clearCompiled.
+void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeLength);
+
 // Operand numbers: 0 and 1 registers 0 and 1, 2..4999 temporaries, 5000 + k symbol k.
 constexpr int32_t kSymbolBase = 5000;
 
 // The operands of one call node: the first few, which is all that most calls have, inside the
-// node, and the rest in a vector, so that a node costs one allocation. An index outside reads 0.
+// node, and the rest in a vector, so that most nodes need no storage of their own. An index
+// outside reads 0.
 class OperandList {
 public:
     int32_t count() const { return count_; }
@@ -27,20 +35,30 @@ public:
         if (i < 0 || i >= count_) return 0;
         return i < kInline ? inline_[i] : more_[static_cast<std::size_t>(i - kInline)];
     }
+    // Keeps the storage of the operands past the first few, unless it is more than a call of
+    // a long formula leaves behind.
+    void clear() {
+        count_ = 0;
+        if (more_.capacity() > kKeptMore) {
+            std::vector<int32_t>().swap(more_);
+        } else {
+            more_.clear();
+        }
+    }
     // Throws std::bad_alloc when memory runs out or the count would leave 32 bits.
     void append(int32_t operand) {
-        if (count_ == INT32_MAX) throw std::bad_alloc();
         if (count_ < kInline) {
-            inline_[count_] = operand;
-        } else {
-            more_.push_back(operand);
+            inline_[count_++] = operand;
+            return;
         }
-        ++count_;
+        appendMore(operand);
     }
 
 private:
     // A binary operator's node holds its result, two operands and the sign between them.
     static constexpr int32_t kInline = 6;
+    static constexpr std::size_t kKeptMore = 256;
+    void appendMore(int32_t operand);
     int32_t count_ = 0;
     int32_t inline_[kInline] = {};
     std::vector<int32_t> more_;
@@ -51,6 +69,86 @@ struct CallNode {
     OperandList operands;  // the result first, then the arguments
     CallNode* previous = this;
     CallNode* next = this;
+};
+
+// The characters of the symbols' names, each kept with a zero after it until the store is
+// cleared. Blocks never move, so a text literal's value can point at its name.
+class TextStore {
+public:
+    const char* keep(std::string_view text) {
+        if (capacity_ - used_ <= text.size()) newBlock(text.size() + 1);
+        char* kept = blocks_.back().get() + used_;
+        std::copy(text.begin(), text.end(), kept);  // names are short: no call for the copy
+        kept[text.size()] = '\0';
+        used_ += text.size() + 1;
+        return kept;
+    }
+    // Keeps the first block for the next compile, and lets the others go.
+    void clear();
+
+private:
+    // Most formulas' names fit in one block; a longer text gets a block of its own size.
+    static constexpr std::size_t kBlockSize = 1024;
+    void newBlock(std::size_t needed);
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;      // in the last block
+    std::size_t capacity_ = 0;  // of the last block
+};
+
+// A symbol's name in the context's text store.
+class SymbolName {
+public:
+    SymbolName() = default;
+    SymbolName(const char* text, std::size_t length)
+        : text_(text), length_(static_cast<int32_t>(length)) {}
+    const char* text() const { return text_; }
+    std::string_view view() const { return {text_, static_cast<std::size_t>(length_)}; }
+
+private:
+    const char* text_ = "";
+    int32_t length_ = 0;
+};
+
+struct Symbol {
+    SymbolName name;
+    Datum value;
+};
+
+// The symbols of one parse in blocks that never move, for a Datum is not to be copied out of its
+// place. Between parses the first block stays as storage only, holding no Datum.
+class SymbolStore {
+public:
+    SymbolStore() = default;
+    SymbolStore(const SymbolStore&) = delete;
+    SymbolStore& operator=(const SymbolStore&) = delete;
+    ~SymbolStore() { clear(); }
+
+    std::size_t size() const { return count_; }
+    Symbol& operator[](std::size_t k) { return slots(k / kBlock)[k % kBlock]; }
+    const Symbol& operator[](std::size_t k) const {
+        return const_cast<SymbolStore*>(this)->operator[](k);
+    }
+    Symbol& append() {
+        if (count_ / kBlock >= blocks_.size()) {
+            blocks_.push_back(std::make_unique_for_overwrite<Block>());  // raw: symbols come later
+        }
+        Symbol* symbol = new (slots(count_ / kBlock) + count_ % kBlock) Symbol();
+        ++count_;
+        return *symbol;
+    }
+    void clear();
+
+private:
+    static constexpr std::size_t kBlock = 64;
+    struct Block {
+        alignas(Symbol) unsigned char bytes[kBlock * sizeof(Symbol)];
+    };
+    Symbol* slots(std::size_t b) const {
+        return std::launder(reinterpret_cast<Symbol*>(blocks_[b]->bytes));
+    }
+
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::size_t count_ = 0;
 };
 
 // Symbols live in separate spaces: names (letter case ignored) for locals, constants and input
@@ -69,33 +167,39 @@ public:
     ParserContext(const ParserContext&) = delete;
     ParserContext& operator=(const ParserContext&) = delete;
 
-    // Empty symbol table, a new final node, current temporary 1, highest 0.
+    // Empty symbol table, the final node alone, current temporary 1, highest 0.
     void resetContext();
     // Finds or appends the symbol; its value becomes a copy of value, with the constant flag.
-    int32_t addConstant(const char* name, const Datum& value, SymbolSpace space);
-    int32_t addTextLiteral(const char* text);
+    // A new symbol keeps a copy of its name, so the caller's text may go at once.
+    int32_t addConstant(std::string_view name, const Datum& value, SymbolSpace space);
+    int32_t addTextLiteral(std::string_view text);
+    // Sets the value of the symbol of an operand that addConstant returned, as addConstant
+    // would set it; returns the operand.
+    int32_t setConstant(int32_t operand, const Datum& value) {
+        return constantAt(operand - kSymbolBase, value);
+    }
     // Finds or appends a name; a name not yet constant becomes an input variable.
-    int32_t addName(const char* name);
-    // The same for a name the caller holds as a String: a new symbol shares its block.
-    int32_t addConstant(const String& name, const Datum& value, SymbolSpace space);
-    int32_t addTextLiteral(const String& text);
-    int32_t addName(const String& name);
+    int32_t addName(std::string_view name);
     // Throws CError "Expression is too complex" when the numbering of temporaries is exhausted
     // (the next one would be kSymbolBase); adding symbols throws it likewise when the symbol
     // numbers would leave 32 bits.
     int32_t newTemporary();
     void setCurrentTemporary(int32_t temporary);
     CallNode* newNode(Builtin callback, CallNode* before);
-    void addOperand(CallNode* node, int32_t operand);
+    void addOperand(CallNode* node, int32_t operand) {
+        node->operands.append(operand);
+        ++operandCount_;
+    }
     CallNode* finalNode() const { return final_; }
     // Lays the parse out into the slot, clearing what it held first; on a throw the slot is left
     // cleared. A final node without an operand is given register 0.
     void generate(ExprSlot& slot);
-    // Empties the symbol table and frees every call node.
+    // Empties the symbol table and releases every call node; the storage stays for the next
+    // parse, so that a short formula allocates none.
     void discardContext();
 
     int32_t symbolCount() const;
-    const NamedValue& symbol(int32_t k) const;
+    const Symbol& symbol(int32_t k) const;
 
 private:
     // One open-addressing index beside the symbol table for all spaces and the text literals:
@@ -107,16 +211,26 @@ private:
         uint64_t hash = 0;
     };
     static constexpr int32_t kTextSpace = 3;
-    int32_t findOrAppend(const char* name, int32_t space, const String* shared);
+    int32_t findOrAppend(std::string_view name, int32_t space);
     int32_t constantAt(int32_t k, const Datum& value);
     int32_t textLiteralAt(int32_t k);
     int32_t nameAt(int32_t k);
     void enter(int32_t symbol, int32_t space, uint64_t hash);
-    void fillRegisters(ExprSlot& slot) const;
+    void growIndex();
+    int32_t variableCount() const;
+    void fillRegisters(ExprSlot& slot, DynArray<NamedValue>& records) const;
     void layOutPseudocode(ExprSlot& slot) const;
 
-    DynArray<NamedValue> symbols_{50};
-    CallNode* final_ = nullptr;
+    void resetIndex();
+    void releaseNodes();
+
+    SymbolStore symbols_;
+    TextStore names_;
+    // The nodes in blocks that live as long as the context; the first nodeCount_ - 1 are in use.
+    static constexpr int32_t kNodeBlock = 64;
+    std::vector<std::unique_ptr<CallNode[]>> nodeBlocks_;
+    CallNode finalNode_;
+    CallNode* final_ = &finalNode_;
     int32_t currentTemporary_ = 1;
     int32_t highestTemporary_ = 0;
     int32_t operandCount_ = 0;

@@ -90,16 +90,16 @@ constexpr Escape kEscapes[] = {
 
 // Bytes are tested as unsigned values: a char of 128 or more is negative on most platforms.
 unsigned char byteAt(const char* text, int32_t i) { return static_cast<unsigned char>(text[i]); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isLetterByte(unsigned char c) { return isAsciiLetter(c) || c == '_' || c >= 128; }
-bool isWordByte(unsigned char c) { return isLetterByte(c) || isDigit(c); }
-unsigned char foldCase(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAsciiLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+constexpr bool isLetterByte(unsigned char c) { return isAsciiLetter(c) || c == '_' || c >= 128; }
+bool isWordByte(unsigned char c) { return isLetterByte(c) || isDigit(c); }
+unsigned char foldCase(unsigned char c) { return foldSignByte(c); }
 
 // The class of one character, tested in this order.
-CharClass singleClassOf(unsigned char c) {
+constexpr CharClass singleClassOf(unsigned char c) {
     if (c == '\n') return kNewline;
     if (c == 'E' || c == 'e') return kExponentLetter;
     if (isLetterByte(c)) return kLetter;
@@ -112,6 +112,20 @@ CharClass singleClassOf(unsigned char c) {
     if (c == '+' || c == '-') return kPlusOrMinus;
     return kOtherSign;
 }
+
+struct ByteTables {
+    CharClass single[256];
+    bool pairStart[256];  // the byte is the first of some pair
+};
+
+constexpr ByteTables makeByteTables() {
+    ByteTables t{};
+    for (int c = 0; c < 256; ++c) t.single[c] = singleClassOf(static_cast<unsigned char>(c));
+    for (const Pair& pair : kPairs) t.pairStart[static_cast<unsigned char>(pair.first)] = true;
+    return t;
+}
+
+constexpr ByteTables kBytes = makeByteTables();
 
 // Stops at the end of either text: a zero byte never equals a prefix character.
 bool startsWith(const char* text, const char* prefix, bool ignoreCase) {
@@ -126,21 +140,7 @@ struct Scanner {
     const char* text;
     int32_t length;
     const Registry& registry;
-    // By first byte, folded as startsWith folds it: whether any sign of the groups begins so.
-    // Most characters begin none, and so skip the walk over every sign.
-    bool signMayStart[256];
 };
-
-void markSignStarts(Scanner& s) {
-    const DynArray<OperatorGroup>& groups = s.registry.groups;
-    for (int32_t g = 0; g < groups.count(); ++g) {
-        const OperatorGroup& group = groups.at(g);
-        for (int32_t t = 0; t < group.tokenCount && t < OperatorGroup::kMaxTokens; ++t) {
-            const char* sign = group.tokens[t];
-            if (sign[0] != '\0') s.signMayStart[foldCase(byteAt(sign, 0))] = true;
-        }
-    }
-}
 
 // Word signs stand only as whole words: "or" is a sign in "a or b", not inside "xor".
 bool isWholeWord(const Scanner& s, int32_t p, int32_t length) {
@@ -148,25 +148,13 @@ bool isWholeWord(const Scanner& s, int32_t p, int32_t length) {
     return !isWordByte(byteAt(s.text, p + length));
 }
 
-// The sign's length when it stands at p, else 0; an empty sign never stands anywhere.
-int32_t signLengthAt(const Scanner& s, int32_t p, const char* sign) {
-    if (sign[0] == '\0' || !startsWith(s.text + p, sign, true)) return 0;
-    int32_t length = static_cast<int32_t>(std::strlen(sign));
-    if (!isAsciiLetter(byteAt(sign, 0))) return length;
-    return isWholeWord(s, p, length) ? length : 0;
-}
-
 // The first sign in table order that stands at p wins, not the longest: each group lists a sign
-// before the signs it begins with.
-const char* matchSign(const Scanner& s, int32_t p, int32_t& length) {
-    if (!s.signMayStart[foldCase(byteAt(s.text, p))]) return nullptr;
-    const DynArray<OperatorGroup>& groups = s.registry.groups;
-    for (int32_t g = 0; g < groups.count(); ++g) {
-        const OperatorGroup& group = groups.at(g);
-        for (int32_t t = 0; t < group.tokenCount && t < OperatorGroup::kMaxTokens; ++t) {
-            length = signLengthAt(s, p, group.tokens[t]);
-            if (length > 0) return group.tokens[t];
-        }
+// before the signs it begins with. Only the signs that begin with the byte at p are tried, so
+// their first bytes need no comparing.
+const SignEntry* matchSign(const Scanner& s, int32_t p) {
+    for (const SignEntry& sign : s.registry.signsStartingWith(foldCase(byteAt(s.text, p)))) {
+        if (sign.length > 1 && !startsWith(s.text + p + 1, sign.text + 1, true)) continue;
+        if (!sign.word || isWholeWord(s, p, sign.length)) return &sign;
     }
     return nullptr;
 }
@@ -175,18 +163,20 @@ const char* matchSign(const Scanner& s, int32_t p, int32_t& length) {
 // single characters.
 CharClass readClass(const Scanner& s, int32_t& p) {
     if (p >= s.length) return kEnd;
-    for (const Pair& pair : kPairs) {
-        if (s.text[p] != pair.first || s.text[p + 1] != pair.second) continue;
-        p += 2;
-        return pair.charClass;
+    unsigned char c = byteAt(s.text, p);
+    if (kBytes.pairStart[c]) {
+        for (const Pair& pair : kPairs) {
+            if (s.text[p] != pair.first || s.text[p + 1] != pair.second) continue;
+            p += 2;
+            return pair.charClass;
+        }
     }
-    int32_t length = 0;
-    if (const char* sign = matchSign(s, p, length)) {
-        p += length;
-        bool plusOrMinus = sign[0] == '+' || std::strcmp(sign, "-") == 0;
-        return plusOrMinus ? kPlusOrMinus : kOtherSign;
+    if (const SignEntry* sign = matchSign(s, p)) {
+        p += sign->length;
+        return sign->plusOrMinus ? kPlusOrMinus : kOtherSign;
     }
-    return singleClassOf(byteAt(s.text, p++));
+    ++p;
+    return kBytes.single[c];
 }
 
 struct Machine {
@@ -194,6 +184,25 @@ struct Machine {
     int32_t start = 0;
     bool exponent = false;  // the last class was an "E" or "e" inside a number
 };
+
+// Inside a name, and among the digits of a number, each character would be read as a class that
+// keeps the state, so such a run is read in one loop. A name's previous byte is a word byte, so
+// no word sign can stand there; a pair "0x" or "0b" keeps a name a name, but ends a number.
+int32_t skipRun(const Scanner& s, const Machine& m, int32_t p) {
+    if (m.state == kNameToken) {
+        while (p < s.length && isWordByte(byteAt(s.text, p)) &&
+               !s.registry.signCanStandInside(byteAt(s.text, p))) {
+            ++p;
+        }
+    } else if (m.state == kNumberToken && !m.exponent) {
+        while (p < s.length && isDigit(byteAt(s.text, p)) &&
+               !s.registry.signCanStandInside(byteAt(s.text, p)) &&
+               !(s.text[p] == '0' && (s.text[p + 1] == 'x' || s.text[p + 1] == 'b'))) {
+            ++p;
+        }
+    }
+    return p;
+}
 
 int16_t nextState(const Machine& m, CharClass c) {
     // After the exponent letter of a number only a digit, "+" or "-" may follow.
@@ -207,7 +216,7 @@ int16_t nextState(const Machine& m, CharClass c) {
 void changeState(TokenList& tokens, const char* text, Machine& m, int16_t next, int32_t here) {
     if (text[m.start] == '"' || text[m.start] == '\'') ++m.start;
     Token token{m.state, m.start, here};
-    if (m.state <= kSignToken) tokens.append() = token;
+    if (m.state <= kSignToken) tokens.append(token);
     if (next == kErrorState) throw CError(kSyntaxError, tokenText(token, text));
     m.state = next;
     m.start = here;
@@ -315,21 +324,13 @@ void numberValue(const Token& token, const char* source, Datum& value) {
 
 }  // namespace
 
-int bracketStep(const Token& token, const char* source) {
-    if (token.kind != kSignToken) return 0;
-    char c = source[token.start];
-    if (c == '(' || c == '[' || c == '{') return 1;
-    if (c == ')' || c == ']' || c == '}') return -1;
-    return 0;
-}
-
 void tokenize(TokenList& tokens, const char* source, const Registry& registry) {
-    tokens.setSize(0);
-    Scanner s{source != nullptr ? source : "", 0, registry, {}};
+    tokens.clear();
+    Scanner s{source != nullptr ? source : "", 0, registry};
     s.length = sourceLength(s.text);
-    markSignStarts(s);
     Machine m;
     for (int32_t p = 0;;) {
+        p = skipRun(s, m, p);
         int32_t here = p;
         CharClass c = readClass(s, p);
         int16_t next = nextState(m, c);

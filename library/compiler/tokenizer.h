@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "compiler/registry.h"
 #include "values/datum.h"
-#include "values/dyn_array.h"
 #include "values/shared_string.h"
 
 namespace tarvenix {
@@ -28,8 +28,27 @@ struct Token {
     int32_t end = 0;             // at the closing quote of quoted tokens
 };
 
-using TokenList = DynArray<Token>;
-constexpr int32_t kTokenChunk = 100;
+// The tokens of one text. Plain storage, not a DynArray: the compile keeps one list for the
+// engine's life, and its storage is not the host's to see in the memory report.
+class TokenList {
+public:
+    int32_t count() const { return static_cast<int32_t>(tokens_.size()); }
+    // An index outside the list reads as the default token.
+    const Token& at(int32_t i) const {
+        static constexpr Token kOutside{};
+        return i >= 0 && i < count() ? tokens_[static_cast<std::size_t>(i)] : kOutside;
+    }
+    void clear() { tokens_.clear(); }
+    void append(const Token& token) { tokens_.push_back(token); }
+    // Lets the storage go after a formula much longer than most.
+    void trim(std::size_t keptTokens) {
+        if (tokens_.capacity() > keptTokens) std::vector<Token>().swap(tokens_);
+    }
+
+private:
+    std::vector<Token> tokens_;
+};
+
 constexpr int kAnyKind = -1;
 
 // Fills tokens from source (the list is emptied first); throws CError
@@ -53,7 +72,13 @@ int32_t findSign(const TokenList& tokens, const char* source, const char* sign, 
 
 // The change of bracket depth after token: +1 for a sign opening with "(", "[" or "{", -1 for
 // one opening with ")", "]" or "}", else 0. findSign counts depth with it.
-int bracketStep(const Token& token, const char* source);
+inline int bracketStep(const Token& token, const char* source) {
+    if (token.kind != kSignToken) return 0;
+    char c = source[token.start];
+    if (c == '(' || c == '[' || c == '{') return 1;
+    if (c == ')' || c == ']' || c == '}') return -1;
+    return 0;
+}
 
 // The value of a number, hex, binary or quoted-text token.
 void literalValue(const Token& token, const char* source, Datum& value);

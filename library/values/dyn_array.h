@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "values/counters.h"
 #include "values/shared_string.h"
@@ -67,6 +68,14 @@ public:
     T& append() {
         grow(1);
         return at(count_ - 1);
+    }
+    // Exchanges the elements of two arrays with their chunk and table sizes; each array keeps
+    // its own default element. No element is copied or moved.
+    void swap(DynArray& other) noexcept {
+        std::swap(count_, other.count_);
+        std::swap(chunkSize_, other.chunkSize_);
+        std::swap(tableCapacity_, other.tableCapacity_);
+        std::swap(table_, other.table_);
     }
     // The index of the first element named name (letter case ignored), or -1.
     int32_t find(const char* name) const {

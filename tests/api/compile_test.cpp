@@ -304,6 +304,67 @@ struct ListingCase {
     std::string listing;
 };
 
+// The listing, then the variables by id, of slot id.
+std::string describeSlot(int32_t id) {
+    const char* text = nullptr;
+    EXPECT_EQ(FC_GetPseudocodeListing(id, &text), FC_OK);
+    std::string described = text != nullptr ? text : "<null>";
+    for (int32_t var = 0; var < FC_GetTableSize(id); ++var) {
+        const char* name = nullptr;
+        EXPECT_EQ(FC_GetVarName(id, var, &name), FC_OK);
+        described += std::string("var ") + (name != nullptr ? name : "<null>") + "\n";
+    }
+    return described;
+}
+
+std::string sumOf(int terms) {
+    std::string formula = "t1";
+    for (int i = 2; i <= terms; ++i) formula += "+t" + std::to_string(i);
+    return formula;
+}
+
+struct CompiledSlot {
+    int32_t code;
+    std::string message;
+    std::string described;
+};
+
+CompiledSlot compileIntoSlot0(const std::string& formula) {
+    int32_t code = FC_Compile(0, formula.c_str());
+    return {code, lastMessage(), describeSlot(0)};
+}
+
+// Compiled one after the other into one slot, each formula ends as it ends alone in a new
+// engine: no compile keeps anything of an earlier one, a failed one included.
+TEST_F(CompileValueTest, EachCompileStartsAfreshWhateverCameBefore) {
+    const std::vector<std::string> formulas = {
+        "a*b + 3*a - b/2",
+        "B + c",
+        "1 +",
+        "x",
+        "\"[y] and [z%3.1f]\" & y",
+        "unknown(1)",
+        sumOf(6000),
+        "x+1",
+        "k := 2, k*j",
+        "(",
+        "2*x+1",
+    };
+    std::vector<CompiledSlot> alone;
+    for (const std::string& formula : formulas) {
+        ASSERT_EQ(FC_Finish(), FC_OK);
+        ASSERT_EQ(FC_Start(), FC_OK);
+        alone.push_back(compileIntoSlot0(formula));
+    }
+    for (std::size_t i = 0; i < formulas.size(); ++i) {
+        SCOPED_TRACE(formulas[i].substr(0, 40));
+        CompiledSlot after = compileIntoSlot0(formulas[i]);
+        EXPECT_EQ(after.code, alone[i].code);
+        EXPECT_EQ(after.message, alone[i].message);
+        EXPECT_EQ(after.described, alone[i].described);
+    }
+}
+
 class ListingTest : public FormulaTest {};
 
 TEST_F(ListingTest, SmallFormulas) {

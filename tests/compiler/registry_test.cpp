@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -105,6 +106,55 @@ TEST_F(RegistryTest, FunctionsAreFoundWithLetterCaseIgnored) {
     EXPECT_EQ(registry.findFunction("Sin"), registry.findFunction("sin"));
     EXPECT_EQ(registry.findFunction("sinn"), nullptr);
     EXPECT_EQ(registry.findFunction(""), nullptr);
+}
+
+TEST_F(RegistryTest, NamesAreFoundByTheirCharactersOnly) {
+    const char text[] = "sinpix";
+    EXPECT_EQ(registry.findFunction(std::string_view(text, 3)), registry.findFunction("sin"));
+    EXPECT_EQ(registry.findFunction(std::string_view(text, 2)), nullptr) << "no function si";
+    EXPECT_EQ(registry.findConstant(std::string_view(text + 3, 2)), registry.findConstant("pi"));
+    EXPECT_EQ(registry.findConstant(std::string_view(text + 3, 3)), nullptr);
+    EXPECT_EQ(registry.findConstant(""), nullptr);
+    EXPECT_EQ(registry.findFunction("SECDAY"), nullptr) << "constants are no functions";
+    EXPECT_NE(registry.findConstant("SECDAY"), nullptr);
+}
+
+TEST_F(RegistryTest, EveryEntryIsFoundByItsName) {
+    for (int32_t i = 0; i < registry.functions.count(); ++i) {
+        const FunctionEntry& entry = registry.functions.at(i);
+        EXPECT_EQ(registry.findFunction(entry.name.text()), entry.callback) << entry.name.text();
+    }
+    for (int32_t i = 0; i < registry.constants.count(); ++i) {
+        const NamedValue& entry = registry.constants.at(i);
+        EXPECT_EQ(registry.findConstant(entry.name.text()), &entry.value) << entry.name.text();
+    }
+}
+
+TEST(RegistryLookup, ATableFilledOneByOneFindsEveryName) {
+    Registry registry;
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%d", i);
+        registry.registerFunction(name, i % 2 ? first : second);
+        ASSERT_EQ(registry.findFunction(name), i % 2 ? first : second) << name;
+    }
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%d", i);
+        EXPECT_EQ(registry.findFunction(name), i % 2 ? first : second) << name;
+    }
+    EXPECT_EQ(registry.findFunction("f300"), nullptr);
+}
+
+TEST(RegistryLookup, AFunctionRegisteredLaterIsFound) {
+    Registry registry;
+    EXPECT_EQ(registry.findFunction("f"), nullptr);
+    registry.registerFunction("f R(R)", first);
+    registry.registerFunction("g", second);
+    EXPECT_EQ(registry.findFunction("F"), first);
+    EXPECT_EQ(registry.findFunction("g"), second);
+    registry.registerFunction("F", second);
+    EXPECT_EQ(registry.findFunction("f"), second) << "same entry, new callback";
 }
 
 TEST(RegistryRegistration, ANameRegisteredAgainKeepsOneEntryWithTheNewCallback) {

@@ -333,7 +333,7 @@ TEST(SymbolTableTest, LiteralTextsOutliveWhatTheCallerPassed) {
     int32_t constant = context.addConstant("c", owned, SymbolSpace::kName);
     text = "XXXX";
     owned.setTextCopy("gone");
-    const NamedValue& first = context.symbol(literal - kSymbolBase);
+    const Symbol& first = context.symbol(literal - kSymbolBase);
     EXPECT_EQ(first.value.textPointer(), first.name.text());
     EXPECT_STREQ(first.value.textPointer(), "left");
     EXPECT_TRUE(first.value.constant());

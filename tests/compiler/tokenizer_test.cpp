@@ -50,7 +50,7 @@ protected:
     }
 
     Registry registry;
-    TokenList tokens{kTokenChunk};
+    TokenList tokens;
 };
 
 struct CutCase {
@@ -166,7 +166,7 @@ TEST_F(TokenizerTest, EveryByteAloneIsReadWithoutFailing) {
 
 TEST(TokenizerSigns, TheSignsComeFromTheGroupTable) {
     Registry registry;  // no groups: only single characters are signs
-    TokenList tokens{kTokenChunk};
+    TokenList tokens;
     const CutCase bare[] = {
         {"a<=b", "N(a) S(<) S(=) N(b)"},
         {"a or b", "N(a) N(or) N(b)"},
@@ -180,6 +180,43 @@ TEST(TokenizerSigns, TheSignsComeFromTheGroupTable) {
     registry.registerGroup("*Cmp", "<=>;<;<=;", nullptr, 0, 1, 0);
     tokenize(tokens, "a<=>b<=c", registry);
     EXPECT_EQ(describe(tokens, "a<=>b<=c"), "N(a) S(<=>) N(b) S(<) S(=) N(c)");
+}
+
+TEST(TokenizerSigns, SignsThatAreNoWordsStandInsideNamesAndNumbers) {
+    Registry registry;
+    registry.registerGroup("*Digits", "1;_x;0b;", nullptr, 0, 1, 0);
+    registry.registerGroup("*Word", "ab;", nullptr, 0, 1, 0);
+    TokenList tokens;
+    const CutCase cases[] = {
+        {"x1y", "N(x) S(1) N(y)"},
+        {"212", "#(2) S(1) #(2)"},
+        {"a_xb", "N(a) S(_x) N(b)"},
+        {"cab ab", "N(cab) S(ab)"},
+        {"a0b2 0b", "N(a0b2) B(0b)"},
+        {"20b", "error: Syntax error in token '2'"},
+        {"name2name", "N(name2name)"},
+    };
+    for (const CutCase& c : cases) {
+        std::string got;
+        try {
+            tokenize(tokens, c.source, registry);
+            got = describe(tokens, c.source);
+        } catch (const CError& error) {
+            got = std::string("error: ") + error.message().text();
+        }
+        EXPECT_EQ(got, c.expected) << c.source;
+    }
+}
+
+TEST(TokenizerSigns, ASignAddedToAGroupIsReadFromThenOn) {
+    Registry registry;
+    registry.registerGroup("*Cmp", "<;", nullptr, 0, 1, 0);
+    TokenList tokens;
+    tokenize(tokens, "a<b~c", registry);
+    EXPECT_EQ(describe(tokens, "a<b~c"), "N(a) S(<) N(b) S(~) N(c)");
+    registry.registerGroup("*Cmp", "~~;", nullptr, 0, 1, 0);
+    tokenize(tokens, "a~~b~c", registry);
+    EXPECT_EQ(describe(tokens, "a~~b~c"), "N(a) S(~~) N(b) S(~) N(c)");
 }
 
 struct TextCase {

@@ -132,6 +132,45 @@ TEST_F(EngineTest, RecompilingTheSameFormulaKeepsTheCountsFlat) {
     }
 }
 
+// Twenty-five input variables: more records than one chunk of the variable table holds.
+std::string manyVariables() {
+    std::string formula = "v0";
+    for (int i = 1; i < 25; ++i) formula += "+v" + std::to_string(i);
+    return formula;
+}
+
+// A slot compiled again ends with what a slot compiled once with the same formula has, whatever
+// it held before: as many records, names, registers and texts.
+TEST_F(EngineTest, ACompileLeavesWhatACompileIntoANewSlotLeaves) {
+    struct Pair {
+        std::string before, formula;
+    };
+    const Pair pairs[] = {
+        {"1", "a+b"},
+        {"a+b", "1"},
+        {"a+b", "c*d"},
+        {"a+b", "A+B"},
+        {"b+a", "a+b"},
+        {manyVariables(), "x & \"t\""},
+        {"x", manyVariables()},
+        {manyVariables(), manyVariables() + "+w"},
+        {"a+b", "a+"},
+        {"\"[p] [q]\" & r", "s := \"lit\", s & t"},
+    };
+    warmUp();
+    for (const Pair& p : pairs) {
+        ASSERT_EQ(FC_Start(), FC_OK);
+        FC_Compile(0, p.formula.c_str());
+        Counts once = memoryCounts();
+        finishAll();
+        ASSERT_EQ(FC_Start(), FC_OK);
+        FC_Compile(0, p.before.c_str());
+        FC_Compile(0, p.formula.c_str());
+        EXPECT_EQ(memoryCounts(), once) << p.before << " then " << p.formula;
+        finishAll();
+    }
+}
+
 // The host frees each lent text at the first moment the interface allows it; a library that
 // still read it would be caught by the address sanitizer, and without it would read the
 // overwritten bytes.

@@ -19,19 +19,28 @@ using tarvenix_test::memoryCounts;
 
 // Sanitizer builds run the long tests scaled down and with more stack per level of nesting.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+#define TARVENIX_ROBUSTNESS_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
+#define TARVENIX_ROBUSTNESS_ASAN 1
 #endif
+#endif
+
+#if defined(TARVENIX_ROBUSTNESS_ASAN)
+constexpr bool kSanitized = true;
+// The sanitizer runtime's interface, declared here: GCC installs no header for it.
+extern "C" void __sanitizer_purge_allocator();
 #else
 constexpr bool kSanitized = false;
 #endif
 
 // Resident memory of the process in bytes, from the second field of /proc/self/statm.
 inline int64_t residentBytes() {
+#if defined(TARVENIX_ROBUSTNESS_ASAN)
+    // The address sanitizer holds freed blocks back, up to 256 MiB of them, however little the
+    // process keeps; they are let go first, so that only what the process holds counts.
+    __sanitizer_purge_allocator();
+#endif
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     if (statm == nullptr) return -1;
     long size = 0, resident = 0;
