@@ -194,6 +194,18 @@ TEST_F(SlotStateTest, OtherSlotsAreNotTouched) {
     EXPECT_EQ(listingOfSlot(), "R5 := *Add ( R2, R3=+, R4=1 )\nRET R5\n");
 }
 
+
+// The host may hand a slot's own source back to FC_Compile: the text it points at must stay
+// readable through the whole compile, whether the compile succeeds or fails.
+TEST_F(SlotStateTest, ASlotCompiledFromItsOwnSourceReadsItWhole) {
+    for (const char* formula : {"x+1", "y+", "y & \"[12a]\""}) {
+        int32_t code = FC_Compile(0, formula);
+        const char* own = nullptr;
+        ASSERT_EQ(FC_GetSource(0, &own), FC_OK);
+        EXPECT_EQ(FC_Compile(0, own), code) << formula;
+        EXPECT_EQ(sourceOf(0), formula);
+    }
+}
 struct ValueCase {
     std::string source;
     std::string text;
