@@ -40,7 +40,9 @@ void compileInto(ExprSlot& slot, const char* source, const Registry& registry, b
     context.tokens = &workspace.tokens;
     context.source = source;
     tokenize(workspace.tokens, source, registry);
-    // A slot compiled again with the same text keeps the copy it has.
+    // A slot compiled again with the same text keeps the copy it has. The host may pass a
+    // pointer into the slot's own source, so the old copy lives until the parse is over.
+    String previous = slot.source;
     if (std::strcmp(slot.source.text(), source) != 0) {
         String newSource;
         newSource.copyFrom(source, -1);

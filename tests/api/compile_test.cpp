@@ -205,6 +205,13 @@ TEST_F(SlotStateTest, ASlotCompiledFromItsOwnSourceReadsItWhole) {
         EXPECT_EQ(FC_Compile(0, own), code) << formula;
         EXPECT_EQ(sourceOf(0), formula);
     }
+    // A part of it, which is another text: the slot's old copy goes only after the parse.
+    ASSERT_EQ(FC_Compile(0, "1+2*y"), FC_OK);
+    const char* own = nullptr;
+    ASSERT_EQ(FC_GetSource(0, &own), FC_OK);
+    EXPECT_EQ(FC_Compile(0, own + 2), FC_OK);
+    EXPECT_EQ(sourceOf(0), "2*y");
+    EXPECT_EQ(FC_GetTableSize(0), 1);
 }
 struct ValueCase {
     std::string source;
