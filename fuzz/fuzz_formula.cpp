@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,11 +136,21 @@ void calculate(int32_t id) {
     readText(listing, "FC_GetPseudocodeListing");
 }
 
-// rand and now give another value at every calculation.
-bool varies(const std::string& formula) {
+// Whether the formula holds one of the words, in any letter case.
+bool mentions(const std::string& formula, std::initializer_list<const char*> words) {
     std::string folded = formula;
     for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded.find("rand") != std::string::npos || folded.find("now") != std::string::npos;
+    for (const char* word : words) {
+        if (folded.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// rand and now give another value at every calculation. An assignment can write to a literal's
+// register (1 := 2), which the literal 1 of the switch around the formula shares; such a formula
+// never has a plan, so there is nothing to compare.
+bool comparable(const std::string& formula) {
+    return !mentions(formula, {"rand", "now", ":=", "assign"});
 }
 
 struct Numbers {
@@ -159,7 +170,7 @@ Numbers calculateNumbers(int32_t id) {
 // is no step of such a plan, so the formula as the chosen value of a switch always runs the
 // pseudocode. From the same start both must give the same codes and the same bits.
 void compareWithPseudocode(const Inputs& in, Lent& lent) {
-    if (outgrown || varies(in.formula)) return;
+    if (outgrown || !comparable(in.formula)) return;
     if (FC_Compile(2, in.formula.c_str()) != FC_OK) return;
     if (FC_Compile(3, ("switch(1, 1, (" + in.formula + "))").c_str()) != FC_OK) return;
     int32_t n = FC_GetTableSize(2);
