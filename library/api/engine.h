@@ -10,7 +10,34 @@
 #include "values/shared_string.h"
 #include "values/text_buffer.h"
 
+// For the slow roads of the exports that calculate: kept apart, their frames and saved registers
+// stay off the fast road.
+#if defined(_MSC_VER)
+#define TARVENIX_OUT_OF_LINE __declspec(noinline)
+#else
+#define TARVENIX_OUT_OF_LINE __attribute__((noinline))
+#endif
+
 namespace tarvenix {
+
+// The first slots by id, filled in as slotAt finds them: slots never move and never go while the
+// engine lives, so a pointer once found stays right. The table is the process's rather than the
+// engine's, so that a fast road finds a slot without looking at the engine first: every entry is
+// null while there is no engine, as the engine empties the table when it goes. 1024 ids, in
+// 8 KiB, cover the hosts that calculate often; a slot beyond takes slotAt, which divides for an
+// id past the first chunk.
+constexpr int32_t kQuickSlots = 1024;
+inline ExprSlot* quickSlots[kQuickSlots] = {};
+
+// The member of the engine that empties the quick table when the engine goes.
+struct QuickSlotsKeeper {
+    QuickSlotsKeeper() = default;
+    QuickSlotsKeeper(const QuickSlotsKeeper&) = delete;
+    QuickSlotsKeeper& operator=(const QuickSlotsKeeper&) = delete;
+    ~QuickSlotsKeeper() {
+        for (ExprSlot*& slot : quickSlots) slot = nullptr;
+    }
+};
 
 struct Engine {
     DynArray<ExprSlot> slots{64, 64};
@@ -18,6 +45,7 @@ struct Engine {
     String lastMessage;
     TextBuffer buffer;
     RandomGenerator random;
+    QuickSlotsKeeper quickSlotsKeeper;
 
     Engine();
     Engine(const Engine&) = delete;
@@ -30,10 +58,25 @@ extern int32_t startCount;   // FC_Start calls not yet matched by FC_Finish
 // The static empty text handed out wherever a text does not exist.
 extern const char kNoText[];
 
+// slotAt for an id not yet in the quick table.
+TARVENIX_OUT_OF_LINE inline ExprSlot* findSlot(int32_t id) {
+    if (id < 0 || id >= engine->slots.count()) return nullptr;
+    ExprSlot* slot = &engine->slots.at(id);
+    if (id < kQuickSlots) quickSlots[id] = slot;
+    return slot;
+}
+
+// The slot of id when the quick table has it, else null: the look-up of the fast roads, which
+// leave every other case to slotAt. A slot found means there is an engine.
+inline ExprSlot* quickSlotAt(int32_t id) {
+    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kQuickSlots)) return nullptr;
+    return quickSlots[id];
+}
+
 // The slot of an existing id, or null when the id is negative or not below the slot count.
 inline ExprSlot* slotAt(int32_t id) {
-    if (id < 0 || id >= engine->slots.count()) return nullptr;
-    return &engine->slots.at(id);
+    if (ExprSlot* slot = quickSlotAt(id)) return slot;
+    return findSlot(id);
 }
 
 }  // namespace tarvenix

@@ -1,4 +1,6 @@
 // Exports of the main road: compile, calculate as number, integer or text, and list.
+#include <cmath>
+
 #include "api/engine.h"
 #include "compiler/compile_driver.h"
 #include "tarvenix.h"
@@ -22,18 +24,22 @@ void store(T* output, T value) {
     if (output != nullptr) *output = value;
 }
 
-// Calculates slot id and stores the result read by convert. A slot with a numeric plan gives its
-// real without the registers while its inputs are numbers; that real converts as the result
-// itself would.
-template <typename T, typename Convert>
-int32_t calculateAs(int32_t id, T* output, Convert convert) {
-    if (engine != nullptr) {
-        ExprSlot* slot = slotAt(id);
-        double number;
-        if (slot != nullptr && calculateNumber(*slot, number, engine->lastMessage)) {
-            Datum real;
-            real.setReal(number);
-            store(output, convert(real));
+// Empties the last message, as a calculation does.
+void emptyLastMessage() {
+    if (!engine->lastMessage.isNull()) engine->lastMessage.release();
+}
+
+// The general road of calculateAs: the plan of a slot not in the quick table unless quickly tried
+// already, then the pseudocode.
+template <typename T, typename FromReal, typename Convert>
+TARVENIX_OUT_OF_LINE int32_t calculateSlowly(int32_t id, T* output, FromReal fromReal,
+                                             Convert convert, bool planTried) {
+    ExprSlot* slot = engine != nullptr ? slotAt(id) : nullptr;
+    if (slot != nullptr && !planTried) {
+        double number = calculateNumber(*slot);
+        if (!std::isnan(number)) {
+            emptyLastMessage();
+            store(output, fromReal(number));
             return FC_OK;
         }
     }
@@ -42,6 +48,23 @@ int32_t calculateAs(int32_t id, T* output, Convert convert) {
     if (code != FC_OK) return code;
     store(output, convert(result));
     return result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
+}
+
+// Calculates slot id and stores the result read by convert. A slot with a numeric plan gives its
+// real without the registers while its inputs are numbers; that real converts as a real result
+// does (fromReal). Every road that calculates empties the last message first; the fast road is
+// taken while it is empty already, so that nothing waits in a register across the plan's steps
+// but the id and the output.
+template <typename T, typename FromReal, typename Convert>
+int32_t calculateAs(int32_t id, T* output, FromReal fromReal, Convert convert) {
+    ExprSlot* slot = quickSlotAt(id);
+    if (slot == nullptr || !engine->lastMessage.isNull()) {
+        return calculateSlowly(id, output, fromReal, convert, false);
+    }
+    double number = calculateNumber(*slot);
+    if (std::isnan(number)) return calculateSlowly(id, output, fromReal, convert, true);
+    store(output, fromReal(number));
+    return FC_OK;
 }
 
 }  // namespace
@@ -68,11 +91,13 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
 }
 
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
-    return calculateAs(id, value, [](const Datum& d) { return d.asReal(); });
+    return calculateAs(
+        id, value, [](double x) { return x; }, [](const Datum& d) { return d.asReal(); });
 }
 
 FC_API int32_t FC_CALL FC_CalcInteger(int32_t id, int32_t* value) {
-    return calculateAs(id, value, [](const Datum& d) { return d.asInteger(); });
+    return calculateAs(id, value, Datum::integerOfReal,
+                       [](const Datum& d) { return d.asInteger(); });
 }
 
 FC_API int32_t FC_CALL FC_CalcString(int32_t id, const char** value) {

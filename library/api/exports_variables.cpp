@@ -40,14 +40,15 @@ VariableLookup lookUp(int32_t id, int32_t var) {
     return found;
 }
 
-// The register of variable var of slot id through the slot's table of input registers, or null
-// where lookUp has to decide (also for every failure, whose code lookUp gives).
-Datum* inputRegister(int32_t id, int32_t var) {
-    if (engine == nullptr) return nullptr;
-    ExprSlot* slot = slotAt(id);
-    if (slot == nullptr || var < 0) return nullptr;
+// The slot of id, or null when there is no engine or no such slot.
+ExprSlot* slotOf(int32_t id) { return engine != nullptr ? slotAt(id) : nullptr; }
+
+// The register of variable var through the slot's table of input registers, or null where
+// lookUp has to decide (also for every failure, whose code lookUp gives).
+Datum* inputRegister(ExprSlot& slot, int32_t var) {
+    if (var < 0) return nullptr;
     std::size_t k = static_cast<std::size_t>(var);
-    return k < slot->inputRegisters.size() ? slot->inputRegisters[k] : nullptr;
+    return k < slot.inputRegisters.size() ? slot.inputRegisters[k] : nullptr;
 }
 
 template <typename T>
@@ -56,17 +57,32 @@ void store(T* output, T value) {
 }
 
 // Sets variable var of slot id: straight through the slot's input table when it knows the
-// variable, else through the look-up with its codes.
+// variable, else through the look-up with its codes. The numeric plan's copies of the inputs
+// are not set here, so the plan has to read them again.
 template <typename Set>
-int32_t setVariable(int32_t id, int32_t var, Set set) {
-    if (Datum* reg = inputRegister(id, var)) {
-        set(*reg);
+TARVENIX_OUT_OF_LINE int32_t setVariable(int32_t id, int32_t var, Set set) {
+    ExprSlot* slot = slotOf(id);
+    Datum* reg = slot != nullptr ? inputRegister(*slot, var) : nullptr;
+    if (reg == nullptr) {
+        VariableLookup found = lookUp(id, var);
+        if (found.code != FC_OK) return found.code;
+        slot = found.slot;
+        reg = found.reg;
+    }
+    set(*reg);
+    if (slot->plan != nullptr) slot->plan->inputsChanged();
+    return FC_OK;
+}
+
+// The numeric setters go through the plan of a slot that has one: it sets the register and the
+// plan's own copy of the input together. Every other case takes the general road.
+template <typename T, typename SetThroughPlan, typename Set>
+int32_t setNumber(int32_t id, int32_t var, T value, SetThroughPlan setThroughPlan, Set set) {
+    ExprSlot* slot = quickSlotAt(id);
+    if (slot != nullptr && slot->plan != nullptr && setThroughPlan(*slot->plan, var, value)) {
         return FC_OK;
     }
-    VariableLookup found = lookUp(id, var);
-    if (found.code != FC_OK) return found.code;
-    set(*found.reg);
-    return FC_OK;
+    return setVariable(id, var, [&set, value](Datum& reg) { set(reg, value); });
 }
 
 // Stores the variable's value as convert reads it, also when it is empty (then 0): -7 then.
@@ -105,11 +121,16 @@ FC_API int32_t FC_CALL FC_GetVarName(int32_t id, int32_t var, const char** name)
 }
 
 FC_API int32_t FC_CALL FC_SetVarNumber(int32_t id, int32_t var, double value) {
-    return setVariable(id, var, [value](Datum& reg) { reg.setReal(value); });
+    return setNumber(
+        id, var, value, [](NumericPlan& plan, int32_t k, double x) { return plan.setReal(k, x); },
+        [](Datum& reg, double x) { reg.setReal(x); });
 }
 
 FC_API int32_t FC_CALL FC_SetVarInteger(int32_t id, int32_t var, int32_t value) {
-    return setVariable(id, var, [value](Datum& reg) { reg.setInteger(value); });
+    return setNumber(
+        id, var, value,
+        [](NumericPlan& plan, int32_t k, int32_t n) { return plan.setInteger(k, n); },
+        [](Datum& reg, int32_t n) { reg.setInteger(n); });
 }
 
 // Borrowed: the host keeps the text in place.

@@ -55,13 +55,12 @@ struct ExprSlot {
 void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText = false);
 
 // The executor for a caller that wants the result as a real: through the slot's numeric plan,
-// emptying the last message, when the slot has one and its inputs are numbers; false, having
-// changed nothing, when the pseudocode has to run instead. Inline: it is all of a calculation
-// but the plan's steps. The plan goes with the compiled form, so a slot with one is compiled.
-inline bool calculateNumber(ExprSlot& slot, double& result, String& lastMessage) {
-    if (slot.plan == nullptr || !slot.plan->calculate(result)) return false;
-    if (!lastMessage.isNull()) lastMessage.release();
-    return true;
+// when the slot has one and its inputs are numbers; NaN, having changed nothing, when the
+// pseudocode has to run instead (a NaN result is the pseudocode's to give). The caller empties
+// the last message, as every calculation does. Inline: it is all of a calculation but the plan's
+// steps. The plan goes with the compiled form, so a slot with one is compiled.
+inline double calculateNumber(ExprSlot& slot) {
+    return slot.plan != nullptr ? slot.plan->calculate() : NumericPlan::kNoNumber;
 }
 
 // Makes the numeric plan of a slot just compiled, when the slot qualifies, and its table of input

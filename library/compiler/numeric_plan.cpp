@@ -2,8 +2,13 @@
 // result without the registers whenever every input variable holds a number.
 #include "compiler/numeric_plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "builtins/choice.h"
 #include "builtins/numeric.h"
@@ -21,7 +26,7 @@ constexpr int32_t kDivideSign = 1;  // token index of "/" in the Mult group
 enum class Known : uint8_t {
     Unusable,  // anything that is no number for sure: register 0, texts, codes, unwritten temporaries
     Number,    // a numeric constant: its value is fixed
-    Input,     // an input variable: checked to be a number before every calculation
+    Input,     // an input variable: a number whenever the plan runs
     Written,   // the result of an earlier step
 };
 
@@ -31,20 +36,113 @@ int compareNumbers(double a, double b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// std::sqrt, which is the correctly rounded root, without the call that sets errno for a
+// negative argument: so the steps that call nothing stay a leaf function.
+inline double squareRoot(double x) {
+#if defined(__SSE2__) || defined(_M_X64)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+#else
+    return std::sqrt(x);
+#endif
+}
+
 // asLogical of a number read as its exact real.
 bool truthOf(double x) { return x > 0.0; }
+
+// builtinLog with a base.
+double logBase(double x, double base) { return std::log(x) / std::log(base); }
+
+// builtinMin of two: the second when it is smaller or either is a NaN.
+double minOfTwo(double a, double b) { return b < a || std::isnan(b) || std::isnan(a) ? b : a; }
+
+// The folds over all operands of a step, each the loop of its built-in. Templates, as the step
+// is the plan's own type.
+
+// opAdd from 0, x - v taken as x + -v, which it is to the bit.
+template <typename Step>
+double foldAdd(const Step& step) {
+    double x = 0.0;
+    for (int32_t i = 0; i < step.count; ++i) {
+        x = x + *step.operands[i].value * step.operands[i].factor;
+    }
+    return x;
+}
+
+template <typename Step>
+double addThree(const Step& step) {
+    const auto* o = step.operands;
+    return ((0.0 + *step.a * o[0].factor) + *step.b * o[1].factor) + *step.c * o[2].factor;
+}
+
+// opMult: the first operand, then multiplied (in the built-in's order) or divided by each.
+template <typename Step>
+double foldMult(const Step& step) {
+    double x = *step.a;
+    for (int32_t i = 1; i < step.count; ++i) {
+        double y = *step.operands[i].value;
+        x = step.operands[i].sign != 0 ? x / y : y * x;
+    }
+    return x;
+}
+
+template <typename Step>
+double multiplyThree(const Step& step) {
+    const auto* o = step.operands;
+    double x = o[1].sign != 0 ? *step.a / *step.b : *step.b * *step.a;
+    return o[2].sign != 0 ? x / *step.c : *step.c * x;
+}
+
+// opAnd (decisive false) and opOr (decisive true): the decisive truth settles the fold.
+template <typename Step>
+double foldTruth(const Step& step, bool decisive) {
+    bool state = !decisive;
+    for (int32_t i = 0; i < step.count; ++i) {
+        if (truthOf(*step.operands[i].value) == decisive) state = decisive;
+    }
+    return state ? 1.0 : 0.0;
+}
+
+// builtinIf: the value after the first condition that holds, else the default; null for none.
+template <typename Step>
+const double* choice(const Step& step) {
+    const auto* o = step.operands;
+    int32_t i = 0;
+    while (i + 1 < step.count && !truthOf(*o[i].value)) i += 2;
+    if (i + 1 < step.count) return o[i + 1].value;
+    return step.hasDefault ? o[step.count - 1].value : nullptr;
+}
+
+template <typename Step>
+double foldMax(const Step& step) {
+    double x = *step.a;
+    for (int32_t i = 1; i < step.count; ++i) {
+        double candidate = *step.operands[i].value;
+        if (candidate > x) x = candidate;
+    }
+    return x;
+}
+
+// builtinMin takes a NaN on either side.
+template <typename Step>
+double foldMin(const Step& step) {
+    double x = *step.a;
+    for (int32_t i = 1; i < step.count; ++i) {
+        double candidate = *step.operands[i].value;
+        if (candidate < x || std::isnan(candidate) || std::isnan(x)) x = candidate;
+    }
+    return x;
+}
 
 }  // namespace
 
 class NumericPlan::Builder {
 public:
-    Builder(const ExprSlot& slot, NumericPlan& plan) : slot_(slot), plan_(plan) {}
+    Builder(ExprSlot& slot, NumericPlan& plan) : slot_(slot), plan_(plan) {}
 
     bool build() {
         if (!slot_.compiled()) return false;
+        allocate();
         int32_t count = slot_.registerCount;
-        known_.assign(static_cast<std::size_t>(count), Known::Unusable);
-        plan_.values_.assign(static_cast<std::size_t>(count), 0.0);
         for (int32_t r = 2; r < count; ++r) {
             const Datum& d = slot_.registers[r];
             if (d.constant() && (d.type() == Real || d.type() == Integer)) {
@@ -52,30 +150,61 @@ public:
                 plan_.values_[r] = d.asReal();
             }
         }
-        // Every call takes at least three words of the pseudocode and every operand one, so
-        // these bounds spare the vectors their growth.
-        std::size_t words = static_cast<std::size_t>(slot_.pseudocodeLength);
-        plan_.steps_.reserve(words / 3);
-        plan_.operands_.reserve(words);
-        plan_.inputs_.reserve(static_cast<std::size_t>(slot_.variables.count()));
         for (int32_t k = 0; k < slot_.variables.count(); ++k) {
             int32_t r = slot_.variables.at(k).value.asInteger();
             if (r < 2 || r >= count || slot_.registers[r].constant()) return false;
-            if (known_[r] == Known::Input) continue;
             known_[r] = Known::Input;
-            plan_.inputs_.push_back({&slot_.registers[r], &plan_.values_[static_cast<std::size_t>(r)]});
+            plan_.inputs_[k] = {&slot_.registers[r], valueOf(r)};
         }
         const CodeWord* node = slot_.pseudocode;
         for (; node[0].callback != nullptr; node = node[1].next) {
             if (!addStep(node[0].callback, node + 2)) return false;
         }
-        if (!readable(node[2].reg)) return false;
-        plan_.final_ = valueOf(numberOf(node[2].reg));
+        if (!readable(node[2].reg) || !append(Step{Kind::End})) return false;
+        plan_.final_ = current_[numberOf(node[2].reg)];
         finish();
         return true;
     }
 
 private:
+    // The plan's block and the marks of the registers. Every call takes at least four words of
+    // the pseudocode and every operand one, which bounds the steps and operands; append checks
+    // the bounds all the same.
+    void allocate() {
+        std::size_t count = static_cast<std::size_t>(slot_.registerCount);
+        std::size_t words = static_cast<std::size_t>(slot_.pseudocodeLength);
+        stepCapacity_ = words / 3 + 1;
+        operandCapacity_ = words;
+        std::size_t inputs = static_cast<std::size_t>(slot_.variables.count());
+        std::size_t bytes = count * sizeof(double) + stepCapacity_ * sizeof(Step) +
+                            operandCapacity_ * sizeof(Operand) + inputs * sizeof(Input) +
+                            count * sizeof(const double*) + count;
+        plan_.storage_.reset(new std::byte[bytes]);
+        std::byte* at = plan_.storage_.get();
+        plan_.values_ = carve<double>(at, count);
+        plan_.steps_ = carve<Step>(at, stepCapacity_);
+        plan_.operands_ = carve<Operand>(at, operandCapacity_);
+        plan_.inputs_ = carve<Input>(at, inputs);
+        plan_.variableCount_ = static_cast<uint32_t>(inputs);
+        current_ = carve<const double*>(at, count);
+        known_ = carve<Known>(at, count);
+        std::uninitialized_fill_n(plan_.values_, count, 0.0);
+        std::uninitialized_fill_n(known_, count, Known::Unusable);
+        for (std::size_t r = 0; r < count; ++r) new (&current_[r]) const double*(&plan_.values_[r]);
+    }
+    // The next n elements of the block; the parts are laid out largest alignment first.
+    template <typename T>
+    static T* carve(std::byte*& at, std::size_t n) {
+        T* part = reinterpret_cast<T*>(at);
+        at += n * sizeof(T);
+        return part;
+    }
+    bool append(const Step& step) {
+        if (static_cast<std::size_t>(plan_.stepCount_) >= stepCapacity_) return false;
+        new (&plan_.steps_[plan_.stepCount_++]) Step(step);
+        return true;
+    }
+
     int32_t numberOf(const Datum* reg) const { return static_cast<int32_t>(reg - slot_.registers); }
     bool readable(const Datum* reg) const {
         return reg != nullptr && known_[numberOf(reg)] != Known::Unusable;
@@ -86,29 +215,114 @@ private:
         sign = reg->asInteger();
         return true;
     }
-    void operand(const Datum* reg, int32_t sign) { plan_.operands_.push_back({nullptr, sign, numberOf(reg)}); }
-    double* valueOf(int32_t r) { return &plan_.values_[static_cast<std::size_t>(r)]; }
+    // False when the operands would pass the block's bound.
+    bool operand(const Datum* reg, int32_t sign) {
+        if (static_cast<std::size_t>(plan_.operandCount_) >= operandCapacity_) return false;
+        new (&plan_.operands_[plan_.operandCount_++])
+            Operand{current_[numberOf(reg)], sign, numberOf(reg), sign == 1 ? -1.0 : 1.0};
+        return true;
+    }
+    double* valueOf(int32_t r) { return &plan_.values_[r]; }
 
-    // The operands as pointers into the values, once no more are added.
+    // The fields the calculation reads, once no more steps are added.
     void finish() {
-        for (Operand& o : plan_.operands_) o.value = valueOf(o.number);
-        for (Step& step : plan_.steps_) {
-            step.operands = plan_.operands_.data() + step.first;
+        bool calls = false;
+        for (int32_t i = 0; i < plan_.stepCount_; ++i) {
+            Step& step = plan_.steps_[i];
+            step.operands = plan_.operands_ + step.first;
             if (step.count >= 1) step.a = step.operands[0].value;
             if (step.count >= 2) step.b = step.operands[1].value;
+            if (step.count >= 3) step.c = step.operands[2].value;
+            calls = calls || callsOut(step.kind);
+        }
+        plan_.stepRunner_ = calls ? &runSteps<true> : &runSteps<false>;
+        if (plan_.stepCount_ == 2 && singleRunner(plan_.steps_[0].kind) != nullptr) {
+            plan_.stepRunner_ = singleRunner(plan_.steps_[0].kind);
         }
     }
 
-    // The kind of a two-operand Add, Mult or Comp with its signs settled.
+    // The runner of a plan whose one step is of kind, where there is one.
+    static Runner singleRunner(Kind kind) {
+        switch (kind) {
+            case Kind::AddPP: return &runOne<Kind::AddPP>;
+            case Kind::AddPM: return &runOne<Kind::AddPM>;
+            case Kind::Plus: return &runOne<Kind::Plus>;
+            case Kind::Minus: return &runOne<Kind::Minus>;
+            case Kind::Multiply: return &runOne<Kind::Multiply>;
+            case Kind::Divide: return &runOne<Kind::Divide>;
+            default: return nullptr;
+        }
+    }
+
+    // Three operands added, none subtracted.
+    static bool sumOfThree(const Operand* o) {
+        return o[0].sign == 0 && o[1].sign == 0 && o[2].sign == 0;
+    }
+
+    // The kinds whose step calls a math function or the rule of a comparison sign.
+    static bool callsOut(Kind kind) {
+        switch (kind) {
+            case Kind::Pow:
+            case Kind::Mod:
+            case Kind::Log:
+            case Kind::LogBase:
+            case Kind::Function:
+            case Kind::CompBinary:
+            case Kind::Comp: return true;
+            default: return false;
+        }
+    }
+
+    // A constant whose bits differ from those of value.
+    bool constantOtherThan(const Operand& o, double value) const {
+        if (known_[o.number] != Known::Number) return false;
+        double x = plan_.values_[o.number];
+        return x != value || std::signbit(x) != std::signbit(value);
+    }
+
+    // (0+a)+b is a+b unless a and b are both -0, and (0+a)-b is a-b unless a is -0 and b +0.
+    Kind additionOf(const Operand& a, const Operand& b) const {
+        if (a.sign != 0) return b.sign != 0 ? Kind::AddMM : Kind::AddMP;
+        bool exactA = constantOtherThan(a, -0.0);
+        if (b.sign == 0) return exactA || constantOtherThan(b, -0.0) ? Kind::Plus : Kind::AddPP;
+        return exactA || constantOtherThan(b, 0.0) ? Kind::Minus : Kind::AddPM;
+    }
+
+    // The plain comparison whose truth for less, equal, greater and not comparable is holds.
+    static Kind comparisonOf(const bool (&holds)[4]) {
+        struct Pattern {
+            bool holds[4];
+            Kind kind;
+        };
+        static const Pattern patterns[] = {
+            {{true, false, false, false}, Kind::Less},
+            {{true, true, false, false}, Kind::LessEqual},
+            {{false, false, true, false}, Kind::Greater},
+            {{false, true, true, false}, Kind::GreaterEqual},
+            {{false, true, false, false}, Kind::Equal},
+            {{true, false, true, true}, Kind::NotEqual},
+        };
+        for (const Pattern& p : patterns) {
+            if (std::equal(p.holds, p.holds + 4, holds)) return p.kind;
+        }
+        return Kind::CompBinary;
+    }
+
+    // The kind of a two-operand step with its signs settled.
     void specialise(Step& step, const Operand& a, const Operand& b) {
-        if (step.kind == Kind::Add) {
-            step.kind = a.sign != 0 ? (b.sign != 0 ? Kind::AddMM : Kind::AddMP)
-                                    : (b.sign != 0 ? Kind::AddPM : Kind::AddPP);
-        } else if (step.kind == Kind::Mult) {
-            step.kind = b.sign != 0 ? Kind::Divide : Kind::Multiply;
-        } else if (step.kind == Kind::Comp) {
-            step.kind = Kind::CompBinary;
-            for (int c = -1; c <= 2; ++c) step.holds[c + 1] = comparisonHolds(b.sign, c);
+        switch (step.kind) {
+            case Kind::Add: step.kind = additionOf(a, b); break;
+            case Kind::Mult: step.kind = b.sign != 0 ? Kind::Divide : Kind::Multiply; break;
+            case Kind::Comp:
+                for (int c = -1; c <= 2; ++c) step.holds[c + 1] = comparisonHolds(b.sign, c);
+                step.kind = comparisonOf(step.holds);
+                break;
+            case Kind::Log: step.kind = Kind::LogBase; break;
+            case Kind::And: step.kind = Kind::And2; break;
+            case Kind::Or: step.kind = Kind::Or2; break;
+            case Kind::Max: step.kind = Kind::Max2; break;
+            case Kind::Min: step.kind = Kind::Min2; break;
+            default: break;
         }
     }
 
@@ -117,17 +331,24 @@ private:
         if (target == nullptr) return false;
         int32_t r = numberOf(target);
         if (r < 2 || known_[r] == Known::Number || known_[r] == Known::Input) return false;
-        Step step;
-        step.result = valueOf(r);
-        std::vector<Operand>& all = plan_.operands_;
-        step.first = static_cast<int32_t>(all.size());
+        if (static_cast<std::size_t>(plan_.stepCount_) >= stepCapacity_) return false;
+        // Made in its place in the block; it counts once it is complete.
+        Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+        step.first = plan_.operandCount_;
         if (!operands(callback, v, step)) return false;
         if (!copiesUnflagged(step, v)) return false;
-        step.count = static_cast<int32_t>(all.size()) - step.first;
-        if (step.count == 2) specialise(step, all[all.size() - 2], all[all.size() - 1]);
-        if (step.count == 3 && step.kind == Kind::Add) step.kind = Kind::Add3;
-        plan_.steps_.push_back(step);
+        step.count = plan_.operandCount_ - step.first;
+        const Operand* own = plan_.operands_ + step.first;
+        if (step.count == 2) specialise(step, own[0], own[1]);
+        if (step.count == 1 && step.kind == Kind::Add) step.kind = Kind::Add1;
+        if (step.count == 3 && step.kind == Kind::Add) {
+            step.kind = sumOfThree(own) ? Kind::Sum3 : Kind::Add3;
+        }
+        if (step.count == 3 && step.kind == Kind::Mult) step.kind = Kind::Mult3;
+        if (step.count == 3 && step.kind == Kind::If && step.hasDefault) step.kind = Kind::IfElse;
+        ++plan_.stepCount_;
         known_[r] = Known::Written;
+        current_[r] = &step.value;
         return true;
     }
 
@@ -161,8 +382,7 @@ private:
             step.kind = Kind::Copy;
             int n = argumentCount(v);
             if (n == 0 || !readable(v[n].reg)) return false;
-            operand(v[n].reg, 0);
-            return true;
+            return operand(v[n].reg, 0);
         }
         RealFunction function = realFunctionOf(callback);
         if (function == nullptr) return false;
@@ -190,7 +410,7 @@ private:
     bool fixed(const CodeWord* v, int n) {
         for (int i = 1; i <= n; ++i) {
             if (!readable(v[i].reg)) return false;
-            operand(v[i].reg, 0);
+            if (!operand(v[i].reg, 0)) return false;
         }
         return true;
     }
@@ -200,7 +420,7 @@ private:
         int i = 1;
         for (; v[i].reg != nullptr; ++i) {
             if (!readable(v[i].reg)) return false;
-            operand(v[i].reg, 0);
+            if (!operand(v[i].reg, 0)) return false;
         }
         return !needsOne || i > 1;
     }
@@ -213,7 +433,7 @@ private:
         if (code(p->reg, sign)) ++p;
         for (; p->reg != nullptr; ++p) {
             if (!readable(p->reg)) return false;
-            operand(p->reg, sign == kMinusSign ? 1 : 0);
+            if (!operand(p->reg, sign == kMinusSign ? 1 : 0)) return false;
             if (p[1].reg != nullptr && p[1].reg->type() == OperatorCode) {
                 ++p;
                 if (!code(p->reg, sign)) return false;
@@ -226,11 +446,11 @@ private:
     bool multOperands(const CodeWord* v, Step& step) {
         step.kind = Kind::Mult;
         if (!readable(v[1].reg)) return false;
-        operand(v[1].reg, 0);
+        if (!operand(v[1].reg, 0)) return false;
         for (const CodeWord* p = v + 2; p[0].reg != nullptr && p[1].reg != nullptr; p += 2) {
             int32_t sign = 0;
             if (!code(p[0].reg, sign) || !readable(p[1].reg)) return false;
-            operand(p[1].reg, sign == kDivideSign ? 1 : 0);
+            if (!operand(p[1].reg, sign == kDivideSign ? 1 : 0)) return false;
         }
         return true;
     }
@@ -243,11 +463,11 @@ private:
             return true;  // no relation at all: the chain holds
         }
         if (!readable(v[1].reg)) return false;
-        operand(v[1].reg, 0);
+        if (!operand(v[1].reg, 0)) return false;
         for (const CodeWord* p = v + 1; p[0].reg && p[1].reg && p[2].reg; p += 2) {
             int32_t sign = 0;
             if (!code(p[1].reg, sign) || !readable(p[2].reg)) return false;
-            operand(p[2].reg, sign);
+            if (!operand(p[2].reg, sign)) return false;
         }
         return true;
     }
@@ -258,18 +478,23 @@ private:
         int n = argumentCount(v);
         for (int i = 1; i <= n; ++i) {
             if (!readable(v[i].reg)) return false;
-            operand(v[i].reg, 0);
+            if (!operand(v[i].reg, 0)) return false;
         }
         step.hasDefault = n >= 1 && (n - 1) % 2 == 0;
         return true;
     }
 
-    const ExprSlot& slot_;
+    ExprSlot& slot_;
     NumericPlan& plan_;
-    std::vector<Known> known_;
+    Known* known_ = nullptr;  // by register number, in the plan's block
+    // By register number, in the block: where the steps read it, the value of the step that
+    // wrote it last or else its place in the values.
+    const double** current_ = nullptr;
+    std::size_t stepCapacity_ = 0;
+    std::size_t operandCapacity_ = 0;
 };
 
-NumericPlan* NumericPlan::build(const ExprSlot& slot) {
+NumericPlan* NumericPlan::build(ExprSlot& slot) {
     auto plan = std::make_unique<NumericPlan>();
     Builder builder(slot, *plan);
     if (!builder.build()) return nullptr;
@@ -278,132 +503,170 @@ NumericPlan* NumericPlan::build(const ExprSlot& slot) {
 
 #if defined(_MSC_VER)
 #define TARVENIX_PLAN_OUT_OF_LINE __declspec(noinline)
+#define TARVENIX_PLAN_UNREACHABLE() __assume(0)
 #else
 #define TARVENIX_PLAN_OUT_OF_LINE __attribute__((noinline))
+#define TARVENIX_PLAN_UNREACHABLE() __builtin_unreachable()
 #endif
 
-// The steps over any number of operands, and the rare ones; false for an if that gives the
-// plain empty value, which is no number.
-TARVENIX_PLAN_OUT_OF_LINE bool NumericPlan::calculateGeneral(const Step& step, double& x) {
-    const Operand* o = step.operands;
-    const int32_t n = step.count;
-    x = 0.0;
-    switch (step.kind) {
-        case Kind::Add:
-            for (int32_t i = 0; i < n; ++i) x = o[i].sign != 0 ? x - *o[i].value : x + *o[i].value;
-            break;
-        case Kind::Mult:
-            x = *o[0].value;
-            for (int32_t i = 1; i < n; ++i) {
-                double y = *o[i].value;
-                x = o[i].sign != 0 ? x / y : y * x;
-            }
-            break;
-        case Kind::Log:
-            x = std::log(*step.a);
-            if (n == 2) x /= std::log(*step.b);
-            break;
-        case Kind::Mod: x = std::fmod(*step.a, *step.b); break;
-        case Kind::Comp: {
-            bool holds = true;
-            for (int32_t i = 1; holds && i < n; ++i) {
-                holds = comparisonHolds(o[i].sign, compareNumbers(*o[i - 1].value, *o[i].value));
-            }
-            x = holds ? 1.0 : 0.0;
-            break;
-        }
-        case Kind::Not: x = truthOf(*step.a) ? 0.0 : 1.0; break;
-        case Kind::And:
-        case Kind::Or: {
-            bool decisive = step.kind == Kind::Or;  // the truth that settles the fold
-            bool state = !decisive;
-            for (int32_t i = 0; i < n; ++i) {
-                if (truthOf(*o[i].value) == decisive) state = decisive;
-            }
-            x = state ? 1.0 : 0.0;
-            break;
-        }
-        case Kind::If: {
-            const double* chosen = nullptr;
-            for (int32_t i = 0; i + 1 < n; i += 2) {
-                if (truthOf(*o[i].value)) {
-                    chosen = o[i + 1].value;
-                    break;
-                }
-            }
-            if (chosen == nullptr) {
-                if (!step.hasDefault) return false;  // the plain empty value: no number
-                chosen = o[n - 1].value;
-            }
-            x = *chosen;
-            break;
-        }
-        case Kind::Max:
-            x = *o[0].value;
-            for (int32_t i = 1; i < n; ++i) {
-                double candidate = *o[i].value;
-                if (candidate > x) x = candidate;
-            }
-            break;
-        case Kind::Min:
-            x = *o[0].value;
-            for (int32_t i = 1; i < n; ++i) {
-                double candidate = *o[i].value;
-                if (candidate < x || std::isnan(candidate) || std::isnan(x)) x = candidate;
-            }
-            break;
-        default: break;  // the common kinds are calculate's own
-    }
-    return true;
-}
-
-bool NumericPlan::calculate(double& result) {
-    for (const Input& input : inputs_) {
+// Out of the way of the steps: only the first calculation after a change of an input other than
+// by a number setter comes here.
+TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::reloadAndRun(const NumericPlan& plan) {
+    for (uint32_t k = 0; k < plan.variableCount_; ++k) {
+        const Input& input = plan.inputs_[k];
         if (input.reg->type() == Real) {
             *input.value = input.reg->real();
         } else if (input.reg->type() == Integer) {
             *input.value = input.reg->integer();
         } else {
-            return false;
+            return kNoNumber;
         }
     }
-    // The common steps are here; the loops over many operands are apart, so that this loop
-    // keeps its few values in registers.
-    for (const Step& step : steps_) {
-        double x;
-        switch (step.kind) {
-            case Kind::AddPP: x = (0.0 + *step.a) + *step.b; break;
-            case Kind::AddPM: x = (0.0 + *step.a) - *step.b; break;
-            case Kind::AddMP: x = (0.0 - *step.a) + *step.b; break;
-            case Kind::AddMM: x = (0.0 - *step.a) - *step.b; break;
-            case Kind::Add3: {
-                const Operand* o = step.operands;
-                x = o[0].sign != 0 ? 0.0 - *o[0].value : 0.0 + *o[0].value;
-                x = o[1].sign != 0 ? x - *o[1].value : x + *o[1].value;
-                x = o[2].sign != 0 ? x - *o[2].value : x + *o[2].value;
-                break;
-            }
-            case Kind::Multiply: x = *step.b * *step.a; break;
-            case Kind::Divide: x = *step.a / *step.b; break;
-            case Kind::CompBinary: x = step.holds[compareNumbers(*step.a, *step.b) + 1] ? 1.0 : 0.0; break;
-            case Kind::Pow: x = std::pow(*step.a, *step.b); break;
-            case Kind::Function: x = step.function(*step.a); break;
-            case Kind::Sqrt: x = std::sqrt(*step.a); break;
-            case Kind::Abs: x = std::fabs(*step.a); break;
-            case Kind::Copy: x = *step.a; break;
-            default:
-                if (!calculateGeneral(step, x)) return false;
-                break;
-        }
-        *step.result = x;
-    }
-    // Which NaN an operation on two NaNs gives depends on how the compiler ordered its operands,
-    // which may differ between a built-in and its step; a NaN never turns into a number but by a
-    // rule that ignores its bits (a comparison, a truth, sign, a zero power). So every result
-    // but a NaN is the pseudocode's to the bit, and a NaN is left to the pseudocode.
-    if (std::isnan(*final_)) return false;
-    result = *final_;
-    return true;
+    plan.runner_ = plan.stepRunner_;
+    return plan.stepRunner_(plan);
 }
+
+template <NumericPlan::Kind K>
+double NumericPlan::arithmetic(double a, double b) {
+    if constexpr (K == Kind::AddPP) {
+        return (0.0 + a) + b;
+    } else if constexpr (K == Kind::AddPM) {
+        return (0.0 + a) - b;
+    } else if constexpr (K == Kind::Plus) {
+        return a + b;
+    } else if constexpr (K == Kind::Minus) {
+        return a - b;
+    } else if constexpr (K == Kind::Multiply) {
+        return b * a;
+    } else {
+        static_assert(K == Kind::Divide, "an arithmetic kind");
+        return a / b;
+    }
+}
+
+template <NumericPlan::Kind K>
+TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::runOne(const NumericPlan& plan) {
+    const Step& step = *plan.steps_;
+    step.value = arithmetic<K>(*step.a, *step.b);
+    return *plan.final_;
+}
+
+// The chains of comparisons, which call the sign's rule.
+TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
+    const Operand* o = step.operands;
+    if (step.kind == Kind::CompBinary) {
+        return step.holds[compareNumbers(*step.a, *step.b) + 1] ? 1.0 : 0.0;
+    }
+    bool holds = true;
+    for (int32_t i = 1; holds && i < step.count; ++i) {
+        holds = comparisonHolds(o[i].sign, compareNumbers(*o[i - 1].value, *o[i].value));
+    }
+    return holds ? 1.0 : 0.0;
+}
+
+// Each kind's code is written once, from PLAN_CASE to PLAN_NEXT: with GCC and Clang every step
+// jumps straight to the code of the next (labels as values, their extension); elsewhere one
+// switch in a loop dispatches.
+#if defined(__GNUC__)
+#define TARVENIX_PLAN_THREADED 1
+#define PLAN_CASE(kind) kind##Step:
+// The dispatch is kept to the jump alone, each kind loading its own operands, so that the
+// compiler can give the kinds jumps of their own rather than merge them into one.
+#define PLAN_DISPATCH() goto* kLabels[static_cast<int>(step->kind)]
+#define PLAN_NEXT()        \
+    step->value = x;       \
+    ++step;                \
+    PLAN_DISPATCH()
+#else
+#define TARVENIX_PLAN_THREADED 0
+#define PLAN_CASE(kind) case Kind::kind:
+#define PLAN_NEXT() break
+#endif
+
+#if TARVENIX_PLAN_THREADED
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
+// The folds over many operands are loops; without CallsOut only the kinds that call nothing are
+// there. Which NaN an operation on two NaNs gives depends on how the compiler ordered its
+// operands, which may differ between a built-in and its step; a NaN never turns into a number
+// but by a rule that ignores its bits (a comparison, a truth, sign, a zero power). So every
+// result but a NaN is the pseudocode's to the bit, and a NaN is left to the pseudocode.
+template <bool CallsOut>
+TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::runSteps(const NumericPlan& plan) {
+    const Step* step = plan.steps_;
+    double x = 0.0;
+#if TARVENIX_PLAN_THREADED
+#define TARVENIX_PLAN_LABEL(kind) &&kind##Step,
+    static void* const kLabels[] = {TARVENIX_PLAN_KINDS(TARVENIX_PLAN_LABEL)};
+#undef TARVENIX_PLAN_LABEL
+    PLAN_DISPATCH();
+#else
+    for (;; ++step) {
+        switch (step->kind) {
+#endif
+
+            PLAN_CASE(Add) x = foldAdd(*step); PLAN_NEXT();
+            PLAN_CASE(Add1) x = 0.0 + *step->a * step->operands[0].factor; PLAN_NEXT();
+            PLAN_CASE(AddPP) x = arithmetic<Kind::AddPP>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(AddPM) x = arithmetic<Kind::AddPM>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(AddMP) x = (0.0 - *step->a) + *step->b; PLAN_NEXT();
+            PLAN_CASE(AddMM) x = (0.0 - *step->a) - *step->b; PLAN_NEXT();
+            PLAN_CASE(Add3) x = addThree(*step); PLAN_NEXT();
+            PLAN_CASE(Sum3) x = ((0.0 + *step->a) + *step->b) + *step->c; PLAN_NEXT();
+            PLAN_CASE(Plus) x = arithmetic<Kind::Plus>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(Minus) x = arithmetic<Kind::Minus>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(Mult) x = foldMult(*step); PLAN_NEXT();
+            PLAN_CASE(Multiply) x = arithmetic<Kind::Multiply>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(Divide) x = arithmetic<Kind::Divide>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(Mult3) x = multiplyThree(*step); PLAN_NEXT();
+            PLAN_CASE(Pow) x = CallsOut ? std::pow(*step->a, *step->b) : 0.0; PLAN_NEXT();
+            PLAN_CASE(Mod) x = CallsOut ? std::fmod(*step->a, *step->b) : 0.0; PLAN_NEXT();
+            PLAN_CASE(Log) x = CallsOut ? std::log(*step->a) : 0.0; PLAN_NEXT();
+            PLAN_CASE(LogBase) x = CallsOut ? logBase(*step->a, *step->b) : 0.0; PLAN_NEXT();
+            PLAN_CASE(Function) x = CallsOut ? step->function(*step->a) : 0.0; PLAN_NEXT();
+            PLAN_CASE(Sqrt) x = squareRoot(*step->a); PLAN_NEXT();
+            PLAN_CASE(Abs) x = std::fabs(*step->a); PLAN_NEXT();
+            PLAN_CASE(Comp)
+            PLAN_CASE(CompBinary) x = CallsOut ? compareChain(*step) : 0.0; PLAN_NEXT();
+            PLAN_CASE(Less) x = *step->a < *step->b ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(LessEqual) x = *step->a <= *step->b ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(Greater) x = *step->a > *step->b ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(GreaterEqual) x = *step->a >= *step->b ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(Equal) x = *step->a == *step->b ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(NotEqual) x = *step->a != *step->b ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(Not) x = truthOf(*step->a) ? 0.0 : 1.0; PLAN_NEXT();
+            PLAN_CASE(And) x = foldTruth(*step, false); PLAN_NEXT();
+            PLAN_CASE(Or) x = foldTruth(*step, true); PLAN_NEXT();
+            PLAN_CASE(And2) x = truthOf(*step->a) && truthOf(*step->b) ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(Or2) x = truthOf(*step->a) || truthOf(*step->b) ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(If) {
+                const double* chosen = choice(*step);
+                if (chosen == nullptr) return kNoNumber;  // the plain empty value: no number
+                x = *chosen;
+                PLAN_NEXT();
+            }
+            PLAN_CASE(IfElse) x = truthOf(*step->a) ? *step->b : *step->c; PLAN_NEXT();
+            PLAN_CASE(Max) x = foldMax(*step); PLAN_NEXT();
+            PLAN_CASE(Min) x = foldMin(*step); PLAN_NEXT();
+            PLAN_CASE(Max2) x = *step->b > *step->a ? *step->b : *step->a; PLAN_NEXT();
+            PLAN_CASE(Min2) x = minOfTwo(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(Copy) x = *step->a; PLAN_NEXT();
+            PLAN_CASE(End) return *plan.final_;
+#if !TARVENIX_PLAN_THREADED
+            default: TARVENIX_PLAN_UNREACHABLE();
+        }
+        step->value = x;
+    }
+#endif
+}
+
+#if TARVENIX_PLAN_THREADED
+#pragma GCC diagnostic pop
+#endif
+#undef PLAN_CASE
+#undef PLAN_DISPATCH
+#undef PLAN_NEXT
 
 }  // namespace tarvenix

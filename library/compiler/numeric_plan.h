@@ -2,14 +2,61 @@
 // result without the registers whenever every input variable holds a number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <limits>
+#include <memory>
 
 #include "values/datum.h"
 
 namespace tarvenix {
 
 struct ExprSlot;
+
+// One line per kind, by the operands it reads: a and b are the first two, o all of them.
+#define TARVENIX_PLAN_KINDS(X)                                                                     \
+    X(Add)           /* the fold of opAdd from 0 over o, each added or subtracted by its sign */   \
+    X(Add1)          /* (0+a) or (0-a) by its sign: a unary sign */                                \
+    X(AddPP)         /* (0+a)+b */                                                                 \
+    X(AddPM)         /* (0+a)-b */                                                                 \
+    X(AddMP)         /* (0-a)+b */                                                                 \
+    X(AddMM)         /* (0-a)-b */                                                                 \
+    X(Add3)          /* the fold over three operands, the common a+b-c */                          \
+    X(Sum3)          /* ((0+a)+b)+c: Add3 without a minus sign */                                  \
+    X(Plus)          /* a+b: AddPP where a or b is a constant that makes the 0+ exact */           \
+    X(Minus)         /* a-b: AddPM where a is a constant other than -0 or b one other than +0 */   \
+    X(Mult)          /* the fold of opMult over o: multiplied, or divided by its sign */           \
+    X(Multiply)      /* b*a, the order of opMult */                                                \
+    X(Divide)        /* a/b */                                                                     \
+    X(Mult3)         /* the fold over three operands */                                            \
+    X(Pow)           /* std::pow(a, b) */                                                          \
+    X(Mod)           /* std::fmod(a, b) */                                                         \
+    X(Log)           /* log a */                                                                   \
+    X(LogBase)       /* log a / log b */                                                           \
+    X(Function)      /* function(a): the real functions but those below */                         \
+    X(Sqrt)          /* the real functions that are one exact machine operation */                 \
+    X(Abs)                                                                                         \
+    X(Comp)          /* the chain of opComp over o, each sign on the operand to its right */       \
+    X(CompBinary)    /* one comparison with a sign outside the six plain ones */                   \
+    X(Less)          /* the six signs of one comparison, as compare() and the sign decide */       \
+    X(LessEqual)                                                                                   \
+    X(Greater)                                                                                     \
+    X(GreaterEqual)                                                                                \
+    X(Equal)                                                                                       \
+    X(NotEqual)                                                                                    \
+    X(Not)           /* truth of a, inverted */                                                    \
+    X(And)           /* the folds over o */                                                        \
+    X(Or)                                                                                          \
+    X(And2)          /* the folds over a and b */                                                  \
+    X(Or2)                                                                                         \
+    X(If)            /* the first value whose condition holds, else the default, else no number */ \
+    X(IfElse)        /* if(a, b, default): one condition and a default */                          \
+    X(Max)           /* the folds of builtinMax and builtinMin over o */                           \
+    X(Min)                                                                                         \
+    X(Max2)          /* the same over a and b */                                                   \
+    X(Min2)                                                                                        \
+    X(Copy)          /* a: the last value of a comma list */                                       \
+    X(End)           /* after the last step: the result is final */
 
 // A slot qualifies when every call is one of the numeric operators or functions, each reading
 // only numeric constants, input variables and results of earlier calls, and no call writes
@@ -18,33 +65,61 @@ struct ExprSlot;
 // pseudocode's result reads as, to the bit; a NaN result, whose bits may depend on how the
 // compiler ordered operands, is left to the pseudocode. An integer result (a comparison, a
 // logical operator, a chosen integer) is carried as its exact real.
+//
+// The plan keeps its own copy of each input as a real. The number setters write it together with
+// the register; any other change of an input register has to call inputsChanged, after which
+// the next calculation reads every input from its register again.
 class NumericPlan {
 public:
     // The plan of a compiled slot, or null when the slot does not qualify.
-    static NumericPlan* build(const ExprSlot& slot);
+    static NumericPlan* build(ExprSlot& slot);
 
-    // The result as asReal reads it; false, having changed nothing outside the plan, when an
-    // input variable holds no number, the result would be empty (an if without a default that
-    // found no true condition) or it is a NaN: then the pseudocode has to run. The plan reads
-    // the registers it was built over, which live as long as it does.
-    bool calculate(double& result);
+    NumericPlan() = default;
+    NumericPlan(const NumericPlan&) = delete;  // the steps point into the plan's own block
+    NumericPlan& operator=(const NumericPlan&) = delete;
+
+    // Sets variable var (an index of the slot's variable records) in its register and in the
+    // plan; false, having changed nothing, for an index the slot does not have and for a
+    // register that owns a text, which the general road frees.
+    bool setReal(int32_t var, double value) {
+        if (static_cast<uint32_t>(var) >= variableCount_) return false;
+        const Input& input = inputs_[static_cast<uint32_t>(var)];
+        if (input.reg->ownsText()) return false;
+        input.reg->setReal(value);
+        *input.value = value;
+        return true;
+    }
+    bool setInteger(int32_t var, int32_t value) {
+        if (static_cast<uint32_t>(var) >= variableCount_) return false;
+        const Input& input = inputs_[static_cast<uint32_t>(var)];
+        if (input.reg->ownsText()) return false;
+        input.reg->setInteger(value);
+        *input.value = value;
+        return true;
+    }
+    void inputsChanged() { runner_ = &reloadAndRun; }
+
+    // The result as asReal reads it, or NaN, having changed nothing outside the plan, when the
+    // pseudocode has to run: an input variable holds no number, the result would be empty (an
+    // if without a default that found no true condition) or it is a NaN. The plan reads the
+    // registers it was built over, which live as long as it does.
+    double calculate() const { return runner_(*this); }
+    static constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
 
 private:
     // A value and what the step does with it: the minus sign of Add, the division of Mult, the
     // comparison sign of the Comp operand on its right.
     struct Operand {
-        const double* value;  // set once every step is in
+        const double* value;  // a constant, an input or the value of an earlier step
         int32_t sign;
         int32_t number;       // its register
+        // Add: 1 or -1 by the sign, as x - v is x + -v to the bit, and v * -1 is -v.
+        double factor;
     };
-    // The binary kinds are the common cases of two operands with their signs decided by the
-    // build, so a step is a load of each operand, one operation and a store: AddPP is
-    // (0+a)+b, AddPM (0+a)-b, AddMP (0-a)+b, AddMM (0-a)-b, as opAdd folds from 0; Add3 is
-    // the same fold over three operands, the common a+b-c. Sqrt and Abs
-    // are the functions that are one exact machine operation, done in place of the call.
     enum class Kind : uint8_t {
-        Add, Mult, Pow, Function, Log, Mod, Comp, Not, And, Or, If, Max, Min, Copy,
-        AddPP, AddPM, AddMP, AddMM, Add3, Multiply, Divide, CompBinary, Sqrt, Abs,
+#define TARVENIX_PLAN_KIND(name) name,
+        TARVENIX_PLAN_KINDS(TARVENIX_PLAN_KIND)
+#undef TARVENIX_PLAN_KIND
     };
     struct Step {
         Kind kind;
@@ -52,27 +127,49 @@ private:
         bool holds[4] = {};               // CompBinary: the truth for each comparison -1 to 2
         int32_t count = 0;                // its operands
         int32_t first = 0;                // its first operand in operands_
-        double* result = nullptr;         // the value the step sets
+        mutable double value = 0.0;       // its result, which later steps read here
         const double* a = nullptr;        // the first two operands, where there are as many
         const double* b = nullptr;
+        const double* c = nullptr;        // the third: the default of IfElse
         const Operand* operands = nullptr;     // all of them, in operands_
         double (*function)(double) = nullptr;  // Function
     };
-    // An input register and the value the steps read it as.
+    // The register of a variable record and the value the steps read it as.
     struct Input {
-        const Datum* reg;
+        Datum* reg;
         double* value;
     };
     class Builder;
 
-    static bool calculateGeneral(const Step& step, double& x);
+    using Runner = double (*)(const NumericPlan& plan);
+    static double reloadAndRun(const NumericPlan& plan);
+    // The steps, with or without the kinds that call a function: a plan of the others runs in a
+    // leaf function that saves no registers.
+    template <bool CallsOut>
+    static double runSteps(const NumericPlan& plan);
+    static double compareChain(const Step& step);
+    // The two-operand arithmetic kinds, and a plan of one such step, which runs without dispatch.
+    template <Kind K>
+    static double arithmetic(double a, double b);
+    template <Kind K>
+    static double runOne(const NumericPlan& plan);
 
-    std::vector<Step> steps_;
-    std::vector<Operand> operands_;
-    std::vector<Input> inputs_;
-    std::vector<double> values_;   // by register number: constants, inputs, results of steps;
-                                   // sized once by the build, so pointers into it stay valid
+    // The fields a calculation reads come first. The runner is reloadAndRun while an input may
+    // have changed other than through the setters, else stepRunner_.
+    mutable Runner runner_ = &reloadAndRun;
+    Runner stepRunner_ = nullptr;  // runSteps, or runOne for a plan of one arithmetic step
+    uint32_t variableCount_ = 0;
+    Input* inputs_ = nullptr;    // by variable record
+    Step* steps_ = nullptr;      // ending in one of kind End
     const double* final_ = nullptr;
+
+    // One block holds the values, steps, operands and inputs, each part sized once by the build
+    // from the slot's counts, so that pointers into it stay valid and a build allocates twice.
+    std::unique_ptr<std::byte[]> storage_;
+    double* values_ = nullptr;   // by register number: constants and inputs
+    Operand* operands_ = nullptr;
+    int32_t stepCount_ = 0;
+    int32_t operandCount_ = 0;
 };
 
 }  // namespace tarvenix

@@ -159,6 +159,8 @@ void Datum::assignDeep(const Datum& source) {
     payload_.text = copy;
 }
 
+int32_t Datum::wrapToInteger(double value) { return truncateToInteger(value); }
+
 int32_t Datum::convertToInteger() const {
     switch (type_) {
         case Logical: return payload_.integer > 0 ? 1 : 0;

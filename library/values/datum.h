@@ -46,7 +46,7 @@ public:
 
     // Setters: each clears first, freeing an owned text, and leaves both flags clear.
     void clear() {
-        if (type_ == Text && owned_ && payload_.text != nullptr) freeText();
+        if (ownsText()) freeText();
         type_ = Empty;
         owned_ = 0;
         constant_ = 0;
@@ -80,6 +80,13 @@ public:
     }
     void assignDeep(const Datum& source);           // a text is duplicated
 
+    // asInteger of a real: truncated toward zero, its low 32 bits read as a signed integer; 0 for
+    // NaN and infinities. Inline for the reals that fit.
+    static int32_t integerOfReal(double value) {
+        if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
+        return wrapToInteger(value);
+    }
+
     // Conversions; only asText changes the Datum.
     int32_t asInteger() const { return type_ == Integer ? payload_.integer : convertToInteger(); }
     double asReal() const {
@@ -106,6 +113,8 @@ public:
 
     DatumType type() const { return static_cast<DatumType>(type_); }
     bool owned() const { return owned_ != 0; }
+    // A text of its own, which a setter frees.
+    bool ownsText() const { return type_ == Text && owned_ && payload_.text != nullptr; }
     bool constant() const { return constant_ != 0; }
     void setConstant(bool on) { constant_ = on ? 1 : 0; }
 
@@ -118,6 +127,7 @@ public:
 private:
     void freeText();
     void assignText(const Datum& source);  // assign where a text is the source or is owned
+    static int32_t wrapToInteger(double value);  // integerOfReal of the reals beyond 32 bits
     int32_t convertToInteger() const;      // asInteger of the types other than Integer
     double convertToReal() const;          // asReal of the types other than Real and Integer
     int32_t convertToLogical() const;      // asLogical of the types other than Integer and Real

@@ -36,41 +36,34 @@ protected:
     void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
     void TearDown() override { FC_Finish(); }
 
-    tarvenix::ExprSlot& slot() { return tarvenix::engine->slots.at(0); }
+    tarvenix::ExprSlot& slot() { return tarvenix::engine->slots.at(id_); }
 
     void setInputs(const Input (&inputs)[3]) {
         const char* names[] = {"x", "y", "z"};
         for (int k = 0; k < 3; ++k) {
-            int32_t var = FC_GetVarID(0, names[k]);
+            int32_t var = FC_GetVarID(id_, names[k]);
             if (var < 0) continue;
             if (inputs[k].integer) {
-                FC_SetVarInteger(0, var, static_cast<int32_t>(inputs[k].real));
+                FC_SetVarInteger(id_, var, static_cast<int32_t>(inputs[k].real));
             } else {
-                FC_SetVarNumber(0, var, inputs[k].real);
+                FC_SetVarNumber(id_, var, inputs[k].real);
             }
         }
     }
 
-    // The exports (through the plan when it applies) against the executor run directly.
-    void expectSame(const std::string& formula, const Input (&inputs)[3]) {
-        setInputs(inputs);
+    // The exports (through the plan when it applies) against the executor run directly, with
+    // the inputs as they are.
+    void expectSameAsPseudocode(const std::string& trace) {
         double number = -1.0;
         int32_t integer = -1;
-        int32_t numberCode = FC_CalcNumber(0, &number);
-        int32_t integerCode = FC_CalcInteger(0, &integer);
+        int32_t numberCode = FC_CalcNumber(id_, &number);
+        int32_t integerCode = FC_CalcInteger(id_, &integer);
         const char* message = nullptr;
         int32_t messageCode = FC_GetLastMessage(&message);
         std::string lastMessage = message;
         Datum result;
         tarvenix::execute(slot(), result, tarvenix::engine->lastMessage);
         FC_GetLastMessage(&message);
-        std::string trace = formula;
-        trace += " at x=";
-        trace += std::to_string(inputs[0].real);
-        trace += " y=";
-        trace += std::to_string(inputs[1].real);
-        trace += " z=";
-        trace += std::to_string(inputs[2].real);
         int32_t expectedCode = result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
         EXPECT_EQ(numberCode, expectedCode) << trace;
         EXPECT_EQ(integerCode, expectedCode) << trace;
@@ -81,6 +74,18 @@ protected:
         EXPECT_EQ(messageCode, message[0] != '\0' ? FC_OK : FC_NOT_AN_ERROR) << trace;
     }
 
+    void expectSame(const std::string& formula, const Input (&inputs)[3]) {
+        setInputs(inputs);
+        std::string trace = formula;
+        trace += " at x=";
+        trace += std::to_string(inputs[0].real);
+        trace += " y=";
+        trace += std::to_string(inputs[1].real);
+        trace += " z=";
+        trace += std::to_string(inputs[2].real);
+        expectSameAsPseudocode(trace);
+    }
+
     void expectSameEverywhere(const std::string& formula, const std::vector<Input>& values) {
         for (std::size_t a = 0; a < values.size(); ++a) {
             Input inputs[3] = {values[a], values[(a * 7 + 3) % values.size()],
@@ -88,6 +93,8 @@ protected:
             expectSame(formula, inputs);
         }
     }
+
+    int32_t id_ = 0;  // the slot the formulas are compiled into
 };
 
 const double kInf = std::numeric_limits<double>::infinity();
@@ -96,7 +103,8 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::vector<Input> specialInputs() {
     std::vector<Input> inputs;
     for (double x : {0.0, -0.0, 1.0, -1.0, 0.5, -2.5, 2.5, 3.0, 1e300, -1e300, 1e-310, kInf, -kInf,
-                     kNaN, 3.141592653589793, 1e10, 2147483647.0, -2147483648.0, 4294967296.5}) {
+                     kNaN, 3.141592653589793, 1e10, 2147483647.0, -2147483648.0, 4294967296.5,
+                     2147483647.9, 2147483648.0, -2147483648.9, -2147483649.0, -4294967297.5}) {
         inputs.push_back({x, false});
     }
     for (double n : {0.0, 1.0, -1.0, 2.0, 7.0, -3.0, 2147483647.0, -2147483648.0}) inputs.push_back({n, true});
@@ -119,6 +127,11 @@ TEST_F(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
         "sqrt(x*x+y*y+z*z)", "exp(-x*x/2)/2.506628274631", "max(x,y)-min(y,z)",
         "sin(1, 2)", "x^y^z", "-x-y", "-x+y", "x-y", "0-x", "x/y", "y*x", "x*0", "x/2", "2/x",
         "y<x", "y>=x", "x<>1", "sqrt(x)+abs(y)", "abs(-x)", "sqrt(x*y)", "-x-y-z", "x+y-z", "-x+y+z",
+        "x+0", "0+x", "x-0", "1+x", "x+1-y", "2-x", "x-2", "0.5-x+y", "x+y+0", "-x+0", "(x-y)+0",
+        "(x*y)-0", "x*y+z", "x/y-z", "log(x, 2)", "mod(x, 0)", "max(x, y, 0)", "min(x, 0)",
+        "x<y or y<z", "x<y and y<z", "not (x < y)", "if(x, y, x<z, z, y)", "1 <= x < y",
+        "+x", "-(x*y)", "x*y/z", "x/y/z", "x*y*z", "x/y*z", "2/x*y", "-x*y", "x*-y",
+        "x+y+z", "(x+y)+z", "0+x+y",
     };
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : formulas) {
@@ -201,6 +214,82 @@ TEST_F(NumericPlanTest, PlanEmptiesTheLastMessage) {
     EXPECT_EQ(FC_CalcNumber(0, &number), FC_OK);
     EXPECT_EQ(FC_GetLastMessage(&message), FC_NOT_AN_ERROR);
     EXPECT_STREQ(message, "");
+}
+
+// The plan keeps its own copy of the inputs: every road that changes an input, one after the
+// other, leaves the plan giving what the pseudocode gives, and the register reading back what
+// was set.
+TEST_F(NumericPlanTest, EveryRoadThatSetsAnInputReachesThePlan) {
+    struct Setting {
+        const char* what;
+        int32_t (*set)(int32_t id, int32_t var);
+        const char* readBack;  // FC_GetVarString afterwards, where it is fixed
+    };
+    using V = int32_t;
+    const Setting settings[] = {
+        {"a number", [](V id, V var) { return FC_SetVarNumber(id, var, 1.5); }, "1.5"},
+        {"an integer", [](V id, V var) { return FC_SetVarInteger(id, var, 7); }, "7"},
+        {"a numeric text", [](V id, V var) { return FC_SetVarString(id, var, "2.5"); }, "2.5"},
+        {"a number after a text", [](V id, V var) { return FC_SetVarNumber(id, var, -0.0); }, "-0"},
+        {"a text that is no number", [](V id, V var) { return FC_SetVarString(id, var, "abc"); },
+         "abc"},
+        {"an integer after a text", [](V id, V var) { return FC_SetVarInteger(id, var, -3); },
+         "-3"},
+        {"a text again", [](V id, V var) { return FC_SetVarString(id, var, "4"); }, "4"},
+        // A syntax error keeps the compiled form and makes the register own its text.
+        {"a failed compile",
+         [](V id, V) { return FC_Compile(id, "2x") == FC_COMPILE_FAILED ? FC_OK : FC_BAD_EXPR_ID; },
+         "4"},
+        {"a number over an owned text", [](V id, V var) { return FC_SetVarNumber(id, var, 2.0); },
+         "2"},
+        {"a NaN", [](V id, V var) { return FC_SetVarNumber(id, var, kNaN); }, nullptr},
+        {"an integer over a NaN", [](V id, V var) { return FC_SetVarInteger(id, var, 5); }, "5"},
+    };
+    ASSERT_EQ(FC_Compile(id_, "x*2+y"), FC_OK);
+    ASSERT_NE(slot().plan, nullptr);
+    int32_t x = FC_GetVarID(id_, "x");
+    ASSERT_EQ(FC_SetVarNumber(id_, FC_GetVarID(id_, "y"), 0.25), FC_OK);
+    for (const Setting& setting : settings) {
+        EXPECT_EQ(setting.set(id_, x), FC_OK) << setting.what;
+        expectSameAsPseudocode(setting.what);
+        const char* text = nullptr;
+        EXPECT_EQ(FC_GetVarString(id_, x, &text), FC_OK) << setting.what;
+        if (setting.readBack != nullptr) {
+            EXPECT_STREQ(text, setting.readBack) << setting.what;
+        }
+    }
+}
+
+// Slots of every id take the plan, also those the engine finds beyond its first ones, and the
+// codes of the setters are those of a slot without a plan.
+TEST_F(NumericPlanTest, EverySlotIdTakesThePlan) {
+    std::vector<Input> inputs = specialInputs();
+    for (int32_t id : {0, 1, 63, 64, 65, 1000, 1023, 1024, 5000}) {
+        id_ = id;
+        ASSERT_EQ(FC_Compile(id_, "x*y-1"), FC_OK) << id;
+        ASSERT_NE(slot().plan, nullptr) << id;
+        expectSameEverywhere("x*y-1 in slot " + std::to_string(id), inputs);
+        FC_SetVarNumber(id_, 0, 2.5);
+        FC_SetVarInteger(id_, 1, 4);
+        double number = 0.0;
+        EXPECT_EQ(FC_CalcNumber(id_, &number), FC_OK);
+        EXPECT_EQ(number, 9.0) << id;
+        EXPECT_EQ(FC_GetVarNumber(id_, 0, &number), FC_OK);
+        EXPECT_EQ(number, 2.5) << id;
+        for (int32_t var : {-1, 2, INT32_MIN, INT32_MAX}) {
+            EXPECT_EQ(FC_SetVarNumber(id_, var, 1.0), FC_BAD_VAR_ID) << id << " " << var;
+            EXPECT_EQ(FC_SetVarInteger(id_, var, 1), FC_BAD_VAR_ID) << id << " " << var;
+        }
+        EXPECT_EQ(FC_SetVarNumber(id_ + 1, 0, 1.0), FC_BAD_EXPR_ID) << id;
+        EXPECT_EQ(FC_CalcNumber(id_ + 1, &number), FC_BAD_EXPR_ID) << id;
+    }
+    FC_Finish();
+    double number = 0.0;
+    EXPECT_EQ(FC_SetVarNumber(0, 0, 1.0), FC_NO_ENGINE);
+    EXPECT_EQ(FC_SetVarInteger(0, 0, 1), FC_NO_ENGINE);
+    EXPECT_EQ(FC_CalcNumber(0, &number), FC_NO_ENGINE);
+    ASSERT_EQ(FC_Start(), FC_OK);
+    EXPECT_EQ(FC_CalcNumber(0, &number), FC_BAD_EXPR_ID) << "a new engine knows no slot of the old";
 }
 
 // Random formulas over every numeric operator and function, against the pseudocode. Written by
