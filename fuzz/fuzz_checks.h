@@ -10,7 +10,33 @@
 
 #include "tarvenix.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVENIX_FUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVENIX_FUZZ_ASAN 1
+#endif
+#endif
+
+#if defined(TARVENIX_FUZZ_ASAN)
+// The sanitizer runtime's interface, declared here: GCC installs no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tarvenix_fuzz {
+
+// Bytes the process holds on the heap now, or 0 where the platform does not tell.
+inline std::size_t heapBytes() {
+#if defined(TARVENIX_FUZZ_ASAN)
+    return __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
+}
 
 // A broken promise of the library: reported like a crash, so the fuzzer keeps the input.
 [[noreturn]] inline void fail(const char* what, const std::string& detail = std::string()) {

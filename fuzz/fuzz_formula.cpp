@@ -25,12 +25,20 @@ using namespace tarvenix_fuzz;
 namespace {
 
 // Locals keep their values from one calculation to the next, so a formula such as
-// s := s & s & s doubles its text at every run. Once a result is longer than this, the input
-// is not calculated any further: the texts would only show how much memory the machine has.
-constexpr std::size_t kMaxTextLength = 1 << 20;
+// s := s & s & s triples its text at every run, and a formula of a few kilobytes can multiply it
+// a thousandfold. Once a calculation has left this much more on the heap than the input began
+// with, or a result text is this long, the input is not calculated any further: the texts would
+// only show how much memory the machine has.
+constexpr std::size_t kMaxGrowth = 1 << 20;
 
-// Set once a result of the current input passed kMaxTextLength.
-bool outgrown = false;
+std::size_t heapAtStart = 0;
+bool outgrown = false;  // the current input passed kMaxGrowth
+
+// Whether the input may be calculated again.
+bool calculable() {
+    if (!outgrown && heapBytes() > heapAtStart + kMaxGrowth) outgrown = true;
+    return !outgrown;
+}
 
 struct Inputs {
     std::string formula;
@@ -114,21 +122,23 @@ std::string lastMessage(bool expected) {
 }
 
 void calculate(int32_t id) {
-    if (outgrown) return;
     double real = 1.0;
     int32_t integer = 1;
     const char* text = nullptr;
+    if (!calculable()) return;
     int32_t a = FC_CalcNumber(id, &real);
     check(a == FC_OK || a == FC_RESULT_EMPTY, "FC_CalcNumber", std::to_string(a));
     if (a == FC_RESULT_EMPTY) check(real == 0.0, "an empty result stores 0.0");
     lastMessage(false);
+    if (!calculable()) return;
     int32_t b = FC_CalcInteger(id, &integer);
     check(b == FC_OK || b == FC_RESULT_EMPTY, "FC_CalcInteger", std::to_string(b));
     if (b == FC_RESULT_EMPTY) check(integer == 0, "an empty result stores 0");
+    if (!calculable()) return;
     int32_t c = FC_CalcString(id, &text);
     check(c == FC_OK || c == FC_RESULT_EMPTY, "FC_CalcString", std::to_string(c));
     std::string value = readText(text, "FC_CalcString");
-    if (value.size() > kMaxTextLength) outgrown = true;
+    if (value.size() > kMaxGrowth) outgrown = true;
     if (c == FC_RESULT_EMPTY) check(value.empty(), "an empty result gives the empty text");
     lastMessage(false);
     const char* listing = nullptr;
@@ -170,7 +180,7 @@ Numbers calculateNumbers(int32_t id) {
 // is no step of such a plan, so the formula as the chosen value of a switch always runs the
 // pseudocode. From the same start both must give the same codes and the same bits.
 void compareWithPseudocode(const Inputs& in, Lent& lent) {
-    if (outgrown || !comparable(in.formula)) return;
+    if (!calculable() || !comparable(in.formula)) return;
     if (FC_Compile(2, in.formula.c_str()) != FC_OK) return;
     if (FC_Compile(3, ("switch(1, 1, (" + in.formula + "))").c_str()) != FC_OK) return;
     int32_t n = FC_GetTableSize(2);
@@ -194,6 +204,7 @@ void compareWithPseudocode(const Inputs& in, Lent& lent) {
 
 void compileAndRun(const Inputs& in) {
     outgrown = false;
+    heapAtStart = heapBytes();
     check(FC_Start() == FC_OK, "FC_Start on no engine");
     Lent lent0, lent1;
     int32_t code = FC_Compile(0, in.formula.c_str());
