@@ -2,6 +2,7 @@
 // listing.
 #include "compiler/compiled_expression.h"
 
+#include <cstddef>
 #include <memory>
 #include <new>
 
@@ -57,34 +58,59 @@ void appendNode(TextBuffer& buffer, const ExprSlot& slot, const CodeWord* node,
     buffer.appendText(" )\n");
 }
 
+// The block's size comes first, so that a slot compiled again knows whether its block serves;
+// the header keeps the registers at the alignment the allocation has.
+constexpr std::size_t kHeaderBytes = alignof(std::max_align_t);
+static_assert(kHeaderBytes >= sizeof(std::size_t) && kHeaderBytes % alignof(Datum) == 0);
+
+std::size_t& sizeOf(void* block) { return *static_cast<std::size_t*>(block); }
+
 }  // namespace
 
-// One block: the registers, then the words of the pseudocode. clearCompiled frees it.
-void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeLength) {
+void releaseCompiled(ExprSlot& slot, CompiledBlock& kept) {
+    delete slot.plan;
+    slot.plan = nullptr;
+    slot.inputRegisters.clear();
+    if (slot.registers != nullptr) {
+        std::destroy_n(slot.registers, slot.registerCount);
+        kept.block = reinterpret_cast<char*>(slot.registers) - kHeaderBytes;
+    }
+    slot.registers = nullptr;
+    slot.pseudocode = nullptr;
+    slot.registerCount = 0;
+    slot.pseudocodeLength = 0;
+    slot.variables.setSize(0);
+}
+
+// One block: its size, the registers, then the words of the pseudocode. A kept block more than
+// twice the size needed goes, so that a slot does not hold the memory of a much longer formula.
+void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeLength,
+                      CompiledBlock& kept) {
     static_assert(sizeof(Datum) % alignof(CodeWord) == 0, "the words follow the registers");
     std::size_t registerBytes = static_cast<std::size_t>(registerCount) * sizeof(Datum);
     std::size_t wordBytes = static_cast<std::size_t>(pseudocodeLength) * sizeof(CodeWord);
-    void* block = ::operator new(registerBytes + wordBytes);
-    slot.registers = static_cast<Datum*>(block);
+    std::size_t bytes = kHeaderBytes + registerBytes + wordBytes;
+    void* block = kept.block;
+    kept.block = nullptr;
+    if (block != nullptr && (sizeOf(block) < bytes || sizeOf(block) / 2 > bytes)) {
+        ::operator delete(block);
+        block = nullptr;
+    }
+    if (block == nullptr) {
+        block = ::operator new(bytes);
+        sizeOf(block) = bytes;
+    }
+    slot.registers = reinterpret_cast<Datum*>(static_cast<char*>(block) + kHeaderBytes);
     std::uninitialized_default_construct_n(slot.registers, registerCount);
     slot.registerCount = registerCount;
-    slot.pseudocode = reinterpret_cast<CodeWord*>(static_cast<char*>(block) + registerBytes);
+    slot.pseudocode = reinterpret_cast<CodeWord*>(static_cast<char*>(block) + kHeaderBytes +
+                                                  registerBytes);
     slot.pseudocodeLength = pseudocodeLength;
 }
 
 void ExprSlot::clearCompiled() {
-    delete plan;
-    plan = nullptr;
-    inputRegisters.clear();
-    if (registers != nullptr) {
-        std::destroy_n(registers, registerCount);
-        ::operator delete(registers);
-    }
-    registers = nullptr;
-    pseudocode = nullptr;
-    registerCount = 0;
-    pseudocodeLength = 0;
-    variables.setSize(0);
+    CompiledBlock block;
+    releaseCompiled(*this, block);
 }
 
 void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText) {

@@ -104,14 +104,18 @@ int32_t nextGroup(uint64_t present, int32_t g) {
 SignIndex::SignIndex(const TokenList& tokens, const char* source, const Registry& registry,
                      SignIndexStorage& storage)
     : count_(tokens.count()), groupCount_(registry.groups.count()) {
-    // Only what is read is set: the flags of every token, the signs and groups of the sign
-    // tokens (no other token is a candidate), and linkLevels writes the words it reads.
+    // Only what is read is set: the flags and signs of every token (the signs in one pass, which
+    // costs less than one per sign token), the groups of the sign tokens (no other token is a
+    // candidate), and linkLevels writes the words it reads.
     std::size_t count = static_cast<std::size_t>(count_);
     std::size_t signCount = index(count_, 0);
     if (storage.bytes.size() < signCount + count) storage.bytes.resize(signCount + count);
     signs_ = storage.bytes.data();
     flags_ = signs_ + signCount;
-    std::fill(flags_, flags_ + count, int8_t{0});
+    if (count > 0) {
+        std::memset(signs_, 0xFF, signCount);  // every sign -1
+        std::memset(flags_, 0, count);
+    }
     // next, then depth (count + 1) and latest (2 count + 1) for linkLevels
     if (storage.words.size() < 4 * count + 2) storage.words.resize(4 * count + 2);
     next_ = storage.words.data();
@@ -138,10 +142,9 @@ bool beginsWithSign(const char* text, const SignEntry& sign) {
 // empty signs, can count.
 void SignIndex::markSigns(const TokenList& tokens, const char* source, const Registry& registry) {
     for (int32_t t = 0; t < count_; ++t) {
-        const Token& token = tokens.at(t);
+        const Token& token = tokens.data()[t];
         if (token.kind != kSignToken) continue;
         const char* text = source + token.start;
-        std::fill(signs_ + index(t, 0), signs_ + index(t + 1, 0), int8_t{-1});
         groups_[t] = 0;
         unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
         for (const SignEntry& sign : registry.signsStartingWith(first)) {
@@ -166,7 +169,8 @@ void SignIndex::linkLevels(const TokenList& tokens, const char* source) {
     int32_t* latest = depth + count_ + 1;
     std::fill(latest, latest + 2 * count_ + 1, count_);
     depth[0] = 0;
-    for (int32_t t = 0; t < count_; ++t) depth[t + 1] = depth[t] + bracketStep(tokens.at(t), source);
+    const Token* token = tokens.data();
+    for (int32_t t = 0; t < count_; ++t) depth[t + 1] = depth[t] + bracketStep(token[t], source);
     for (int32_t t = count_ - 1; t >= 0; --t) {
         int32_t& nearest = latest[static_cast<std::size_t>(depth[t] + count_)];
         next_[t] = nearest;
@@ -193,12 +197,18 @@ class Parser {
   public:
     Parser(ParserContext& context, const Registry& registry, const SignIndex& index)
         : context_(context), registry_(registry), index_(&index) {
-        for (auto& group : codeSymbols_) std::fill(std::begin(group), std::end(group), -1);
+        std::memset(codeSymbols_, 0xFF, sizeof codeSymbols_);  // every entry -1
     }
 
     int32_t parseRange(int32_t first, int32_t end, int32_t g, CallNode* before);
 
   private:
+    // The most common operand, a lone token with no sign of any group, which parseRange would
+    // take to parseToken through parseTerm: every group would find nothing in it. Callers test
+    // it and call either, so that no frame is added to the recursion of parseRange.
+    bool loneTerm(int32_t first, int32_t end) const {
+        return end - first == 1 && !index_->candidate(first);
+    }
     friend class SubtextScope;
 
     CallNode* parseGroup(int32_t first, int32_t end, int32_t g, CallNode* before);
@@ -277,8 +287,7 @@ class SubtextScope {
 // range := operand { sign-of-group operand }, tried from the loosest group g on
 int32_t Parser::parseRange(int32_t first, int32_t end, int32_t g, CallNode* before) {
     if (first >= end) throw CError(kNotExpression, tokenTextAt(end - 1));
-    // A token with no sign of any group is a term, as every group would find nothing in it.
-    if (end - first == 1 && !index_->candidate(first)) return parseTerm(first, end, before);
+    if (loneTerm(first, end)) return parseToken(first, before);
     // A group without a sign in the range would find none, so it is not searched.
     for (int32_t i = firstGroup(first, end, g); i < registry_.groups.count();
          i = firstGroup(first, end, i + 1)) {
@@ -296,12 +305,18 @@ CallNode* Parser::parseGroup(int32_t first, int32_t end, int32_t g, CallNode* be
         int sign = -1;
         int32_t pos = findGroupSign(seg, end, g, sign);
         if (pos == end) {
-            if (node != nullptr) context_.addOperand(node, parseRange(seg, end, g + 1, node));
+            if (node != nullptr) {
+                context_.addOperand(node, loneTerm(seg, end) ? parseToken(seg, node)
+                                                             : parseRange(seg, end, g + 1, node));
+            }
             break;
         }
         checkSign(group, node, seg, pos, end);
         if (node == nullptr) node = openNode(group.callback, before);
-        if (seg < pos) context_.addOperand(node, parseRange(seg, pos, g + 1, node));
+        if (seg < pos) {
+            context_.addOperand(node, loneTerm(seg, pos) ? parseToken(seg, node)
+                                                         : parseRange(seg, pos, g + 1, node));
+        }
         if (group.tokenCount > 1) context_.addOperand(node, operatorCode(g, sign));
         seg = pos + 1;
     }
@@ -339,15 +354,12 @@ void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t
 // groups may share a symbol too, whose value is then the code set last: a known symbol is
 // given its code again.
 int32_t Parser::operatorCode(int32_t g, int sign) {
-    Datum code;
-    code.setInteger(g * 100 + sign);
-    code.setType(OperatorCode);
-    if (g >= kCodeGroups) {
-        return context_.addConstant(registry_.groups.at(g).tokens[sign], code, SymbolSpace::kSign);
-    }
+    int32_t code = g * 100 + sign;
+    const char* text = registry_.groups.at(g).tokens[sign];
+    if (g >= kCodeGroups) return context_.addOperatorCode(text, code);
     int32_t& known = codeSymbols_[g][sign];
-    if (known >= 0) return context_.setConstant(known, code);
-    known = context_.addConstant(registry_.groups.at(g).tokens[sign], code, SymbolSpace::kSign);
+    if (known >= 0) return context_.setOperatorCode(known, code);
+    known = context_.addOperatorCode(text, code);
     return known;
 }
 
@@ -375,7 +387,7 @@ int32_t Parser::parseCall(int32_t first, int32_t end, CallNode* before) {
     CallNode* node = openNode(callback, before);
     for (int32_t h = first + 2; h < end - 1;) {
         int32_t c = findComma(h, end - 1);
-        context_.addOperand(node, parseRange(h, c, 1, node));
+        context_.addOperand(node, loneTerm(h, c) ? parseToken(h, node) : parseRange(h, c, 1, node));
         h = c + 1;
     }
     return closeNode(node);

@@ -221,7 +221,7 @@ Builtin Registry::findFunction(std::string_view name) const {
     return index >= 0 ? functions.at(index).callback : nullptr;
 }
 
-const Datum* Registry::findConstant(std::string_view name) const {
+const Datum* Registry::findIndexedConstant(std::string_view name) const {
     int32_t index = constantIndex_.find(constants, name);
     return index >= 0 ? &constants.at(index).value : nullptr;
 }

@@ -91,7 +91,10 @@ public:
 
     // Names are found as DynArray::find finds them: letter case ignored, the first entry wins.
     Builtin findFunction(std::string_view name) const;
-    const Datum* findConstant(std::string_view name) const;
+    // Most names of a formula are input variables, which the first byte alone turns away.
+    const Datum* findConstant(std::string_view name) const {
+        return constantIndex_.mayFind(constants, name) ? findIndexedConstant(name) : nullptr;
+    }
     const char* nameOfCallback(Builtin callback) const;  // null when no entry holds it
 
     // The non-empty signs whose first byte folds to c, in table order (by group, then within it).
@@ -119,8 +122,18 @@ private:
         // rebuild the index for every entry.
         template <typename Entry>
         void appended(const DynArray<Entry>& table);
+        // False only when the index is up to date and no entry begins with the name's byte.
+        template <typename Entry>
+        bool mayFind(const DynArray<Entry>& table, std::string_view name) const {
+            return indexed_ != table.count() || firstBytes_[foldFirst(name)];
+        }
 
     private:
+        // The folded first byte, folded as compareNoCase folds: the letters a-z only.
+        static unsigned char foldFirst(std::string_view name) {
+            unsigned char c = name.empty() ? '\0' : static_cast<unsigned char>(name[0]);
+            return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+        }
         template <typename Entry>
         void rebuild(const DynArray<Entry>& table) const;
         template <typename Entry>
@@ -135,6 +148,7 @@ private:
     };
 
     void indexSigns();
+    const Datum* findIndexedConstant(std::string_view name) const;
 
     NameIndex functionIndex_;
     NameIndex constantIndex_;

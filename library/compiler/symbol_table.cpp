@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "compiler/compile_error.h"
 
@@ -51,7 +53,8 @@ Datum* registerOf(int32_t m, int32_t symbols, Datum* registers, int32_t count) {
     } else if (m >= 2) {
         r = int64_t(m) + symbols;
     }
-    return (r >= 0 && r < count) ? registers + r : registers;
+    // One comparison tests both bounds: a negative number, taken unsigned, passes every count.
+    return static_cast<uint64_t>(r) < static_cast<uint64_t>(count) ? registers + r : registers;
 }
 
 // Lays one node out from word; returns the word after it.
@@ -60,17 +63,19 @@ CodeWord* layOut(const CallNode& node, CodeWord* word, int32_t symbols, Datum* r
     int32_t n = node.operands.count();
     word[0].callback = node.callback;
     word[1].next = node.callback != nullptr ? word + n + 3 : nullptr;
-    for (int32_t i = 0; i < n; ++i) {
-        word[2 + i].reg = registerOf(node.operands.at(i), symbols, registers, count);
-    }
-    word[n + 2].reg = nullptr;
+    CodeWord* operand = word + 2;
+    node.operands.forEach(
+        [&](int32_t m) { (operand++)->reg = registerOf(m, symbols, registers, count); });
+    operand->reg = nullptr;
     return word + n + 3;
 }
 
 }  // namespace
 
 void SymbolStore::clear() {
-    for (std::size_t k = 0; k < count_; ++k) (*this)[k].~Symbol();
+    for (std::size_t first = 0; first < count_; first += kBlock) {
+        std::destroy_n(slots(first / kBlock), std::min(kBlock, count_ - first));
+    }
     count_ = 0;
     if (blocks_.size() > 1) blocks_.resize(1);
 }
@@ -96,7 +101,7 @@ void TextStore::clear() {
 
 // Entries name the symbols by position, and compare against the symbols' own name texts, which
 // never change: a symbol's name is never reassigned.
-int32_t ParserContext::findOrAppend(std::string_view key, int32_t space) {
+int32_t ParserContext::findOrAppend(std::string_view key, int32_t space, bool kept) {
     bool fold = space != kTextSpace;
     uint64_t hash = hashOf(key, space, fold);
     std::size_t free = 0;  // the entry where the probe ended, which a new symbol takes
@@ -115,7 +120,7 @@ int32_t ParserContext::findOrAppend(std::string_view key, int32_t space) {
     if (k >= kMaxSymbols) throw CError(kTooComplex, nullptr);
     bool grown = 2 * (static_cast<std::size_t>(indexed_) + 1) > index_.size();
     if (grown) growIndex();
-    const char* name = names_.keep(key);
+    const char* name = kept ? key.data() : names_.keep(key);
     symbols_.append().name = SymbolName(name, key.size());
     if (grown) {
         enter(k, space, hash);
@@ -159,7 +164,10 @@ void ParserContext::resetContext() {
 // lets its storage go.
 void ParserContext::resetIndex() {
     if (index_.size() == kFirstIndexCapacity) {
-        std::fill(index_.begin(), index_.end(), IndexEntry{});
+        // Bytes of all ones read as free entries: a symbol of -1.
+        static_assert(std::is_trivially_copyable_v<IndexEntry>);
+        std::memset(static_cast<void*>(index_.data()), 0xFF,
+                    index_.size() * sizeof(IndexEntry));
     } else {
         std::vector<IndexEntry>().swap(index_);
     }
@@ -204,6 +212,15 @@ int32_t ParserContext::addName(std::string_view name) {
 int32_t ParserContext::constantAt(int32_t k, const Datum& value) {
     Datum& target = symbols_[static_cast<std::size_t>(k)].value;
     copyValue(target, value);  // an owned text would not outlive the caller's value
+    target.setConstant(true);
+    return kSymbolBase + k;
+}
+
+// The value constantAt would give for a Datum holding the code: a code is no text.
+int32_t ParserContext::operatorCodeAt(int32_t k, int32_t code) {
+    Datum& target = symbols_[static_cast<std::size_t>(k)].value;
+    target.setInteger(code);
+    target.setType(OperatorCode);
     target.setConstant(true);
     return kSymbolBase + k;
 }
@@ -253,7 +270,7 @@ const Symbol& ParserContext::symbol(int32_t k) const {
 
 int32_t ParserContext::variableCount() const {
     int32_t count = 0;
-    for (std::size_t k = 0; k < symbols_.size(); ++k) count += symbols_[k].value.constant() ? 0 : 1;
+    symbols_.forEach([&](const Symbol& symbol) { count += symbol.value.constant() ? 0 : 1; });
     return count;
 }
 
@@ -262,19 +279,26 @@ int32_t ParserContext::variableCount() const {
 void ParserContext::fillRegisters(ExprSlot& slot, DynArray<NamedValue>& records) const {
     records.setSize(variableCount());
     int32_t v = 0;
-    for (int32_t k = 0; k < symbolCount(); ++k) {
-        const Symbol& symbol = symbols_[static_cast<std::size_t>(k)];
+    int32_t number = 2;  // the register of the symbol at hand, symbol k's being k + 2
+    symbols_.forEach([&](const Symbol& symbol) {
+        int32_t r = number++;
         if (symbol.value.constant()) {
-            slot.registers[k + 2].assignDeep(symbol.value);
-            continue;
+            // Only a text needs a copy of its own; assignDeep copies any other value as assign
+            // does, and the inline assign spares a call per constant.
+            if (symbol.value.type() == Text) {
+                slot.registers[r].assignDeep(symbol.value);
+            } else {
+                slot.registers[r].assign(symbol.value);
+            }
+            return;
         }
         NamedValue& record = records.at(v++);
         // A recompiled slot often has the same names: a record keeps a name that is the same.
         if (std::strcmp(record.name.text(), symbol.name.text()) != 0) {
             record.name.set(symbol.name.text());
         }
-        record.value.setInteger(k + 2);
-    }
+        record.value.setInteger(r);
+    });
 }
 
 void ParserContext::layOutPseudocode(ExprSlot& slot) const {
@@ -292,7 +316,9 @@ void ParserContext::generate(ExprSlot& slot) {
     // They go back on every path, so the slot keeps its own array.
     DynArray<NamedValue> records;
     records.swap(slot.variables);
-    slot.clearCompiled();
+    // A slot compiled again mostly needs a block of about the size it had.
+    CompiledBlock kept;
+    releaseCompiled(slot, kept);
     try {
         // A final node without its register would leave the executor nothing to read.
         if (final_->operands.count() == 0) addOperand(final_, 0);
@@ -300,7 +326,7 @@ void ParserContext::generate(ExprSlot& slot) {
         if (count > INT32_MAX) throw CError(kTooComplex, nullptr);
         int64_t length = int64_t(operandCount_) + 3 * int64_t(nodeCount_);
         if (length > INT32_MAX) throw CError(kTooComplex, nullptr);
-        allocateCompiled(slot, static_cast<int32_t>(count), static_cast<int32_t>(length));
+        allocateCompiled(slot, static_cast<int32_t>(count), static_cast<int32_t>(length), kept);
         slot.registers[0].setError(kInvalidPseudocode);
         fillRegisters(slot, records);
         layOutPseudocode(slot);

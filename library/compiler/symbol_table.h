@@ -18,9 +18,25 @@
 
 namespace tarvenix {
 
+// The block of a slot's registers and pseudocode between clearing the slot and laying out its
+// next compiled form: raw storage that holds no Datum, freed unless the new form takes it.
+struct CompiledBlock {
+    void* block = nullptr;  // the block as allocated, its size before the registers
+    CompiledBlock() = default;
+    CompiledBlock(const CompiledBlock&) = delete;
+    CompiledBlock& operator=(const CompiledBlock&) = delete;
+    ~CompiledBlock() { ::operator delete(block); }
+};
+
+// Clears the slot as clearCompiled does, but hands its block to kept (which holds none yet)
+// instead of freeing it; clearCompiled is this with a block that goes at once.
+void releaseCompiled(ExprSlot& slot, CompiledBlock& kept);
+
 // Gives a cleared slot its registers (default values) and room for its pseudocode in one
-// block, which the slot's clearCompiled frees; defined beside clearCompiled.
-void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeLength);
+// block, which the slot's clearCompiled frees; the kept block serves when it is large enough
+// and not much larger, else it goes. Defined beside clearCompiled.
+void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeLength,
+                      CompiledBlock& kept);
 
 // Operand numbers: 0 and 1 registers 0 and 1, 2..4999 temporaries, 5000 + k symbol k.
 constexpr int32_t kSymbolBase = 5000;
@@ -31,6 +47,13 @@ constexpr int32_t kSymbolBase = 5000;
 class OperandList {
 public:
     int32_t count() const { return count_; }
+    // Calls f with every operand in order.
+    template <typename F>
+    void forEach(F&& f) const {
+        int32_t n = std::min(count_, kInline);
+        for (int32_t i = 0; i < n; ++i) f(inline_[i]);
+        for (std::size_t i = 0; count_ > kInline && i < more_.size(); ++i) f(more_[i]);
+    }
     int32_t at(int32_t i) const {
         if (i < 0 || i >= count_) return 0;
         return i < kInline ? inline_[i] : more_[static_cast<std::size_t>(i - kInline)];
@@ -128,6 +151,15 @@ public:
     const Symbol& operator[](std::size_t k) const {
         return const_cast<SymbolStore*>(this)->operator[](k);
     }
+    // Calls f with every symbol in order, a block at a time.
+    template <typename F>
+    void forEach(F&& f) const {
+        for (std::size_t first = 0; first < count_; first += kBlock) {
+            const Symbol* block = slots(first / kBlock);
+            std::size_t n = std::min(kBlock, count_ - first);
+            for (std::size_t i = 0; i < n; ++i) f(block[i]);
+        }
+    }
     Symbol& append() {
         if (count_ / kBlock >= blocks_.size()) {
             blocks_.push_back(std::make_unique_for_overwrite<Block>());  // raw: symbols come later
@@ -178,6 +210,16 @@ public:
     int32_t setConstant(int32_t operand, const Datum& value) {
         return constantAt(operand - kSymbolBase, value);
     }
+    // addConstant and setConstant in the space of the signs for a value that is an operator
+    // code, without a Datum made for the code. The sign is a registry's group sign, whose
+    // characters outlive the parse, so a new symbol names it without a copy.
+    int32_t addOperatorCode(const char* sign, int32_t code) {
+        int32_t k = findOrAppend(sign, static_cast<int32_t>(SymbolSpace::kSign), true);
+        return operatorCodeAt(k, code);
+    }
+    int32_t setOperatorCode(int32_t operand, int32_t code) {
+        return operatorCodeAt(operand - kSymbolBase, code);
+    }
     // Finds or appends a name; a name not yet constant becomes an input variable.
     int32_t addName(std::string_view name);
     // Throws CError "Expression is too complex" when the numbering of temporaries is exhausted
@@ -211,8 +253,11 @@ private:
         uint64_t hash = 0;
     };
     static constexpr int32_t kTextSpace = 3;
-    int32_t findOrAppend(std::string_view name, int32_t space);
+    // A kept name is one whose characters, with a zero after them, live as long as the context
+    // uses them: the symbol names those characters instead of a copy.
+    int32_t findOrAppend(std::string_view name, int32_t space, bool kept = false);
     int32_t constantAt(int32_t k, const Datum& value);
+    int32_t operatorCodeAt(int32_t k, int32_t code);
     int32_t textLiteralAt(int32_t k);
     int32_t nameAt(int32_t k);
     void enter(int32_t symbol, int32_t space, uint64_t hash);

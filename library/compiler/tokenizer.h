@@ -36,8 +36,12 @@ public:
     // An index outside the list reads as the default token.
     const Token& at(int32_t i) const {
         static constexpr Token kOutside{};
-        return i >= 0 && i < count() ? tokens_[static_cast<std::size_t>(i)] : kOutside;
+        // One comparison tests both bounds: a negative index, taken unsigned, passes every count.
+        std::size_t k = static_cast<uint32_t>(i);
+        return k < tokens_.size() ? tokens_[k] : kOutside;
     }
+    // The tokens in order, for a walk over the whole list without a bounds test per token.
+    const Token* data() const { return tokens_.data(); }
     void clear() { tokens_.clear(); }
     void append(const Token& token) { tokens_.push_back(token); }
     // Lets the storage go after a formula much longer than most.

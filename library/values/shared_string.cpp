@@ -85,10 +85,16 @@ void String::copyFrom(const char* text, int32_t limit) {
         chars_ = nullptr;
         return;
     }
-    std::size_t length = std::strlen(text);
-    std::size_t kept = (limit >= 0 && static_cast<std::size_t>(limit) < length)
-                           ? static_cast<std::size_t>(limit)
-                           : length;
+    // A limit bounds the scan too: a caller cutting pieces from a long text must not measure
+    // the whole rest of it for every piece.
+    std::size_t kept = 0;
+    if (limit < 0) {
+        kept = std::strlen(text);
+    } else {
+        const void* zero = std::memchr(text, '\0', static_cast<std::size_t>(limit));
+        kept = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
+                               : static_cast<std::size_t>(limit);
+    }
     allocate(checkedLength(kept));
     std::memcpy(chars_, text, kept);
     chars_[kept] = '\0';

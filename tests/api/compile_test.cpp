@@ -384,6 +384,40 @@ TEST_F(CompileValueTest, EachCompileStartsAfreshWhateverCameBefore) {
     }
 }
 
+struct RecompileCase {
+    std::string before;  // compiled into slot 0 and calculated with its variable x set
+    std::string after;   // then compiled into slot 0 again
+};
+
+// A slot compiled again over a formula of about its size calculates as a slot never used: no
+// value of an input, a constant or a result of the formula before stays in its registers.
+TEST_F(CompileValueTest, ASlotCompiledAgainHoldsNoValueOfTheFormulaBefore) {
+    const RecompileCase cases[] = {
+        {"x+1", "x+2"},
+        {"x*2+1", "y*3-1"},
+        {"x & \"ab\"", "x & \"cd\""},
+        {"\"[x]ab\" & x", "y & \"cd\" & y"},
+        {"x+1", "5"},
+        {"k := x, k*2", "k*3"},
+        {"x+" + sumOf(40), sumOf(30)},
+        {"x+" + sumOf(30), "x & t1"},
+    };
+    for (const RecompileCase& c : cases) {
+        SCOPED_TRACE(c.before.substr(0, 40) + " / " + c.after.substr(0, 40));
+        ASSERT_EQ(FC_Compile(0, c.before.c_str()), FC_OK) << lastMessage();
+        ASSERT_EQ(FC_SetVarString(0, FC_GetVarID(0, "x"), "lent text"), FC_OK);
+        const char* text = nullptr;
+        FC_CalcString(0, &text);
+        tarvenix_test::Outcome fresh = calculate(c.after, 1);
+        tarvenix_test::Outcome again = calculate(c.after, 0);
+        EXPECT_EQ(again.code, fresh.code);
+        EXPECT_EQ(again.text, fresh.text);
+        EXPECT_EQ(again.message, fresh.message);
+        EXPECT_EQ(describeSlot(0), describeSlot(1));
+        ASSERT_EQ(FC_Compile(1, ""), FC_COMPILE_FAILED);  // clears slot 1 for the next case
+    }
+}
+
 class ListingTest : public FormulaTest {};
 
 TEST_F(ListingTest, SmallFormulas) {

@@ -1,6 +1,8 @@
 // Tests of String: copying with a limit, sharing and its block count, formatting, compareNoCase.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "values/counters.h"
@@ -35,6 +37,30 @@ TEST(StringCopyFrom, KeepsAtMostTheLimit) {
             EXPECT_EQ(liveStringCount, before + (c.null ? 0 : 1));
         }
         EXPECT_EQ(liveStringCount, before);
+    }
+}
+
+struct BoundedCopyCase {
+    const char* characters;  // copied into a block of exactly this many bytes, unterminated
+    int32_t limit;
+    const char* expected;
+};
+
+// A piece cut from a longer text ends at the limit, wherever the text's zero is: nothing past
+// the limit is read, which the sanitizer build checks against the block's exact size.
+TEST(StringCopyFrom, ReadsNothingPastTheLimit) {
+    const BoundedCopyCase cases[] = {
+        {"abc", 3, "abc"}, {"abc", 2, "ab"},   {"abc", 1, "a"},
+        {"a\0c", 3, "a"}, {"ab\0", 3, "ab"}, {"abcdefgh", 8, "abcdefgh"},
+    };
+    for (const BoundedCopyCase& c : cases) {
+        SCOPED_TRACE(std::string(c.expected) + " limit " + std::to_string(c.limit));
+        std::size_t size = static_cast<std::size_t>(c.limit);
+        std::unique_ptr<char[]> block(new char[size]);
+        std::memcpy(block.get(), c.characters, size);
+        String s;
+        s.copyFrom(block.get(), c.limit);
+        EXPECT_STREQ(s.text(), c.expected);
     }
 }
 
