@@ -67,6 +67,16 @@ int32_t calculateAs(int32_t id, T* output, FromReal fromReal, Convert convert) {
     return FC_OK;
 }
 
+// FC_CalcNumber's conversions: a real result as it is, any other as asReal reads it.
+double realOfReal(double x) { return x; }
+double realOfDatum(const Datum& d) { return d.asReal(); }
+
+// FC_CalcNumber after its plan declined. The plan gives 0 for a result it stored.
+static_assert(FC_OK == 0);
+int32_t calculateNumberOtherwise(int32_t id, double* output) {
+    return calculateSlowly(id, output, realOfReal, realOfDatum, true);
+}
+
 }  // namespace
 
 extern "C" {
@@ -90,9 +100,15 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
     return FC_OK;
 }
 
+// calculateAs with the plan's result stored by the plan itself: the plan's runner is the last
+// call of the fast road.
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
-    return calculateAs(
-        id, value, [](double x) { return x; }, [](const Datum& d) { return d.asReal(); });
+    ExprSlot* slot = quickSlotAt(id);
+    if (slot == nullptr || !engine->lastMessage.isNull()) {
+        return calculateSlowly(id, value, realOfReal, realOfDatum, false);
+    }
+    if (slot->plan == nullptr) return calculateNumberOtherwise(id, value);
+    return slot->plan->calculateInto(value, id, &calculateNumberOtherwise);
 }
 
 FC_API int32_t FC_CALL FC_CalcInteger(int32_t id, int32_t* value) {

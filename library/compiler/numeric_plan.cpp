@@ -160,9 +160,15 @@ public:
         for (; node[0].callback != nullptr; node = node[1].next) {
             if (!addStep(node[0].callback, node + 2)) return false;
         }
-        if (!readable(node[2].reg) || !append(Step{Kind::End})) return false;
-        plan_.final_ = current_[numberOf(node[2].reg)];
+        if (!readable(node[2].reg) || !append(Step{.kind = Kind::End})) return false;
+        final_ = current_[numberOf(node[2].reg)];
         finish();
+        // The end holds the result as its a, so that no step needs the plan itself.
+        Step& end = plan_.steps_[plan_.stepCount_ - 1];
+        end.a = final_;
+        if (plan_.stepCount_ >= 2 && final_ == &plan_.steps_[plan_.stepCount_ - 2].value) {
+            end.kind = Kind::EndOnLast;
+        }
         return true;
     }
 
@@ -236,12 +242,13 @@ private:
             calls = calls || callsOut(step.kind);
         }
         plan_.stepRunner_ = calls ? &runSteps<true> : &runSteps<false>;
-        if (plan_.stepCount_ == 2 && singleRunner(plan_.steps_[0].kind) != nullptr) {
+        if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value &&
+            singleRunner(plan_.steps_[0].kind) != nullptr) {
             plan_.stepRunner_ = singleRunner(plan_.steps_[0].kind);
         }
     }
 
-    // The runner of a plan whose one step is of kind, where there is one.
+    // The runner of a plan whose one step is of kind and gives the result, where there is one.
     static Runner singleRunner(Kind kind) {
         switch (kind) {
             case Kind::AddPP: return &runOne<Kind::AddPP>;
@@ -326,6 +333,31 @@ private:
         }
     }
 
+    // The two-operand arithmetic kinds whose b, or else a, is the result of the step before
+    // take it from where the steps hand it on rather than from that step.
+    static void onLastResult(Step& step, const Operand* own, const Step& last) {
+        struct Variants {
+            Kind kind, onA, onB;
+        };
+        static const Variants variants[] = {
+            {Kind::AddPP, Kind::AddPPA, Kind::AddPPB},
+            {Kind::AddPM, Kind::AddPMA, Kind::AddPMB},
+            {Kind::Plus, Kind::PlusA, Kind::PlusB},
+            {Kind::Minus, Kind::MinusA, Kind::MinusB},
+            {Kind::Multiply, Kind::MultiplyA, Kind::MultiplyB},
+            {Kind::Divide, Kind::DivideA, Kind::DivideB},
+        };
+        for (const Variants& v : variants) {
+            if (step.kind != v.kind) continue;
+            if (own[1].value == &last.value) {
+                step.kind = v.onB;
+            } else if (own[0].value == &last.value) {
+                step.kind = v.onA;
+            }
+            return;
+        }
+    }
+
     bool addStep(Builtin callback, const CodeWord* v) {
         const Datum* target = v[0].reg;
         if (target == nullptr) return false;
@@ -346,6 +378,7 @@ private:
         }
         if (step.count == 3 && step.kind == Kind::Mult) step.kind = Kind::Mult3;
         if (step.count == 3 && step.kind == Kind::If && step.hasDefault) step.kind = Kind::IfElse;
+        if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         ++plan_.stepCount_;
         known_[r] = Known::Written;
         current_[r] = &step.value;
@@ -492,6 +525,7 @@ private:
     const double** current_ = nullptr;
     std::size_t stepCapacity_ = 0;
     std::size_t operandCapacity_ = 0;
+    const double* final_ = nullptr;  // where the result is read once every step has run
 };
 
 NumericPlan* NumericPlan::build(ExprSlot& slot) {
@@ -511,7 +545,9 @@ NumericPlan* NumericPlan::build(ExprSlot& slot) {
 
 // Out of the way of the steps: only the first calculation after a change of an input other than
 // by a number setter comes here.
-TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::reloadAndRun(const NumericPlan& plan) {
+TARVENIX_PLAN_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
+                                                           double* output, int32_t id,
+                                                           Otherwise otherwise) {
     for (uint32_t k = 0; k < plan.variableCount_; ++k) {
         const Input& input = plan.inputs_[k];
         if (input.reg->type() == Real) {
@@ -519,12 +555,15 @@ TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::reloadAndRun(const NumericPlan& pl
         } else if (input.reg->type() == Integer) {
             *input.value = input.reg->integer();
         } else {
-            return kNoNumber;
+            return otherwise(id, output);
         }
     }
     plan.runner_ = plan.stepRunner_;
-    return plan.stepRunner_(plan);
+    return plan.stepRunner_(plan, output, id, otherwise);
 }
+
+// What calculate has its runner do without a number: nothing, leaving its kNoNumber.
+int32_t NumericPlan::declined(int32_t, double*) { return 1; }
 
 template <NumericPlan::Kind K>
 double NumericPlan::arithmetic(double a, double b) {
@@ -545,10 +584,11 @@ double NumericPlan::arithmetic(double a, double b) {
 }
 
 template <NumericPlan::Kind K>
-TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::runOne(const NumericPlan& plan) {
+TARVENIX_PLAN_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
+                                                     int32_t id, Otherwise otherwise) {
     const Step& step = *plan.steps_;
     step.value = arithmetic<K>(*step.a, *step.b);
-    return *plan.final_;
+    return deliver(step.value, output, id, otherwise);
 }
 
 // The chains of comparisons, which call the sign's rule.
@@ -572,7 +612,7 @@ TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
 #define PLAN_CASE(kind) kind##Step:
 // The dispatch is kept to the jump alone, each kind loading its own operands, so that the
 // compiler can give the kinds jumps of their own rather than merge them into one.
-#define PLAN_DISPATCH() goto* kLabels[static_cast<int>(step->kind)]
+#define PLAN_DISPATCH() goto* step->code
 #define PLAN_NEXT()        \
     step->value = x;       \
     ++step;                \
@@ -594,13 +634,20 @@ TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
 // but by a rule that ignores its bits (a comparison, a truth, sign, a zero power). So every
 // result but a NaN is the pseudocode's to the bit, and a NaN is left to the pseudocode.
 template <bool CallsOut>
-TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::runSteps(const NumericPlan& plan) {
+TARVENIX_PLAN_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, double* output,
+                                                       int32_t id, Otherwise otherwise) {
     const Step* step = plan.steps_;
     double x = 0.0;
 #if TARVENIX_PLAN_THREADED
 #define TARVENIX_PLAN_LABEL(kind) &&kind##Step,
     static void* const kLabels[] = {TARVENIX_PLAN_KINDS(TARVENIX_PLAN_LABEL)};
 #undef TARVENIX_PLAN_LABEL
+    if (step->code == nullptr) {
+        for (Step* s = plan.steps_;; ++s) {
+            s->code = kLabels[static_cast<int>(s->kind)];
+            if (s->kind == Kind::End || s->kind == Kind::EndOnLast) break;
+        }
+    }
     PLAN_DISPATCH();
 #else
     for (;; ++step) {
@@ -620,6 +667,18 @@ TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::runSteps(const NumericPlan& plan) 
             PLAN_CASE(Mult) x = foldMult(*step); PLAN_NEXT();
             PLAN_CASE(Multiply) x = arithmetic<Kind::Multiply>(*step->a, *step->b); PLAN_NEXT();
             PLAN_CASE(Divide) x = arithmetic<Kind::Divide>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(AddPPA) x = arithmetic<Kind::AddPP>(x, *step->b); PLAN_NEXT();
+            PLAN_CASE(AddPMA) x = arithmetic<Kind::AddPM>(x, *step->b); PLAN_NEXT();
+            PLAN_CASE(PlusA) x = arithmetic<Kind::Plus>(x, *step->b); PLAN_NEXT();
+            PLAN_CASE(MinusA) x = arithmetic<Kind::Minus>(x, *step->b); PLAN_NEXT();
+            PLAN_CASE(MultiplyA) x = arithmetic<Kind::Multiply>(x, *step->b); PLAN_NEXT();
+            PLAN_CASE(DivideA) x = arithmetic<Kind::Divide>(x, *step->b); PLAN_NEXT();
+            PLAN_CASE(AddPPB) x = arithmetic<Kind::AddPP>(*step->a, x); PLAN_NEXT();
+            PLAN_CASE(AddPMB) x = arithmetic<Kind::AddPM>(*step->a, x); PLAN_NEXT();
+            PLAN_CASE(PlusB) x = arithmetic<Kind::Plus>(*step->a, x); PLAN_NEXT();
+            PLAN_CASE(MinusB) x = arithmetic<Kind::Minus>(*step->a, x); PLAN_NEXT();
+            PLAN_CASE(MultiplyB) x = arithmetic<Kind::Multiply>(*step->a, x); PLAN_NEXT();
+            PLAN_CASE(DivideB) x = arithmetic<Kind::Divide>(*step->a, x); PLAN_NEXT();
             PLAN_CASE(Mult3) x = multiplyThree(*step); PLAN_NEXT();
             PLAN_CASE(Pow) x = CallsOut ? std::pow(*step->a, *step->b) : 0.0; PLAN_NEXT();
             PLAN_CASE(Mod) x = CallsOut ? std::fmod(*step->a, *step->b) : 0.0; PLAN_NEXT();
@@ -643,7 +702,9 @@ TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::runSteps(const NumericPlan& plan) 
             PLAN_CASE(Or2) x = truthOf(*step->a) || truthOf(*step->b) ? 1.0 : 0.0; PLAN_NEXT();
             PLAN_CASE(If) {
                 const double* chosen = choice(*step);
-                if (chosen == nullptr) return kNoNumber;  // the plain empty value: no number
+                if (chosen == nullptr) {
+                    return deliver(kNoNumber, output, id, otherwise);  // the plain empty value
+                }
                 x = *chosen;
                 PLAN_NEXT();
             }
@@ -653,7 +714,8 @@ TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::runSteps(const NumericPlan& plan) 
             PLAN_CASE(Max2) x = *step->b > *step->a ? *step->b : *step->a; PLAN_NEXT();
             PLAN_CASE(Min2) x = minOfTwo(*step->a, *step->b); PLAN_NEXT();
             PLAN_CASE(Copy) x = *step->a; PLAN_NEXT();
-            PLAN_CASE(End) return *plan.final_;
+            PLAN_CASE(End) return deliver(*step->a, output, id, otherwise);
+            PLAN_CASE(EndOnLast) return deliver(x, output, id, otherwise);
 #if !TARVENIX_PLAN_THREADED
             default: TARVENIX_PLAN_UNREACHABLE();
         }

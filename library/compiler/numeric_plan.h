@@ -2,6 +2,7 @@
 // result without the registers whenever every input variable holds a number.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -28,6 +29,18 @@ struct ExprSlot;
     X(Mult)          /* the fold of opMult over o: multiplied, or divided by its sign */           \
     X(Multiply)      /* b*a, the order of opMult */                                                \
     X(Divide)        /* a/b */                                                                     \
+    X(AddPPA)        /* AddPP, AddPM, Plus, Minus, Multiply, Divide: a is the last step's value */ \
+    X(AddPMA)                                                                                      \
+    X(PlusA)                                                                                       \
+    X(MinusA)                                                                                      \
+    X(MultiplyA)                                                                                   \
+    X(DivideA)                                                                                     \
+    X(AddPPB)        /* the same with b the last step's value, which the steps keep in hand */     \
+    X(AddPMB)                                                                                      \
+    X(PlusB)                                                                                       \
+    X(MinusB)                                                                                      \
+    X(MultiplyB)                                                                                   \
+    X(DivideB)                                                                                     \
     X(Mult3)         /* the fold over three operands */                                            \
     X(Pow)           /* std::pow(a, b) */                                                          \
     X(Mod)           /* std::fmod(a, b) */                                                         \
@@ -56,7 +69,8 @@ struct ExprSlot;
     X(Max2)          /* the same over a and b */                                                   \
     X(Min2)                                                                                        \
     X(Copy)          /* a: the last value of a comma list */                                       \
-    X(End)           /* after the last step: the result is final */
+    X(End)           /* after the last step: the result is final */                                \
+    X(EndOnLast)     /* End where the result is the value of the last step, still in hand */
 
 // A slot qualifies when every call is one of the numeric operators or functions, each reading
 // only numeric constants, input variables and results of earlier calls, and no call writes
@@ -103,8 +117,20 @@ public:
     // pseudocode has to run: an input variable holds no number, the result would be empty (an
     // if without a default that found no true condition) or it is a NaN. The plan reads the
     // registers it was built over, which live as long as it does.
-    double calculate() const { return runner_(*this); }
+    double calculate() const {
+        double result = kNoNumber;
+        runner_(*this, &result, 0, &declined);
+        return result;
+    }
     static constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+
+    // The same result stored into output (when not null), and 0; otherwise, having stored
+    // nothing, what otherwise(id, output) gives. The plan's runner calls otherwise last, so that
+    // a caller with nothing to do after the plan needs no frame of its own.
+    using Otherwise = int32_t (*)(int32_t id, double* output);
+    int32_t calculateInto(double* output, int32_t id, Otherwise otherwise) const {
+        return runner_(*this, output, id, otherwise);
+    }
 
 private:
     // A value and what the step does with it: the minus sign of Add, the division of Mult, the
@@ -122,13 +148,17 @@ private:
 #undef TARVENIX_PLAN_KIND
     };
     struct Step {
+        // With labels as values, the address of the kind's code, filled in by the first run: a
+        // step then jumps to the next without the table of labels.
+        const void* code = nullptr;
         Kind kind;
         bool hasDefault = false;          // If: an unpaired last argument
         bool holds[4] = {};               // CompBinary: the truth for each comparison -1 to 2
         int32_t count = 0;                // its operands
         int32_t first = 0;                // its first operand in operands_
         mutable double value = 0.0;       // its result, which later steps read here
-        const double* a = nullptr;        // the first two operands, where there are as many
+        // The first two operands, where there are as many; for End the result.
+        const double* a = nullptr;
         const double* b = nullptr;
         const double* c = nullptr;        // the third: the default of IfElse
         const Operand* operands = nullptr;     // all of them, in operands_
@@ -141,18 +171,30 @@ private:
     };
     class Builder;
 
-    using Runner = double (*)(const NumericPlan& plan);
-    static double reloadAndRun(const NumericPlan& plan);
+    // Every runner ends in deliver, with the result or kNoNumber.
+    using Runner = int32_t (*)(const NumericPlan& plan, double* output, int32_t id,
+                               Otherwise otherwise);
+    static int32_t deliver(double result, double* output, int32_t id, Otherwise otherwise) {
+        if (std::isnan(result)) return otherwise(id, output);
+        if (output != nullptr) *output = result;
+        return 0;
+    }
+    static int32_t declined(int32_t id, double* output);
+    static int32_t reloadAndRun(const NumericPlan& plan, double* output, int32_t id,
+                                Otherwise otherwise);
     // The steps, with or without the kinds that call a function: a plan of the others runs in a
-    // leaf function that saves no registers.
+    // leaf function.
     template <bool CallsOut>
-    static double runSteps(const NumericPlan& plan);
+    static int32_t runSteps(const NumericPlan& plan, double* output, int32_t id,
+                            Otherwise otherwise);
     static double compareChain(const Step& step);
-    // The two-operand arithmetic kinds, and a plan of one such step, which runs without dispatch.
+    // The two-operand arithmetic kinds, and a plan of one such step that gives the result, which
+    // runs without dispatch.
     template <Kind K>
     static double arithmetic(double a, double b);
     template <Kind K>
-    static double runOne(const NumericPlan& plan);
+    static int32_t runOne(const NumericPlan& plan, double* output, int32_t id,
+                          Otherwise otherwise);
 
     // The fields a calculation reads come first. The runner is reloadAndRun while an input may
     // have changed other than through the setters, else stepRunner_.
@@ -160,8 +202,7 @@ private:
     Runner stepRunner_ = nullptr;  // runSteps, or runOne for a plan of one arithmetic step
     uint32_t variableCount_ = 0;
     Input* inputs_ = nullptr;    // by variable record
-    Step* steps_ = nullptr;      // ending in one of kind End
-    const double* final_ = nullptr;
+    Step* steps_ = nullptr;      // ending in one of kind End or EndOnLast
 
     // One block holds the values, steps, operands and inputs, each part sized once by the build
     // from the slot's counts, so that pointers into it stay valid and a build allocates twice.

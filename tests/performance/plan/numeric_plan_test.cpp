@@ -132,6 +132,14 @@ TEST_F(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
         "x<y or y<z", "x<y and y<z", "not (x < y)", "if(x, y, x<z, z, y)", "1 <= x < y",
         "+x", "-(x*y)", "x*y/z", "x/y/z", "x*y*z", "x/y*z", "2/x*y", "-x*y", "x*-y",
         "x+y+z", "(x+y)+z", "0+x+y",
+        // An operand that is the result of the step just before, on either side, after steps of
+        // every sort, and the same result read again further on.
+        "x*z+y", "y+x*z", "x*z-y", "y-x*z", "x*z+1", "1+x*z", "x*z-1", "2-x*z", "-0+x*z",
+        "x*z+0", "x*z-0", "(x+y)*z", "z*(x+y)", "(x+y)/z", "z/(x+y)", "(x-y)*(x-y)",
+        "(x+y)*(x+y)", "sin(x)*y", "y/sin(x)", "x^2-y", "y-x^2", "if(x<y, x, y)-z",
+        "z-if(x, y, z)", "max(x, y)*2", "min(x, y, z)/y", "(x<y)+z", "abs(x)-y", "sqrt(x)/y",
+        "mod(x, y)+z", "log(x, y)*z", "-x*y+z", "(x, y)*z", "x/(y*z)/(x+y)", "(x*y+z)*(x-z)",
+        "if(x, y)+z", "((x+1)*2-3)/4+5", "x*z+x", "x+x*z", "x*z-(z*0)", "x*z-(y-y)",
     };
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : formulas) {
@@ -256,6 +264,50 @@ TEST_F(NumericPlanTest, EveryRoadThatSetsAnInputReachesThePlan) {
         EXPECT_EQ(FC_GetVarString(id_, x, &text), FC_OK) << setting.what;
         if (setting.readBack != nullptr) {
             EXPECT_STREQ(text, setting.readBack) << setting.what;
+        }
+    }
+}
+
+// Without an output every road of the plan gives the code it gives with one: a plan of one
+// step, of many, of steps that call out, after an input changed by text, and with a NaN or an
+// empty result left to the pseudocode.
+TEST_F(NumericPlanTest, ACalculationWithoutAnOutputGivesTheSameCode) {
+    struct Case {
+        const char* formula;
+        const char* x;  // set as a text, or null for the number 2
+        double y;
+    };
+    const Case cases[] = {
+        {"x+1", nullptr, 1.0},
+        {"x*y+y", nullptr, 1.0},
+        {"sin(x)+y", nullptr, 1.0},
+        {"x*y+y", "3", 1.0},
+        {"x*y+y", "abc", 1.0},
+        {"x*y+y", nullptr, kNaN},
+        {"if(x < y, y)", nullptr, 1.0},
+        {"if(x < y, y)", nullptr, 5.0},
+        {"x+1", "1e999", 1.0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(FC_Compile(0, c.formula), FC_OK) << c.formula;
+        ASSERT_NE(slot().plan, nullptr) << c.formula;
+        for (bool withOutput : {true, false}) {
+            int32_t x = FC_GetVarID(0, "x");
+            if (c.x != nullptr) {
+                FC_SetVarString(0, x, c.x);
+            } else {
+                FC_SetVarNumber(0, x, 2.0);
+            }
+            int32_t y = FC_GetVarID(0, "y");
+            if (y >= 0) FC_SetVarNumber(0, y, c.y);
+            double number = -1.0;
+            int32_t code = FC_CalcNumber(0, withOutput ? &number : nullptr);
+            Datum result;
+            tarvenix::execute(slot(), result, tarvenix::engine->lastMessage);
+            EXPECT_EQ(code, result.isEmpty() ? FC_RESULT_EMPTY : FC_OK) << c.formula;
+            if (withOutput) {
+                EXPECT_EQ(bitsOf(number), bitsOf(result.asReal())) << c.formula;
+            }
         }
     }
 }
