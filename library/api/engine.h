@@ -7,16 +7,10 @@
 #include "compiler/compiled_expression.h"
 #include "compiler/registry.h"
 #include "values/dyn_array.h"
+#include "values/out_of_line.h"
 #include "values/shared_string.h"
 #include "values/text_buffer.h"
 
-// For the slow roads of the exports that calculate: kept apart, their frames and saved registers
-// stay off the fast road.
-#if defined(_MSC_VER)
-#define TARVENIX_OUT_OF_LINE __declspec(noinline)
-#else
-#define TARVENIX_OUT_OF_LINE __attribute__((noinline))
-#endif
 
 namespace tarvenix {
 

@@ -14,6 +14,7 @@
 #include "builtins/numeric.h"
 #include "builtins/operators.h"
 #include "compiler/compiled_expression.h"
+#include "values/out_of_line.h"
 
 namespace tarvenix {
 
@@ -536,16 +537,14 @@ NumericPlan* NumericPlan::build(ExprSlot& slot) {
 }
 
 #if defined(_MSC_VER)
-#define TARVENIX_PLAN_OUT_OF_LINE __declspec(noinline)
 #define TARVENIX_PLAN_UNREACHABLE() __assume(0)
 #else
-#define TARVENIX_PLAN_OUT_OF_LINE __attribute__((noinline))
 #define TARVENIX_PLAN_UNREACHABLE() __builtin_unreachable()
 #endif
 
 // Out of the way of the steps: only the first calculation after a change of an input other than
 // by a number setter comes here.
-TARVENIX_PLAN_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
                                                            double* output, int32_t id,
                                                            Otherwise otherwise) {
     for (uint32_t k = 0; k < plan.variableCount_; ++k) {
@@ -584,7 +583,7 @@ double NumericPlan::arithmetic(double a, double b) {
 }
 
 template <NumericPlan::Kind K>
-TARVENIX_PLAN_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
                                                      int32_t id, Otherwise otherwise) {
     const Step& step = *plan.steps_;
     step.value = arithmetic<K>(*step.a, *step.b);
@@ -592,7 +591,7 @@ TARVENIX_PLAN_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, d
 }
 
 // The chains of comparisons, which call the sign's rule.
-TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
+TARVENIX_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
     const Operand* o = step.operands;
     if (step.kind == Kind::CompBinary) {
         return step.holds[compareNumbers(*step.a, *step.b) + 1] ? 1.0 : 0.0;
@@ -634,7 +633,7 @@ TARVENIX_PLAN_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
 // but by a rule that ignores its bits (a comparison, a truth, sign, a zero power). So every
 // result but a NaN is the pseudocode's to the bit, and a NaN is left to the pseudocode.
 template <bool CallsOut>
-TARVENIX_PLAN_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, double* output,
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, double* output,
                                                        int32_t id, Otherwise otherwise) {
     const Step* step = plan.steps_;
     double x = 0.0;

@@ -96,19 +96,17 @@ public:
     // plan; false, having changed nothing, for an index the slot does not have and for a
     // register that owns a text, which the general road frees.
     bool setReal(int32_t var, double value) {
-        if (static_cast<uint32_t>(var) >= variableCount_) return false;
-        const Input& input = inputs_[static_cast<uint32_t>(var)];
-        if (input.reg->ownsText()) return false;
-        input.reg->setReal(value);
-        *input.value = value;
+        const Input* input = settable(var);
+        if (input == nullptr) return false;
+        input->reg->setReal(value);
+        *input->value = value;
         return true;
     }
     bool setInteger(int32_t var, int32_t value) {
-        if (static_cast<uint32_t>(var) >= variableCount_) return false;
-        const Input& input = inputs_[static_cast<uint32_t>(var)];
-        if (input.reg->ownsText()) return false;
-        input.reg->setInteger(value);
-        *input.value = value;
+        const Input* input = settable(var);
+        if (input == nullptr) return false;
+        input->reg->setInteger(value);
+        *input->value = value;
         return true;
     }
     void inputsChanged() { runner_ = &reloadAndRun; }
@@ -170,6 +168,13 @@ private:
         double* value;
     };
     class Builder;
+
+    // The input of variable record var when the setters may write it, else null.
+    const Input* settable(int32_t var) const {
+        if (static_cast<uint32_t>(var) >= variableCount_) return nullptr;
+        const Input* input = &inputs_[static_cast<uint32_t>(var)];
+        return input->reg->ownsText() ? nullptr : input;
+    }
 
     // Every runner ends in deliver, with the result or kNoNumber.
     using Runner = int32_t (*)(const NumericPlan& plan, double* output, int32_t id,

@@ -11,6 +11,7 @@
 
 #include "compiler/compile_error.h"
 #include "compiler/tokenizer.h"
+#include "values/out_of_line.h"
 
 namespace tarvenix {
 
@@ -30,12 +31,7 @@ const char kMissingOpen[] = "Missing open bracket for '%s'";
 const char kUnknownTerm[] = "Unknown term '%s'";
 
 // The frames of parseRange recur once per operator group at every level of nesting; what only a
-// term or an error needs stays out of them.
-#if defined(_MSC_VER)
-#define TARVENIX_OUT_OF_LINE __declspec(noinline)
-#else
-#define TARVENIX_OUT_OF_LINE __attribute__((noinline))
-#endif
+// term or an error needs stays out of them (TARVENIX_OUT_OF_LINE).
 
 const char kConGroup[] = "*Con";
 const char kFormatFunction[] = "format";
