@@ -22,14 +22,19 @@ namespace tarvenix {
 // id past the first chunk.
 constexpr int32_t kQuickSlots = 1024;
 inline ExprSlot* quickSlots[kQuickSlots] = {};
+// The numeric plan of each of the first slots, or null: the number setters and FC_CalcNumber
+// reach a plan in one load. Only FC_Compile changes a slot's plan, and it keeps its entry
+// right: null from before the compile, which may release the plan, until the new plan is made.
+inline NumericPlan* quickPlans[kQuickSlots] = {};
 
-// The member of the engine that empties the quick table when the engine goes.
+// The member of the engine that empties the quick tables when the engine goes.
 struct QuickSlotsKeeper {
     QuickSlotsKeeper() = default;
     QuickSlotsKeeper(const QuickSlotsKeeper&) = delete;
     QuickSlotsKeeper& operator=(const QuickSlotsKeeper&) = delete;
     ~QuickSlotsKeeper() {
         for (ExprSlot*& slot : quickSlots) slot = nullptr;
+        for (NumericPlan*& plan : quickPlans) plan = nullptr;
     }
 };
 
@@ -65,6 +70,13 @@ TARVENIX_OUT_OF_LINE inline ExprSlot* findSlot(int32_t id) {
 inline ExprSlot* quickSlotAt(int32_t id) {
     if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kQuickSlots)) return nullptr;
     return quickSlots[id];
+}
+
+// The plan of slot id when the quick table has one, else null. A plan found means there is an
+// engine.
+inline NumericPlan* quickPlanAt(int32_t id) {
+    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kQuickSlots)) return nullptr;
+    return quickPlans[id];
 }
 
 // The slot of an existing id, or null when the id is negative or not below the slot count.

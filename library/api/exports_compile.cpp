@@ -29,7 +29,7 @@ void emptyLastMessage() {
     if (!engine->lastMessage.isNull()) engine->lastMessage.release();
 }
 
-// The general road of calculateAs: the plan of a slot not in the quick table unless quickly tried
+// The general road of calculateAs: the plan of a slot not in the quick tables unless quickly tried
 // already, then the pseudocode.
 template <typename T, typename FromReal, typename Convert>
 TARVENIX_OUT_OF_LINE int32_t calculateSlowly(int32_t id, T* output, FromReal fromReal,
@@ -57,11 +57,11 @@ TARVENIX_OUT_OF_LINE int32_t calculateSlowly(int32_t id, T* output, FromReal fro
 // but the id and the output.
 template <typename T, typename FromReal, typename Convert>
 int32_t calculateAs(int32_t id, T* output, FromReal fromReal, Convert convert) {
-    ExprSlot* slot = quickSlotAt(id);
-    if (slot == nullptr || !engine->lastMessage.isNull()) {
+    NumericPlan* plan = quickPlanAt(id);
+    if (plan == nullptr || !engine->lastMessage.isNull()) {
         return calculateSlowly(id, output, fromReal, convert, false);
     }
-    double number = calculateNumber(*slot);
+    double number = plan->calculate();
     if (std::isnan(number)) return calculateSlowly(id, output, fromReal, convert, true);
     store(output, fromReal(number));
     return FC_OK;
@@ -93,22 +93,24 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
         }
     }
     ExprSlot& slot = slots.at(id);
+    // A failed compile keeps the compiled form with its plan, or clears both.
+    if (id < kQuickSlots) quickPlans[id] = nullptr;
     const char* message =
         compileFormula(slot, source != nullptr ? source : "", engine->registry, engine->lastMessage);
-    if (message[0] != '\0') return FC_COMPILE_FAILED;
-    preparePlan(slot);
-    return FC_OK;
+    bool compiled = message[0] == '\0';
+    if (compiled) preparePlan(slot);
+    if (id < kQuickSlots) quickPlans[id] = slot.plan;
+    return compiled ? FC_OK : FC_COMPILE_FAILED;
 }
 
 // calculateAs with the plan's result stored by the plan itself: the plan's runner is the last
 // call of the fast road.
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
-    ExprSlot* slot = quickSlotAt(id);
-    if (slot == nullptr || !engine->lastMessage.isNull()) {
+    NumericPlan* plan = quickPlanAt(id);
+    if (plan == nullptr || !engine->lastMessage.isNull()) {
         return calculateSlowly(id, value, realOfReal, realOfDatum, false);
     }
-    if (slot->plan == nullptr) return calculateNumberOtherwise(id, value);
-    return slot->plan->calculateInto(value, id, &calculateNumberOtherwise);
+    return plan->calculateInto(value, id, &calculateNumberOtherwise);
 }
 
 FC_API int32_t FC_CALL FC_CalcInteger(int32_t id, int32_t* value) {

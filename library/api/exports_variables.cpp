@@ -78,10 +78,8 @@ TARVENIX_OUT_OF_LINE int32_t setVariable(int32_t id, int32_t var, Set set) {
 // plan's own copy of the input together. Every other case takes the general road.
 template <typename T, typename SetThroughPlan, typename Set>
 int32_t setNumber(int32_t id, int32_t var, T value, SetThroughPlan setThroughPlan, Set set) {
-    ExprSlot* slot = quickSlotAt(id);
-    if (slot != nullptr && slot->plan != nullptr && setThroughPlan(*slot->plan, var, value)) {
-        return FC_OK;
-    }
+    NumericPlan* plan = quickPlanAt(id);
+    if (plan != nullptr && setThroughPlan(*plan, var, value)) return FC_OK;
     return setVariable(id, var, [&set, value](Datum& reg) { set(reg, value); });
 }
 

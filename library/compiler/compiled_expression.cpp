@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "compiler/numeric_plan.h"
 #include "compiler/symbol_table.h"
@@ -65,11 +66,21 @@ static_assert(kHeaderBytes >= sizeof(std::size_t) && kHeaderBytes % alignof(Datu
 
 std::size_t& sizeOf(void* block) { return *static_cast<std::size_t*>(block); }
 
+// The slot's plan becomes its spare, unless it has one already.
+void keepPlan(ExprSlot& slot) {
+    if (slot.plan == nullptr) return;
+    if (slot.sparePlan == nullptr) {
+        slot.sparePlan = slot.plan;
+    } else {
+        delete slot.plan;
+    }
+    slot.plan = nullptr;
+}
+
 }  // namespace
 
 void releaseCompiled(ExprSlot& slot, CompiledBlock& kept) {
-    delete slot.plan;
-    slot.plan = nullptr;
+    keepPlan(slot);
     slot.inputRegisters.clear();
     if (slot.registers != nullptr) {
         std::destroy_n(slot.registers, slot.registerCount);
@@ -111,6 +122,8 @@ void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeL
 void ExprSlot::clearCompiled() {
     CompiledBlock block;
     releaseCompiled(*this, block);
+    delete sparePlan;
+    sparePlan = nullptr;
 }
 
 void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText) {
@@ -147,14 +160,19 @@ void prepareInputRegisters(ExprSlot& slot) {
 
 }  // namespace
 
+// The spare plan, or a new one, built for the slot; it stays the spare when the slot does not
+// qualify.
 void preparePlan(ExprSlot& slot) {
-    delete slot.plan;
-    slot.plan = nullptr;
+    keepPlan(slot);
+    NumericPlan* plan = slot.sparePlan;
+    slot.sparePlan = nullptr;
     try {
-        slot.plan = NumericPlan::build(slot);
+        if (plan == nullptr) plan = new NumericPlan;
+        if (plan->build(slot)) std::swap(slot.plan, plan);
     } catch (...) {
         slot.plan = nullptr;
     }
+    slot.sparePlan = plan;
     try {
         prepareInputRegisters(slot);
     } catch (...) {

@@ -33,6 +33,9 @@ struct ExprSlot {
     // The numeric plan of a purely numeric formula, made after a successful compile; null for
     // any other. It goes with the compiled form.
     NumericPlan* plan = nullptr;
+    // The plan of an earlier compile, or a plan object whose build did not qualify, kept across
+    // a compile of the slot so that the next plan is built into it; not in use.
+    NumericPlan* sparePlan = nullptr;
     // The register of each variable record, by variable id, made with the plan so that setting
     // an input is a bounds check and a store; empty while the slot is not compiled. Its storage
     // is kept across compiles of the slot.
@@ -44,7 +47,7 @@ struct ExprSlot {
     ~ExprSlot() { clearCompiled(); }
 
     bool compiled() const { return registers != nullptr && pseudocode != nullptr; }
-    // Drops the registers, the pseudocode and every variable record; the source stays.
+    // Drops the registers, the pseudocode, every variable record and the plans; the source stays.
     void clearCompiled();
 };
 

@@ -3,6 +3,7 @@
 #include "compiler/numeric_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -47,14 +48,45 @@ inline double squareRoot(double x) {
 #endif
 }
 
+// Whether one call of sincos gives, to the bit, what sin and cos give. The C library of GNU
+// computes sin and cos of an argument in sincos by the same code, branch for branch, as sin and
+// cos compute each; elsewhere the plan keeps the two calls.
+#if defined(__GLIBC__)
+constexpr bool kSinCosIsSinAndCos = true;
+#else
+constexpr bool kSinCosIsSinAndCos = false;
+#endif
+
+// std::sin and std::cos of x, which sinOf and cosOf call. Out of line, so that the places it
+// writes are its own and the steps keep their value in hand.
+struct SineAndCosine {
+    double sine = 0.0;
+    double cosine = 0.0;
+};
+TARVENIX_OUT_OF_LINE SineAndCosine sineAndCosine(double x) {
+    SineAndCosine both;
+#if defined(__GLIBC__)
+    ::sincos(x, &both.sine, &both.cosine);
+#else
+    both.sine = std::sin(x);
+    both.cosine = std::cos(x);
+#endif
+    return both;
+}
+
+// How many steps after a sine or cosine the plan looks for the other of the same operand: the
+// two of a formula stand close together, and the look stays linear in the steps.
+constexpr int32_t kPartnerReach = 32;
+
 // asLogical of a number read as its exact real.
 bool truthOf(double x) { return x > 0.0; }
 
 // builtinLog with a base.
 double logBase(double x, double base) { return std::log(x) / std::log(base); }
 
-// builtinMin of two: the second when it is smaller or either is a NaN.
-double minOfTwo(double a, double b) { return b < a || std::isnan(b) || std::isnan(a) ? b : a; }
+// builtinMin of two: the second when it is smaller or either is a NaN, which is the first only
+// where it is not above the second.
+double minOfTwo(double a, double b) { return a <= b ? a : b; }
 
 // The folds over all operands of a step, each the loop of its built-in. Templates, as the step
 // is the plan's own type.
@@ -129,7 +161,7 @@ double foldMin(const Step& step) {
     double x = *step.a;
     for (int32_t i = 1; i < step.count; ++i) {
         double candidate = *step.operands[i].value;
-        if (candidate < x || std::isnan(candidate) || std::isnan(x)) x = candidate;
+        x = minOfTwo(x, candidate);
     }
     return x;
 }
@@ -143,19 +175,25 @@ public:
     bool build() {
         if (!slot_.compiled()) return false;
         allocate();
+        bool textInput = false;
         int32_t count = slot_.registerCount;
         for (int32_t r = 2; r < count; ++r) {
             const Datum& d = slot_.registers[r];
             if (d.constant() && (d.type() == Real || d.type() == Integer)) {
                 known_[r] = Known::Number;
-                plan_.values_[r] = d.asReal();
+                new (&plan_.values_[r]) double(d.asReal());
+                new (&current_[r]) const double*(&plan_.values_[r]);
             }
         }
         for (int32_t k = 0; k < slot_.variables.count(); ++k) {
             int32_t r = slot_.variables.at(k).value.asInteger();
+            // Each record has a register of its own, which the plan reads in the record's input.
             if (r < 2 || r >= count || slot_.registers[r].constant()) return false;
+            if (known_[r] == Known::Input) return false;
             known_[r] = Known::Input;
-            plan_.inputs_[k] = {&slot_.registers[r], valueOf(r)};
+            new (&plan_.inputs_[k]) Input{&slot_.registers[r], 0.0};
+            new (&current_[r]) const double*(&plan_.inputs_[k].value);
+            if (slot_.registers[r].type() == Text) textInput = true;
         }
         const CodeWord* node = slot_.pseudocode;
         for (; node[0].callback != nullptr; node = node[1].next) {
@@ -164,6 +202,7 @@ public:
         if (!readable(node[2].reg) || !append(Step{.kind = Kind::End})) return false;
         final_ = current_[numberOf(node[2].reg)];
         finish();
+        plan_.settableCount_ = textInput ? 0 : plan_.variableCount_;
         // The end holds the result as its a, so that no step needs the plan itself.
         Step& end = plan_.steps_[plan_.stepCount_ - 1];
         end.a = final_;
@@ -186,7 +225,10 @@ private:
         std::size_t bytes = count * sizeof(double) + stepCapacity_ * sizeof(Step) +
                             operandCapacity_ * sizeof(Operand) + inputs * sizeof(Input) +
                             count * sizeof(const double*) + count;
-        plan_.storage_.reset(new std::byte[bytes]);
+        if (bytes > plan_.storageBytes_ || bytes < plan_.storageBytes_ / 2) {
+            plan_.storage_.reset(new std::byte[bytes]);
+            plan_.storageBytes_ = bytes;
+        }
         std::byte* at = plan_.storage_.get();
         plan_.values_ = carve<double>(at, count);
         plan_.steps_ = carve<Step>(at, stepCapacity_);
@@ -195,9 +237,9 @@ private:
         plan_.variableCount_ = static_cast<uint32_t>(inputs);
         current_ = carve<const double*>(at, count);
         known_ = carve<Known>(at, count);
-        std::uninitialized_fill_n(plan_.values_, count, 0.0);
+        // Only the marks start filled: a value and a place to read are written with the mark
+        // that makes a register readable, and nothing reads them of another.
         std::uninitialized_fill_n(known_, count, Known::Unusable);
-        for (std::size_t r = 0; r < count; ++r) new (&current_[r]) const double*(&plan_.values_[r]);
     }
     // The next n elements of the block; the parts are laid out largest alignment first.
     template <typename T>
@@ -229,7 +271,6 @@ private:
             Operand{current_[numberOf(reg)], sign, numberOf(reg), sign == 1 ? -1.0 : 1.0};
         return true;
     }
-    double* valueOf(int32_t r) { return &plan_.values_[r]; }
 
     // The fields the calculation reads, once no more steps are added.
     void finish() {
@@ -242,11 +283,41 @@ private:
             if (step.count >= 3) step.c = step.operands[2].value;
             calls = calls || callsOut(step.kind);
         }
+        // Of the kinds that call a function only Function turns into others, which call too.
+        if (kSinCosIsSinAndCos && sine_ != nullptr && cosine_ != nullptr) pairSinesAndCosines();
         plan_.stepRunner_ = calls ? &runSteps<true> : &runSteps<false>;
         if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value &&
             singleRunner(plan_.steps_[0].kind) != nullptr) {
             plan_.stepRunner_ = singleRunner(plan_.steps_[0].kind);
         }
+    }
+
+    // A sine and a cosine of the same operand (an input, a constant or the value of one step,
+    // which a calculation writes once) are computed together by the first of the two.
+    void pairSinesAndCosines() {
+        const RealFunction sine = sine_;
+        const RealFunction cosine = cosine_;
+        for (int32_t i = 0; i < plan_.stepCount_; ++i) {
+            Step& first = plan_.steps_[i];
+            if (!isFunction(first) || (first.function != sine && first.function != cosine)) {
+                continue;
+            }
+            RealFunction wanted = first.function == sine ? cosine : sine;
+            int32_t last = std::min(plan_.stepCount_, i + 1 + kPartnerReach);
+            for (int32_t j = i + 1; j < last; ++j) {
+                Step& second = plan_.steps_[j];
+                if (!isFunction(second) || second.function != wanted || second.a != first.a) {
+                    continue;
+                }
+                first.kind = first.function == sine ? Kind::SinCos : Kind::CosSin;
+                first.partner = &second;
+                second.kind = Kind::Held;
+                break;
+            }
+        }
+    }
+    static bool isFunction(const Step& step) {
+        return step.kind == Kind::Function || step.kind == Kind::FunctionA;
     }
 
     // The runner of a plan whose one step is of kind and gives the result, where there is one.
@@ -257,14 +328,17 @@ private:
             case Kind::Plus: return &runOne<Kind::Plus>;
             case Kind::Minus: return &runOne<Kind::Minus>;
             case Kind::Multiply: return &runOne<Kind::Multiply>;
+            case Kind::Square: return &runOne<Kind::Square>;
             case Kind::Divide: return &runOne<Kind::Divide>;
             default: return nullptr;
         }
     }
 
-    // Three operands added, none subtracted.
-    static bool sumOfThree(const Operand* o) {
-        return o[0].sign == 0 && o[1].sign == 0 && o[2].sign == 0;
+    // Add3 by its signs: as v * 1 is v and x + v * -1 is x - v to the bit, the signs that are
+    // plain add and subtract without the factors.
+    static Kind additionOfThree(const Operand* o) {
+        if (o[0].sign != 0 || o[1].sign != 0) return Kind::Add3;
+        return o[2].sign == 0 ? Kind::Sum3 : Kind::SumMinus;
     }
 
     // The kinds whose step calls a math function or the rule of a comparison sign.
@@ -275,6 +349,9 @@ private:
             case Kind::Log:
             case Kind::LogBase:
             case Kind::Function:
+            case Kind::FunctionA:
+            case Kind::SinCos:
+            case Kind::CosSin:
             case Kind::CompBinary:
             case Kind::Comp: return true;
             default: return false;
@@ -334,28 +411,51 @@ private:
         }
     }
 
-    // The two-operand arithmetic kinds whose b, or else a, is the result of the step before
-    // take it from where the steps hand it on rather than from that step.
+    // The kinds that take an operand from where the steps hand on the result of the step
+    // before, rather than from that step: the kind to become when the first operand is that
+    // result, the second (which a two-operand kind prefers) or the third. End stands for none.
+    struct LastResultKinds {
+        Kind kind, onA, onB, onC;
+    };
+    static constexpr LastResultKinds kLastResultKinds[] = {
+        {Kind::AddPP, Kind::AddPPA, Kind::AddPPB, Kind::End},
+        {Kind::AddPM, Kind::AddPMA, Kind::AddPMB, Kind::End},
+        {Kind::Plus, Kind::PlusA, Kind::PlusB, Kind::End},
+        {Kind::Minus, Kind::MinusA, Kind::MinusB, Kind::End},
+        {Kind::Multiply, Kind::MultiplyA, Kind::MultiplyB, Kind::End},
+        {Kind::Divide, Kind::DivideA, Kind::DivideB, Kind::End},
+        {Kind::Function, Kind::FunctionA, Kind::End, Kind::End},
+        {Kind::Sqrt, Kind::SqrtA, Kind::End, Kind::End},
+        {Kind::Abs, Kind::AbsA, Kind::End, Kind::End},
+        {Kind::Negate, Kind::NegateA, Kind::End, Kind::End},
+        {Kind::And2, Kind::End, Kind::And2B, Kind::End},
+        {Kind::Or2, Kind::End, Kind::Or2B, Kind::End},
+        {Kind::Sum3, Kind::End, Kind::End, Kind::Sum3C},
+        {Kind::SumMinus, Kind::End, Kind::End, Kind::SumMinusC},
+    };
+    // kLastResultKinds by kind, so that a step finds its line at once.
+    static constexpr int kKindCount = static_cast<int>(Kind::EndOnLast) + 1;
+    static constexpr std::array<LastResultKinds, kKindCount> lastResultKindsByKind() {
+        std::array<LastResultKinds, kKindCount> byKind{};
+        for (int k = 0; k < kKindCount; ++k) {
+            byKind[k] = {static_cast<Kind>(k), Kind::End, Kind::End, Kind::End};
+        }
+        for (const LastResultKinds& line : kLastResultKinds) {
+            byKind[static_cast<int>(line.kind)] = line;
+        }
+        return byKind;
+    }
+
     static void onLastResult(Step& step, const Operand* own, const Step& last) {
-        struct Variants {
-            Kind kind, onA, onB;
-        };
-        static const Variants variants[] = {
-            {Kind::AddPP, Kind::AddPPA, Kind::AddPPB},
-            {Kind::AddPM, Kind::AddPMA, Kind::AddPMB},
-            {Kind::Plus, Kind::PlusA, Kind::PlusB},
-            {Kind::Minus, Kind::MinusA, Kind::MinusB},
-            {Kind::Multiply, Kind::MultiplyA, Kind::MultiplyB},
-            {Kind::Divide, Kind::DivideA, Kind::DivideB},
-        };
-        for (const Variants& v : variants) {
-            if (step.kind != v.kind) continue;
-            if (own[1].value == &last.value) {
-                step.kind = v.onB;
-            } else if (own[0].value == &last.value) {
-                step.kind = v.onA;
-            }
-            return;
+        static constexpr std::array<LastResultKinds, kKindCount> byKind = lastResultKindsByKind();
+        const LastResultKinds& line = byKind[static_cast<int>(step.kind)];
+        const double* value = &last.value;
+        if (step.count == 2 && line.onB != Kind::End && own[1].value == value) {
+            step.kind = line.onB;
+        } else if (step.count <= 2 && line.onA != Kind::End && own[0].value == value) {
+            step.kind = line.onA;
+        } else if (step.count == 3 && line.onC != Kind::End && own[2].value == value) {
+            step.kind = line.onC;
         }
     }
 
@@ -373,16 +473,19 @@ private:
         step.count = plan_.operandCount_ - step.first;
         const Operand* own = plan_.operands_ + step.first;
         if (step.count == 2) specialise(step, own[0], own[1]);
-        if (step.count == 1 && step.kind == Kind::Add) step.kind = Kind::Add1;
+        if (step.count == 1 && step.kind == Kind::Add) {
+            step.kind = own[0].sign != 0 ? Kind::Negate : Kind::Add1;
+        }
         if (step.count == 3 && step.kind == Kind::Add) {
-            step.kind = sumOfThree(own) ? Kind::Sum3 : Kind::Add3;
+            step.kind = additionOfThree(own);
         }
         if (step.count == 3 && step.kind == Kind::Mult) step.kind = Kind::Mult3;
         if (step.count == 3 && step.kind == Kind::If && step.hasDefault) step.kind = Kind::IfElse;
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+        if (step.kind == Kind::Multiply && own[0].value == own[1].value) step.kind = Kind::Square;
         ++plan_.stepCount_;
         known_[r] = Known::Written;
-        current_[r] = &step.value;
+        new (&current_[r]) const double*(&step.value);
         return true;
     }
 
@@ -424,6 +527,8 @@ private:
                     : callback == builtinAbs ? Kind::Abs
                                              : Kind::Function;
         step.function = function;
+        if (callback == builtinSin) sine_ = function;
+        if (callback == builtinCos) cosine_ = function;
         return fixed(v, 1);
     }
 
@@ -521,19 +626,26 @@ private:
     ExprSlot& slot_;
     NumericPlan& plan_;
     Known* known_ = nullptr;  // by register number, in the plan's block
-    // By register number, in the block: where the steps read it, the value of the step that
-    // wrote it last or else its place in the values.
+    // By register number, in the block, for a readable register: where the steps read it, the
+    // value of the step that wrote it last, an input's value or a constant's place in the values.
     const double** current_ = nullptr;
     std::size_t stepCapacity_ = 0;
     std::size_t operandCapacity_ = 0;
     const double* final_ = nullptr;  // where the result is read once every step has run
+    // The functions of sin and cos, once a step calls them.
+    RealFunction sine_ = nullptr;
+    RealFunction cosine_ = nullptr;
 };
 
-NumericPlan* NumericPlan::build(ExprSlot& slot) {
-    auto plan = std::make_unique<NumericPlan>();
-    Builder builder(slot, *plan);
-    if (!builder.build()) return nullptr;
-    return plan.release();
+bool NumericPlan::build(ExprSlot& slot) {
+    runner_ = &reloadAndRun;
+    stepRunner_ = nullptr;
+    settableCount_ = 0;
+    variableCount_ = 0;
+    stepCount_ = 0;
+    operandCount_ = 0;
+    Builder builder(slot, *this);
+    return builder.build();
 }
 
 #if defined(_MSC_VER)
@@ -550,14 +662,15 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
     for (uint32_t k = 0; k < plan.variableCount_; ++k) {
         const Input& input = plan.inputs_[k];
         if (input.reg->type() == Real) {
-            *input.value = input.reg->real();
+            input.value = input.reg->real();
         } else if (input.reg->type() == Integer) {
-            *input.value = input.reg->integer();
+            input.value = input.reg->integer();
         } else {
             return otherwise(id, output);
         }
     }
     plan.runner_ = plan.stepRunner_;
+    plan.settableCount_ = plan.variableCount_;
     return plan.stepRunner_(plan, output, id, otherwise);
 }
 
@@ -576,6 +689,8 @@ double NumericPlan::arithmetic(double a, double b) {
         return a - b;
     } else if constexpr (K == Kind::Multiply) {
         return b * a;
+    } else if constexpr (K == Kind::Square) {
+        return a * a;
     } else {
         static_assert(K == Kind::Divide, "an arithmetic kind");
         return a / b;
@@ -654,13 +769,16 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
 #endif
 
             PLAN_CASE(Add) x = foldAdd(*step); PLAN_NEXT();
-            PLAN_CASE(Add1) x = 0.0 + *step->a * step->operands[0].factor; PLAN_NEXT();
+            PLAN_CASE(Add1) x = 0.0 + *step->a; PLAN_NEXT();
+            PLAN_CASE(Negate) x = 0.0 - *step->a; PLAN_NEXT();
+            PLAN_CASE(NegateA) x = 0.0 - x; PLAN_NEXT();
             PLAN_CASE(AddPP) x = arithmetic<Kind::AddPP>(*step->a, *step->b); PLAN_NEXT();
             PLAN_CASE(AddPM) x = arithmetic<Kind::AddPM>(*step->a, *step->b); PLAN_NEXT();
             PLAN_CASE(AddMP) x = (0.0 - *step->a) + *step->b; PLAN_NEXT();
             PLAN_CASE(AddMM) x = (0.0 - *step->a) - *step->b; PLAN_NEXT();
             PLAN_CASE(Add3) x = addThree(*step); PLAN_NEXT();
             PLAN_CASE(Sum3) x = ((0.0 + *step->a) + *step->b) + *step->c; PLAN_NEXT();
+            PLAN_CASE(SumMinus) x = ((0.0 + *step->a) + *step->b) - *step->c; PLAN_NEXT();
             PLAN_CASE(Plus) x = arithmetic<Kind::Plus>(*step->a, *step->b); PLAN_NEXT();
             PLAN_CASE(Minus) x = arithmetic<Kind::Minus>(*step->a, *step->b); PLAN_NEXT();
             PLAN_CASE(Mult) x = foldMult(*step); PLAN_NEXT();
@@ -679,6 +797,9 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(MultiplyB) x = arithmetic<Kind::Multiply>(*step->a, x); PLAN_NEXT();
             PLAN_CASE(DivideB) x = arithmetic<Kind::Divide>(*step->a, x); PLAN_NEXT();
             PLAN_CASE(Mult3) x = multiplyThree(*step); PLAN_NEXT();
+            PLAN_CASE(Square) x = *step->a * *step->a; PLAN_NEXT();
+            PLAN_CASE(Sum3C) x = ((0.0 + *step->a) + *step->b) + x; PLAN_NEXT();
+            PLAN_CASE(SumMinusC) x = ((0.0 + *step->a) + *step->b) - x; PLAN_NEXT();
             PLAN_CASE(Pow) x = CallsOut ? std::pow(*step->a, *step->b) : 0.0; PLAN_NEXT();
             PLAN_CASE(Mod) x = CallsOut ? std::fmod(*step->a, *step->b) : 0.0; PLAN_NEXT();
             PLAN_CASE(Log) x = CallsOut ? std::log(*step->a) : 0.0; PLAN_NEXT();
@@ -686,6 +807,22 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(Function) x = CallsOut ? step->function(*step->a) : 0.0; PLAN_NEXT();
             PLAN_CASE(Sqrt) x = squareRoot(*step->a); PLAN_NEXT();
             PLAN_CASE(Abs) x = std::fabs(*step->a); PLAN_NEXT();
+            PLAN_CASE(FunctionA) x = CallsOut ? step->function(x) : 0.0; PLAN_NEXT();
+            PLAN_CASE(SinCos) {
+                SineAndCosine both = CallsOut ? sineAndCosine(*step->a) : SineAndCosine{};
+                step->partner->value = both.cosine;
+                x = both.sine;
+                PLAN_NEXT();
+            }
+            PLAN_CASE(CosSin) {
+                SineAndCosine both = CallsOut ? sineAndCosine(*step->a) : SineAndCosine{};
+                step->partner->value = both.sine;
+                x = both.cosine;
+                PLAN_NEXT();
+            }
+            PLAN_CASE(Held) x = step->value; PLAN_NEXT();
+            PLAN_CASE(SqrtA) x = squareRoot(x); PLAN_NEXT();
+            PLAN_CASE(AbsA) x = std::fabs(x); PLAN_NEXT();
             PLAN_CASE(Comp)
             PLAN_CASE(CompBinary) x = CallsOut ? compareChain(*step) : 0.0; PLAN_NEXT();
             PLAN_CASE(Less) x = *step->a < *step->b ? 1.0 : 0.0; PLAN_NEXT();
@@ -699,6 +836,8 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(Or) x = foldTruth(*step, true); PLAN_NEXT();
             PLAN_CASE(And2) x = truthOf(*step->a) && truthOf(*step->b) ? 1.0 : 0.0; PLAN_NEXT();
             PLAN_CASE(Or2) x = truthOf(*step->a) || truthOf(*step->b) ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(And2B) x = truthOf(*step->a) && truthOf(x) ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(Or2B) x = truthOf(*step->a) || truthOf(x) ? 1.0 : 0.0; PLAN_NEXT();
             PLAN_CASE(If) {
                 const double* chosen = choice(*step);
                 if (chosen == nullptr) {

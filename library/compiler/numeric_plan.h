@@ -17,13 +17,16 @@ struct ExprSlot;
 // One line per kind, by the operands it reads: a and b are the first two, o all of them.
 #define TARVENIX_PLAN_KINDS(X)                                                                     \
     X(Add)           /* the fold of opAdd from 0 over o, each added or subtracted by its sign */   \
-    X(Add1)          /* (0+a) or (0-a) by its sign: a unary sign */                                \
+    X(Add1)          /* (0+a): a unary plus */                                                     \
+    X(Negate)        /* (0-a): a unary minus */                                                    \
+    X(NegateA)       /* Negate of the last step's value */                                         \
     X(AddPP)         /* (0+a)+b */                                                                 \
     X(AddPM)         /* (0+a)-b */                                                                 \
     X(AddMP)         /* (0-a)+b */                                                                 \
     X(AddMM)         /* (0-a)-b */                                                                 \
     X(Add3)          /* the fold over three operands, the common a+b-c */                          \
     X(Sum3)          /* ((0+a)+b)+c: Add3 without a minus sign */                                  \
+    X(SumMinus)      /* ((0+a)+b)-c: Add3 with its one minus sign on c */                          \
     X(Plus)          /* a+b: AddPP where a or b is a constant that makes the 0+ exact */           \
     X(Minus)         /* a-b: AddPM where a is a constant other than -0 or b one other than +0 */   \
     X(Mult)          /* the fold of opMult over o: multiplied, or divided by its sign */           \
@@ -42,6 +45,9 @@ struct ExprSlot;
     X(MultiplyB)                                                                                   \
     X(DivideB)                                                                                     \
     X(Mult3)         /* the fold over three operands */                                            \
+    X(Square)        /* Multiply of an operand by itself: a*a */                                   \
+    X(Sum3C)         /* Sum3 and SumMinus with c the last step's value */                          \
+    X(SumMinusC)                                                                                   \
     X(Pow)           /* std::pow(a, b) */                                                          \
     X(Mod)           /* std::fmod(a, b) */                                                         \
     X(Log)           /* log a */                                                                   \
@@ -49,6 +55,12 @@ struct ExprSlot;
     X(Function)      /* function(a): the real functions but those below */                         \
     X(Sqrt)          /* the real functions that are one exact machine operation */                 \
     X(Abs)                                                                                         \
+    X(FunctionA)     /* Function, Sqrt and Abs of the last step's value */                         \
+    X(SqrtA)                                                                                       \
+    X(AbsA)                                                                                        \
+    X(SinCos)        /* sin a as its value and cos a as the value of its partner, a later step */  \
+    X(CosSin)        /* cos a as its value and sin a as its partner's */                           \
+    X(Held)          /* the value its partner has given it already */                              \
     X(Comp)          /* the chain of opComp over o, each sign on the operand to its right */       \
     X(CompBinary)    /* one comparison with a sign outside the six plain ones */                   \
     X(Less)          /* the six signs of one comparison, as compare() and the sign decide */       \
@@ -62,6 +74,8 @@ struct ExprSlot;
     X(Or)                                                                                          \
     X(And2)          /* the folds over a and b */                                                  \
     X(Or2)                                                                                         \
+    X(And2B)         /* the same with b the last step's value */                                   \
+    X(Or2B)                                                                                        \
     X(If)            /* the first value whose condition holds, else the default, else no number */ \
     X(IfElse)        /* if(a, b, default): one condition and a default */                          \
     X(Max)           /* the folds of builtinMax and builtinMin over o */                           \
@@ -85,31 +99,44 @@ struct ExprSlot;
 // the next calculation reads every input from its register again.
 class NumericPlan {
 public:
-    // The plan of a compiled slot, or null when the slot does not qualify.
-    static NumericPlan* build(ExprSlot& slot);
+    // Makes this the plan of a compiled slot, in the block of its last build when that is large
+    // enough and not more than twice the size needed; false when the slot does not qualify, the
+    // plan then unusable until it is built again.
+    bool build(ExprSlot& slot);
 
     NumericPlan() = default;
     NumericPlan(const NumericPlan&) = delete;  // the steps point into the plan's own block
     NumericPlan& operator=(const NumericPlan&) = delete;
 
     // Sets variable var (an index of the slot's variable records) in its register and in the
-    // plan; false, having changed nothing, for an index the slot does not have and for a
-    // register that owns a text, which the general road frees.
+    // plan; false, having changed nothing, for an index the slot does not have and while the
+    // setters are closed, which the general road serves.
     bool setReal(int32_t var, double value) {
-        const Input* input = settable(var);
-        if (input == nullptr) return false;
-        input->reg->setReal(value);
-        *input->value = value;
+        if (!settable(var)) return false;
+        Input& input = inputs_[static_cast<uint32_t>(var)];
+        // Open setters find no owned text; one that came unseen is the general road's to free.
+        // The test also lets the compiler leave out the free of setReal.
+        if (input.reg->ownsText()) [[unlikely]] return false;
+        input.reg->setReal(value);
+        input.value = value;
         return true;
     }
     bool setInteger(int32_t var, int32_t value) {
-        const Input* input = settable(var);
-        if (input == nullptr) return false;
-        input->reg->setInteger(value);
-        *input->value = value;
+        if (!settable(var)) return false;
+        Input& input = inputs_[static_cast<uint32_t>(var)];
+        // Open setters find no owned text; one that came unseen is the general road's to free.
+        // The test also lets the compiler leave out the free of setInteger.
+        if (input.reg->ownsText()) [[unlikely]] return false;
+        input.reg->setInteger(value);
+        input.value = value;
         return true;
     }
-    void inputsChanged() { runner_ = &reloadAndRun; }
+    // Closes the setters too, as the register may now own a text: the next calculation that
+    // finds every input a number opens them again.
+    void inputsChanged() {
+        runner_ = &reloadAndRun;
+        settableCount_ = 0;
+    }
 
     // The result as asReal reads it, or NaN, having changed nothing outside the plan, when the
     // pseudocode has to run: an input variable holds no number, the result would be empty (an
@@ -161,20 +188,17 @@ private:
         const double* c = nullptr;        // the third: the default of IfElse
         const Operand* operands = nullptr;     // all of them, in operands_
         double (*function)(double) = nullptr;  // Function
+        const Step* partner = nullptr;         // SinCos and CosSin: the step of the other value
     };
     // The register of a variable record and the value the steps read it as.
     struct Input {
         Datum* reg;
-        double* value;
+        mutable double value;
     };
     class Builder;
 
-    // The input of variable record var when the setters may write it, else null.
-    const Input* settable(int32_t var) const {
-        if (static_cast<uint32_t>(var) >= variableCount_) return nullptr;
-        const Input* input = &inputs_[static_cast<uint32_t>(var)];
-        return input->reg->ownsText() ? nullptr : input;
-    }
+    // Whether the setters may write the input of variable record var.
+    bool settable(int32_t var) const { return static_cast<uint32_t>(var) < settableCount_; }
 
     // Every runner ends in deliver, with the result or kNoNumber.
     using Runner = int32_t (*)(const NumericPlan& plan, double* output, int32_t id,
@@ -205,14 +229,20 @@ private:
     // have changed other than through the setters, else stepRunner_.
     mutable Runner runner_ = &reloadAndRun;
     Runner stepRunner_ = nullptr;  // runSteps, or runOne for a plan of one arithmetic step
+    // The setters are open, settableCount_ being variableCount_, only while no input register
+    // owns a text: inputsChanged closes them (0), and a calculation that has read every input
+    // as a number opens them again.
+    mutable uint32_t settableCount_ = 0;
     uint32_t variableCount_ = 0;
     Input* inputs_ = nullptr;    // by variable record
     Step* steps_ = nullptr;      // ending in one of kind End or EndOnLast
 
     // One block holds the values, steps, operands and inputs, each part sized once by the build
-    // from the slot's counts, so that pointers into it stay valid and a build allocates twice.
+    // from the slot's counts, so that pointers into it stay valid; a build allocates a block
+    // only when the one it has does not serve.
     std::unique_ptr<std::byte[]> storage_;
-    double* values_ = nullptr;   // by register number: constants and inputs
+    std::size_t storageBytes_ = 0;
+    double* values_ = nullptr;   // by register number: the numeric constants
     Operand* operands_ = nullptr;
     int32_t stepCount_ = 0;
     int32_t operandCount_ = 0;

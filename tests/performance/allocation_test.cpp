@@ -185,6 +185,19 @@ TEST_F(AllocationTest, NumberAsTextAllocatesOnlyItsText) {
     EXPECT_EQ(sizes, std::vector<std::size_t>{std::strlen("6.5") + 1});
 }
 
+// A numeric formula compiled again into its slot takes the blocks the slot kept, the numeric
+// plan and its block included, and allocates nothing.
+TEST_F(AllocationTest, RecompileAllocatesNothing) {
+    const char* formulas[] = {"x+1", "x*y+3*x-y/2", "if(x<y, x*2, y*3)+1", "sqrt(x*x+y*y+z*z)",
+                              "max(x,y)-min(y,z)", "sin(x)^2+cos(x)^2"};
+    for (const char* formula : formulas) {
+        compile(formula);
+        std::vector<std::size_t> sizes =
+            allocationsOf([&] { ASSERT_EQ(FC_Compile(0, formula), FC_OK); });
+        EXPECT_TRUE(sizes.empty()) << formula << ": " << sizes.size() << " allocations";
+    }
+}
+
 // FC_CalcString puts the text buffer back to its first size: a buffer that grew for a long text
 // gets a fresh block of 4004 characters (with its count and terminating zero) once, and from then
 // on its block is reused.

@@ -140,6 +140,15 @@ TEST_F(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
         "z-if(x, y, z)", "max(x, y)*2", "min(x, y, z)/y", "(x<y)+z", "abs(x)-y", "sqrt(x)/y",
         "mod(x, y)+z", "log(x, y)*z", "-x*y+z", "(x, y)*z", "x/(y*z)/(x+y)", "(x*y+z)*(x-z)",
         "if(x, y)+z", "((x+1)*2-3)/4+5", "x*z+x", "x+x*z", "x*z-(z*0)", "x*z-(y-y)",
+        // An operand multiplied by itself, alone and among other steps, and the functions and
+        // the sum of three that read the step just before.
+        "x*x", "x*x+y", "y-x*x", "-x*x", "(x+y)*z*z", "sqrt(x-y)", "abs(x*y)", "exp(x-y)",
+        "sin(x*y)+1", "x+y+z*z", "x+y+abs(z)", "1+x+sqrt(y)", "x+y*z+z", "sqrt(abs(x))",
+        "abs(sqrt(x))", "exp(sin(x))", "arctg(x/y)*z", "abs(x)+abs(y)", "sqrt(x)*sqrt(y)",
+        // Sums of three by their signs, the last term the step just before or not.
+        "x+y-2", "x+y-z*2", "x*y+z-x/y", "-x+y-z*2", "x-y-z*2", "0+x-y", "x+0-y", "x+y-0",
+        // Unary signs and the logical operators of two, on the step just before or not.
+        "-sqrt(x)", "-(x+y)*z", "+(x*y)", "x and y<z", "x or y*z", "x<y and z", "x>y or z",
     };
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : formulas) {
@@ -342,6 +351,103 @@ TEST_F(NumericPlanTest, EverySlotIdTakesThePlan) {
     EXPECT_EQ(FC_CalcNumber(0, &number), FC_NO_ENGINE);
     ASSERT_EQ(FC_Start(), FC_OK);
     EXPECT_EQ(FC_CalcNumber(0, &number), FC_BAD_EXPR_ID) << "a new engine knows no slot of the old";
+}
+
+// A sine and a cosine of the same operand, which the plan may compute in one call, give what
+// the two calls of the pseudocode give: over arguments of every size, huge and tiny ones, those
+// near the multiples of pi/2 and random bit patterns, for pairs in either order, of an input or
+// of a step, with other sines and cosines around them.
+TEST_F(NumericPlanTest, ASineAndACosineOfOneOperandGiveWhatThePseudocodeGives) {
+    const char* formulas[] = {
+        "sin(x)^2+cos(x)^2", "sin(x)*cos(x)", "cos(x)-sin(x)", "sin(x*y)+cos(x*y)",
+        "cos(x)+sin(y)+sin(x)", "sin(x)+sin(x)+cos(x)", "cos(x)/cos(x)-sin(y)*sin(x)",
+        "sin(x)+cos(y)", "cos(x+y)*2+sin(x+y)", "sin(2.5)+cos(x)+cos(2.5)",
+    };
+    std::vector<Input> inputs = specialInputs();
+    std::mt19937_64 random(20260101);
+    std::uniform_real_distribution<double> near(-1e-3, 1e-3);
+    for (int k = -64; k <= 64; ++k) inputs.push_back({k * 1.5707963267948966 + near(random), false});
+    for (int e = -1074; e <= 1023; e += 7) {
+        inputs.push_back({std::ldexp(1.0 + near(random), e), false});
+        inputs.push_back({-std::ldexp(1.0 + near(random), e), false});
+    }
+    std::uniform_real_distribution<double> band(0.8, 2.5);
+    for (int i = 0; i < 300; ++i) inputs.push_back({band(random), false});
+    for (int i = 0; i < 300; ++i) {
+        uint64_t bits = random();
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        inputs.push_back({x, false});
+    }
+    for (double x : {0x1p-27, 0x1p-26, -0x1.fffffffffffffp-27, 0.855469, 2.426265, 1e22, 1e300,
+                     0x1p1023, 105414350.0, 6381956970095103.0 * 0x1p797}) {
+        inputs.push_back({x, false});
+    }
+    for (const char* formula : formulas) {
+        ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+        ASSERT_NE(slot().plan, nullptr) << formula;
+        expectSameEverywhere(formula, inputs);
+        if (HasFailure()) return;
+    }
+}
+
+// A slot compiled again builds its plan into the plan it had, whose block serves when it is
+// large enough: every plan, after a shorter or a longer one, a formula without a plan or a
+// failed compile, gives what the pseudocode gives, in a slot the quick tables know and in one
+// beyond them.
+TEST_F(NumericPlanTest, APlanBuiltAgainInTheSameSlotGivesWhatThePseudocodeGives) {
+    const char* const formulas[] = {
+        "x+1",
+        "((x+1)*(y-2)+(z*3-x/4))*((y+5)/(z+6)-(x-7)*(y+8))+(x*y-z)/(x+y+z+9)",
+        "x*y-z",
+        "\"a\" & x",
+        "sin(x)^2+cos(x)^2",
+        "2x",  // a syntax error: the slot keeps the plan of the formula before
+        "max(x,y)-min(y,z)",
+        "if(x<y, x*2, y*3)+1",
+        "if(x<y, x*2, y*3)+1",
+        "x",
+        "sqrt(x*x+y*y+z*z)",
+    };
+    std::vector<Input> inputs = specialInputs();
+    for (int32_t id : {3, 2000}) {
+        id_ = id;
+        for (const char* formula : formulas) {
+            FC_Compile(id_, formula);
+            if (std::strchr(formula, '"') != nullptr) {
+                EXPECT_EQ(slot().plan, nullptr) << formula;
+                continue;
+            }
+            EXPECT_NE(slot().plan, nullptr) << formula;
+            expectSameEverywhere(std::string(formula) + " in slot " + std::to_string(id), inputs);
+        }
+    }
+}
+
+// The setters write the registers without freeing a text while no input holds one: an input
+// that got an owned text (a failed compile makes the register copy the text it borrowed) is
+// set through the general road, which frees it, until a calculation has found every input a
+// number again. The sanitizers see a text that is not freed.
+TEST_F(NumericPlanTest, ATextOnAnInputIsFreedByTheNextSetter) {
+    ASSERT_EQ(FC_Compile(0, "x*2+y"), FC_OK);
+    ASSERT_NE(slot().plan, nullptr);
+    int32_t x = FC_GetVarID(0, "x");
+    int32_t y = FC_GetVarID(0, "y");
+    for (int round = 0; round < 3; ++round) {
+        FC_SetVarNumber(0, y, 1.5 + round);
+        expectSameAsPseudocode("x never set");
+        const std::string text = std::to_string(round) + ".5";
+        ASSERT_EQ(FC_SetVarString(0, x, text.c_str()), FC_OK);
+        expectSameAsPseudocode("x set to a text");
+        ASSERT_EQ(FC_Compile(0, "2x"), FC_COMPILE_FAILED);
+        ASSERT_TRUE(slot().registers[slot().variables.at(x).value.asInteger()].ownsText());
+        expectSameAsPseudocode("x owns its text");
+        FC_SetVarNumber(0, x, 0.25 * round);
+        FC_SetVarInteger(0, y, round);
+        expectSameAsPseudocode("x and y set to numbers again");
+        FC_SetVarNumber(0, x, -1.0);
+        expectSameAsPseudocode("x set once more");
+    }
 }
 
 // Random formulas over every numeric operator and function, against the pseudocode. Written by
