@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,11 +37,23 @@ const char kUnknownTerm[] = "Unknown term '%s'";
 const char kConGroup[] = "*Con";
 const char kFormatFunction[] = "format";
 
+constexpr int32_t kMaskWidth = 64;
+
+// The text of a sign token, and the signs that may stand there: what a search needs besides
+// the index to look a sign up. The context holds the tokens the index was built over.
+struct SignLookup {
+    const ParserContext& context;
+    const Registry& registry;
+    const char* textAt(int32_t t) const { return context.source + context.tokens->data()[t].start; }
+};
+
 // The depth-0 signs of one token list, indexed once so that no range is searched twice. For
-// every token it records which sign of each group findSign would report there, and it links
-// the tokens that can be found (signs of a group and commas) at equal bracket depth. Searching
-// from seg then walks only the candidates that findSign, started at seg, compares at depth 0:
-// findSign's depth at token u counted from seg is exactly depth(u) - depth(seg).
+// every token it records the groups with a sign there, and it links the tokens that can be
+// found (signs of a group and commas) at equal bracket depth. Searching from seg then walks only
+// the candidates that findSign, started at seg, compares at depth 0: findSign's depth at token u
+// counted from seg is exactly depth(u) - depth(seg). Which sign of a group findSign would report
+// is kept for a token whose signs are all of one group, and looked up for any other. A parse
+// of templates within templates holds one index per level, so it keeps few members.
 class SignIndex {
   public:
     SignIndex(const TokenList& tokens, const char* source, const Registry& registry,
@@ -51,44 +64,60 @@ class SignIndex {
     // The first candidate at or after t at the depth of t; the token count when there is none.
     int32_t firstFrom(int32_t t) const { return candidate(t) ? t : next_[t]; }
     int32_t nextAfter(int32_t t) const { return next_[t]; }
-    // The index within group g of the sign findSign meets first at token t, or -1.
-    int signAt(int32_t t, int32_t g) const { return signs_[index(t, g)]; }
+    // The first candidate of seg..end-1 at the depth of seg with a sign of group g, or end; sign
+    // becomes the index within the group of the sign findSign meets first there. Of two signs
+    // at one token the one listed first counts: "<=" before "<".
+    int32_t findGroupSign(int32_t seg, int32_t end, int32_t g, int& sign,
+                          const SignLookup& lookup) const {
+        if (g >= kMaskWidth) return findBeyondMask(seg, end, g, sign, lookup);
+        uint64_t bit = uint64_t{1} << g;
+        for (int32_t t = firstFrom(seg); t < end; t = nextAfter(t)) {
+            if ((groups_[t] & bit) == 0) continue;
+            int8_t sole = flags_[count_ + t];
+            sign = sole >= 0 ? sole : findSignAt(lookup.textAt(t), g, lookup.registry);
+            return t;
+        }
+        return end;
+    }
     bool commaAt(int32_t t) const { return (flags_[t] & kComma) != 0; }
     // Whether the token has a sign of some group or is a comma.
     bool candidate(int32_t t) const { return (flags_[t] & kCandidate) != 0; }
     // Bit g set when some token of first..end-1 at the depth of first has a sign of group g;
     // every bit set for a group past the width of the mask, which is then always tried.
     uint64_t groupsIn(int32_t first, int32_t end) const {
-        uint64_t mask = beyondMask_;
+        uint64_t mask = beyondMask_ ? ~uint64_t{0} : 0;
         for (int32_t t = firstFrom(first); t < end; t = nextAfter(t)) mask |= groups_[t];
         return mask;
     }
 
   private:
-    std::size_t index(int32_t t, int32_t g) const {
-        return static_cast<std::size_t>(t) * static_cast<std::size_t>(groupCount_) +
-               static_cast<std::size_t>(g);
-    }
     static constexpr int8_t kComma = 1;
     static constexpr int8_t kCandidate = 2;
-    void markSigns(const TokenList& tokens, const char* source, const Registry& registry);
-    void markSign(int32_t t, const SignEntry& sign);
-    void linkLevels(const TokenList& tokens, const char* source);
+    static constexpr int8_t kOpens = 4;   // the token's bracket step is +1
+    static constexpr int8_t kCloses = 8;  // or -1
+    // The bracket depths before the tokens lie in low..high.
+    struct DepthRange {
+        int32_t low = 0;
+        int32_t high = 0;
+    };
+    DepthRange markSigns(const Token* tokens, const char* source, const Registry& registry);
+    int8_t markSign(const char* text, const Registry& registry, std::span<const SignEntry> empty,
+                    uint64_t& groups, int8_t& soleSign);
+    static TARVENIX_OUT_OF_LINE int findSignAt(const char* text, int32_t g,
+                                               const Registry& registry);
+    TARVENIX_OUT_OF_LINE int32_t findBeyondMask(int32_t seg, int32_t end, int32_t g, int& sign,
+                                                const SignLookup& lookup) const;
+    void linkLevels(DepthRange depths);
 
     int32_t count_;
-    int32_t groupCount_;
-    // One block for the signs of every token and group, then one flag byte per token; and one
-    // for the links, then the scratch of linkLevels: a compile allocates little.
-    int8_t* signs_ = nullptr;
+    bool beyondMask_ = false;  // some group lies past the width of the mask
+    // Two bytes per token, its flags and then, for a sign token whose signs are all of one
+    // group, that sign, else -1; the links, then the scratch of linkLevels; by sign token, the
+    // groups with a sign there: a compile allocates little.
     int8_t* flags_ = nullptr;
     int32_t* next_ = nullptr;
-    uint64_t* groups_ = nullptr;  // by token, the groups with a sign there
-    uint64_t beyondMask_ = 0;
+    uint64_t* groups_ = nullptr;
 };
-
-constexpr int32_t kMaskWidth = 64;
-
-uint64_t groupBit(int32_t g) { return g < kMaskWidth ? uint64_t{1} << g : 0; }
 
 // The first group from g on whose bit is set; past the mask's width every group counts.
 int32_t nextGroup(uint64_t present, int32_t g) {
@@ -99,33 +128,25 @@ int32_t nextGroup(uint64_t present, int32_t g) {
 
 SignIndex::SignIndex(const TokenList& tokens, const char* source, const Registry& registry,
                      SignIndexStorage& storage)
-    : count_(tokens.count()), groupCount_(registry.groups.count()) {
-    // Only what is read is set: the flags and signs of every token (the signs in one pass, which
-    // costs less than one per sign token), the groups of the sign tokens (no other token is a
-    // candidate), and linkLevels writes the words it reads.
+    : count_(tokens.count()), beyondMask_(registry.groups.count() > kMaskWidth) {
+    // Only what is read is set: the flags of every token, the signs and groups of the sign
+    // tokens (no other token is a candidate), and linkLevels writes the words it reads.
     std::size_t count = static_cast<std::size_t>(count_);
-    std::size_t signCount = index(count_, 0);
-    if (storage.bytes.size() < signCount + count) storage.bytes.resize(signCount + count);
-    signs_ = storage.bytes.data();
-    flags_ = signs_ + signCount;
-    if (count > 0) {
-        std::memset(signs_, 0xFF, signCount);  // every sign -1
-        std::memset(flags_, 0, count);
-    }
-    // next, then depth (count + 1) and latest (2 count + 1) for linkLevels
+    if (storage.bytes.size() < 2 * count) storage.bytes.resize(2 * count);
+    flags_ = storage.bytes.data();
+    // next, then up to count + 1 words of scratch for linkLevels
     if (storage.words.size() < 4 * count + 2) storage.words.resize(4 * count + 2);
     next_ = storage.words.data();
     if (storage.groups.size() < count) storage.groups.resize(count);
     groups_ = storage.groups.data();
-    if (groupCount_ > kMaskWidth) beyondMask_ = ~uint64_t{0};
-    markSigns(tokens, source, registry);
-    linkLevels(tokens, source);
+    linkLevels(markSigns(tokens.data(), source, registry));
 }
 
 // The comparison of findSign with letter case ignored: the text begins with the sign, which
-// may reach past the token's own end.
+// may reach past the token's own end. The sign is one of those starting with the text's first
+// byte, so the comparison starts at the second.
 bool beginsWithSign(const char* text, const SignEntry& sign) {
-    for (int32_t i = 0; i < sign.length; ++i) {
+    for (int32_t i = 1; i < sign.length; ++i) {
         unsigned char a = static_cast<unsigned char>(text[i]);
         unsigned char b = static_cast<unsigned char>(sign.text[i]);
         if (foldSignByte(a) != foldSignByte(b)) return false;
@@ -133,44 +154,103 @@ bool beginsWithSign(const char* text, const SignEntry& sign) {
     return true;
 }
 
-// Of the group's signs the first in its table that the source at the token begins with counts,
-// as findSign would find it. So only the signs beginning with the token's first byte, and the
-// empty signs, can count.
-void SignIndex::markSigns(const TokenList& tokens, const char* source, const Registry& registry) {
-    for (int32_t t = 0; t < count_; ++t) {
-        const Token& token = tokens.data()[t];
-        if (token.kind != kSignToken) continue;
-        const char* text = source + token.start;
-        groups_[t] = 0;
-        unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
-        for (const SignEntry& sign : registry.signsStartingWith(first)) {
-            if (beginsWithSign(text, sign)) markSign(t, sign);
+// The flags, signs and groups of every token, and the depths they reach.
+SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* source,
+                                           const Registry& registry) {
+    // Locals: a store of a flag byte could alias every member.
+    int32_t count = count_;
+    int8_t* flagsOf = flags_;
+    int8_t* soleOf = flags_ + count;
+    uint64_t* groupsOf = groups_;
+    int32_t* depthOf = next_;  // the depth before each token, until linkLevels links it
+    std::span<const SignEntry> empty = registry.emptySigns();
+    int32_t depth = 0;
+    DepthRange depths;
+    for (int32_t t = 0; t < count; ++t) {
+        depthOf[t] = depth;
+        const Token& token = tokens[t];
+        if (token.kind != kSignToken) {
+            flagsOf[t] = 0;
+            continue;
         }
-        for (const SignEntry& sign : registry.emptySigns()) markSign(t, sign);
-        if (text[0] == ',') flags_[t] |= kComma | kCandidate;
+        int8_t flags = markSign(source + token.start, registry, empty, groupsOf[t], soleOf[t]);
+        int step = bracketStep(token, source);
+        if (step != 0) flags = static_cast<int8_t>(flags | (step > 0 ? kOpens : kCloses));
+        flagsOf[t] = flags;
+        if ((flags & kOpens) != 0) depths.high = std::max(depths.high, ++depth);
+        if ((flags & kCloses) != 0) depths.low = std::min(depths.low, --depth);
     }
+    return depths;
 }
 
-void SignIndex::markSign(int32_t t, const SignEntry& sign) {
-    int8_t& known = signs_[index(t, sign.group)];
-    if (known < 0 || sign.index < known) known = static_cast<int8_t>(sign.index);
-    flags_[t] |= kCandidate;
-    groups_[t] |= groupBit(sign.group);
+// Only the signs beginning with the token's first byte, and the empty signs, can be found at
+// a sign token. Returns its flags but the bracket's; sets its groups and its sole sign.
+int8_t SignIndex::markSign(const char* text, const Registry& registry,
+                           std::span<const SignEntry> empty, uint64_t& groupsOf, int8_t& soleSign) {
+    uint64_t groups = 0;
+    bool any = false;
+    int32_t soleGroup = -1;  // the group of every sign found so far, or -2 for several
+    int sole = -1;
+    auto note = [&](const SignEntry& sign) {
+        any = true;
+        if (sign.group >= kMaskWidth) return;  // outside the mask: always looked up
+        groups |= uint64_t{1} << sign.group;
+        if (soleGroup == -1 || (soleGroup == sign.group && sign.index < sole)) {
+            soleGroup = sign.group;
+            sole = sign.index;
+        } else if (soleGroup != sign.group) {
+            soleGroup = -2;
+        }
+    };
+    unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
+    for (const SignEntry& sign : registry.signsStartingWith(first)) {
+        if (beginsWithSign(text, sign)) note(sign);
+    }
+    for (const SignEntry& sign : empty) note(sign);
+    groupsOf = groups;
+    soleSign = static_cast<int8_t>(soleGroup >= 0 ? sole : -1);
+    int flags = any ? kCandidate : 0;
+    if (text[0] == ',') flags |= kComma | kCandidate;
+    return static_cast<int8_t>(flags);
 }
 
-void SignIndex::linkLevels(const TokenList& tokens, const char* source) {
-    // Depths before each token lie in -count..count; latest[d + count] is the nearest
-    // candidate to the right at depth d.
-    int32_t* depth = next_ + count_;
-    int32_t* latest = depth + count_ + 1;
-    std::fill(latest, latest + 2 * count_ + 1, count_);
-    depth[0] = 0;
-    const Token* token = tokens.data();
-    for (int32_t t = 0; t < count_; ++t) depth[t + 1] = depth[t] + bracketStep(token[t], source);
-    for (int32_t t = count_ - 1; t >= 0; --t) {
-        int32_t& nearest = latest[static_cast<std::size_t>(depth[t] + count_)];
-        next_[t] = nearest;
-        if (candidate(t)) nearest = t;
+// Of the group's signs the first in its table that the text begins with counts, as findSign
+// would find it.
+int SignIndex::findSignAt(const char* text, int32_t g, const Registry& registry) {
+    int found = -1;
+    unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
+    for (const SignEntry& sign : registry.signsStartingWith(first)) {
+        if (sign.group != g || (found >= 0 && sign.index >= found)) continue;
+        if (beginsWithSign(text, sign)) found = sign.index;
+    }
+    for (const SignEntry& sign : registry.emptySigns()) {
+        if (sign.group == g && (found < 0 || sign.index < found)) found = sign.index;
+    }
+    return found;
+}
+
+// A group past the mask's width is searched at every candidate.
+int32_t SignIndex::findBeyondMask(int32_t seg, int32_t end, int32_t g, int& sign,
+                                  const SignLookup& lookup) const {
+    for (int32_t t = firstFrom(seg); t < end; t = nextAfter(t)) {
+        sign = findSignAt(lookup.textAt(t), g, lookup.registry);
+        if (sign >= 0) return t;
+    }
+    return end;
+}
+
+// From the last token back, each token's depth gives way to the nearest candidate to its right
+// at that depth: nearest[d - depths.low] holds that of depth d.
+void SignIndex::linkLevels(DepthRange depths) {
+    int32_t count = count_;
+    const int8_t* flagsOf = flags_;
+    int32_t* next = next_;
+    int32_t* nearest = next + count - depths.low;
+    std::fill(nearest + depths.low, nearest + depths.high + 1, count);
+    for (int32_t t = count - 1; t >= 0; --t) {
+        int32_t& latest = nearest[next[t]];
+        next[t] = latest;
+        if ((flagsOf[t] & kCandidate) != 0) latest = t;
     }
 }
 
@@ -191,10 +271,9 @@ class NestingGuard {
 
 class Parser {
   public:
-    Parser(ParserContext& context, const Registry& registry, const SignIndex& index)
-        : context_(context), registry_(registry), index_(&index) {
-        std::memset(codeSymbols_, 0xFF, sizeof codeSymbols_);  // every entry -1
-    }
+    Parser(ParserContext& context, const Registry& registry, const SignIndex& index,
+           SignIndexStorage& storage)
+        : context_(context), registry_(registry), index_(&index), storage_(storage) {}
 
     int32_t parseRange(int32_t first, int32_t end, int32_t g, CallNode* before);
 
@@ -211,10 +290,16 @@ class Parser {
     TARVENIX_OUT_OF_LINE int32_t firstGroup(int32_t first, int32_t end, int32_t g) const {
         return nextGroup(index_->groupsIn(first, end), g);
     }
-    int32_t findGroupSign(int32_t seg, int32_t end, int32_t g, int& sign) const;
     TARVENIX_OUT_OF_LINE void checkSign(const OperatorGroup& group, const CallNode* node,
                                         int32_t seg, int32_t pos, int32_t end) const;
-    TARVENIX_OUT_OF_LINE int32_t operatorCode(int32_t g, int sign);
+    // The most common sign, between two terms of a binary group that chains, which checkSign
+    // would let pass.
+    static bool plainBinary(const OperatorGroup& group, int32_t seg, int32_t pos, int32_t end) {
+        constexpr uint16_t kBoth = OperatorGroup::kBinary | OperatorGroup::kChainable;
+        return seg < pos && pos < end - 1 && (group.flags & kBoth) == kBoth;
+    }
+    TARVENIX_OUT_OF_LINE int32_t operatorCode(const OperatorGroup& group, int32_t g, int sign);
+    int32_t newOperatorCode(const char* text, int32_t g, int sign, int32_t code);
     TARVENIX_OUT_OF_LINE int32_t parseTerm(int32_t first, int32_t end, CallNode* before);
     int32_t parseCall(int32_t first, int32_t end, CallNode* before);
     int32_t findComma(int32_t h, int32_t end) const;
@@ -226,12 +311,13 @@ class Parser {
     CError termError(int32_t first, int32_t end) const;
     int32_t parseTemplate(const char* text, CallNode* before);
     int32_t parsePiece(const char* begin, const char* stop, CallNode* node);
-    int32_t parseSubtext(const char* text, CallNode* before);
+    int32_t parseSubtext(SubtextStorage& level, CallNode* before);
+    TARVENIX_OUT_OF_LINE SubtextStorage& subtextLevel();
 
     CallNode* openNode(Builtin callback, CallNode* before);
     int32_t closeNode(CallNode* node);
-    Builtin conCallback() const;
-    Builtin formatCallback() const;
+    Builtin conCallback();
+    Builtin formatCallback();
     const Token& token(int32_t t) const { return context_.tokens->at(t); }
     String tokenTextAt(int32_t t) const {
         return tarvenix::tokenTextAt(*context_.tokens, context_.source, t);
@@ -247,14 +333,29 @@ class Parser {
     ParserContext& context_;
     const Registry& registry_;
     const SignIndex* index_;
+    SignLookup lookup_{context_, registry_};
+    SignIndexStorage& storage_;
     int32_t nesting_ = 0;
-    // The symbol of each group's signs once the parse has one, for the first groups.
+    int32_t subtexts_ = 0;  // the template expressions being parsed, one inside the other
+    // The symbol of each group's signs once the parse has one, for the first groups: sign s of
+    // group g has one when bit s of codeKnown_[g] is set, and shares it with another sign when
+    // bit s of codeShared_[g] is; the signs of later groups may share any symbol.
     static constexpr int32_t kCodeGroups = 16;
+    static_assert(OperatorGroup::kMaxTokens <= 8, "a byte holds the known signs of a group");
+    uint8_t codeKnown_[kCodeGroups] = {};
+    uint8_t codeShared_[kCodeGroups] = {};
+    bool uncachedCodes_ = false;  // a sign of a later group has set a code
     int32_t codeSymbols_[kCodeGroups][OperatorGroup::kMaxTokens];
+    // The callbacks of templates, found once a parse needs them.
+    Builtin conCallback_ = nullptr;
+    Builtin formatCallback_ = nullptr;
+    bool conFound_ = false;
+    bool formatFound_ = false;
 };
 
-// Gives the context a template expression's tokens for the life of the scope; the formula's
-// token list, source and index come back on every path, exceptions included.
+// Gives the context a template expression's tokens for the life of the scope, and makes the
+// next level of template expressions the current one; the formula's token list, source, index
+// and level come back on every path, exceptions included.
 class SubtextScope {
   public:
     SubtextScope(Parser& parser, TokenList& tokens, const char* text)
@@ -264,11 +365,13 @@ class SubtextScope {
           index_(parser.index_) {
         parser.context_.tokens = &tokens;
         parser.context_.source = text;
+        ++parser.subtexts_;
     }
     ~SubtextScope() {
         parser_.context_.tokens = tokens_;
         parser_.context_.source = source_;
         parser_.index_ = index_;
+        --parser_.subtexts_;
     }
     SubtextScope(const SubtextScope&) = delete;
     SubtextScope& operator=(const SubtextScope&) = delete;
@@ -299,7 +402,7 @@ CallNode* Parser::parseGroup(int32_t first, int32_t end, int32_t g, CallNode* be
     CallNode* node = nullptr;
     for (int32_t seg = first; seg < end;) {
         int sign = -1;
-        int32_t pos = findGroupSign(seg, end, g, sign);
+        int32_t pos = index_->findGroupSign(seg, end, g, sign, lookup_);
         if (pos == end) {
             if (node != nullptr) {
                 context_.addOperand(node, loneTerm(seg, end) ? parseToken(seg, node)
@@ -307,25 +410,16 @@ CallNode* Parser::parseGroup(int32_t first, int32_t end, int32_t g, CallNode* be
             }
             break;
         }
-        checkSign(group, node, seg, pos, end);
+        if (!plainBinary(group, seg, pos, end)) checkSign(group, node, seg, pos, end);
         if (node == nullptr) node = openNode(group.callback, before);
         if (seg < pos) {
             context_.addOperand(node, loneTerm(seg, pos) ? parseToken(seg, node)
                                                          : parseRange(seg, pos, g + 1, node));
         }
-        if (group.tokenCount > 1) context_.addOperand(node, operatorCode(g, sign));
+        if (group.tokenCount > 1) context_.addOperand(node, operatorCode(group, g, sign));
         seg = pos + 1;
     }
     return node;
-}
-
-// Of two signs at one token the one listed first counts: "<=" before "<".
-int32_t Parser::findGroupSign(int32_t seg, int32_t end, int32_t g, int& sign) const {
-    for (int32_t t = index_->firstFrom(seg); t < end; t = index_->nextAfter(t)) {
-        sign = index_->signAt(t, g);
-        if (sign >= 0) return t;
-    }
-    return end;
 }
 
 void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t seg, int32_t pos,
@@ -348,15 +442,36 @@ void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t
 
 // Named by the sign as registered, so "OR" and "or" share the symbol of the code. Signs of two
 // groups may share a symbol too, whose value is then the code set last: a known symbol is
-// given its code again.
-int32_t Parser::operatorCode(int32_t g, int sign) {
+// given its code again when another sign may have set it since. Only this function sets the
+// symbols of codes.
+int32_t Parser::operatorCode(const OperatorGroup& group, int32_t g, int sign) {
     int32_t code = g * 100 + sign;
-    const char* text = registry_.groups.at(g).tokens[sign];
-    if (g >= kCodeGroups) return context_.addOperatorCode(text, code);
-    int32_t& known = codeSymbols_[g][sign];
-    if (known >= 0) return context_.setOperatorCode(known, code);
-    known = context_.addOperatorCode(text, code);
-    return known;
+    const char* text = group.tokens[sign];
+    if (g >= kCodeGroups) {
+        uncachedCodes_ = true;
+        return context_.addOperatorCode(text, code);
+    }
+    uint8_t bit = static_cast<uint8_t>(1u << sign);
+    if ((codeKnown_[g] & bit) == 0) return newOperatorCode(text, g, sign, code);
+    int32_t known = codeSymbols_[g][sign];
+    if (!uncachedCodes_ && (codeShared_[g] & bit) == 0) return known;  // it holds the code
+    return context_.setOperatorCode(known, code);
+}
+
+// A sign that finds the symbol of another sign's code shares it with every sign that has it.
+int32_t Parser::newOperatorCode(const char* text, int32_t g, int sign, int32_t code) {
+    int32_t symbols = context_.symbolCount();
+    int32_t symbol = context_.addOperatorCode(text, code);
+    codeSymbols_[g][sign] = symbol;
+    codeKnown_[g] |= static_cast<uint8_t>(1u << sign);
+    if (symbol - kSymbolBase >= symbols) return symbol;
+    for (int32_t h = 0; h < kCodeGroups; ++h) {
+        for (int s = 0; s < OperatorGroup::kMaxTokens; ++s) {
+            bool same = ((codeKnown_[h] >> s) & 1) != 0 && codeSymbols_[h][s] == symbol;
+            if (same) codeShared_[h] |= static_cast<uint8_t>(1u << s);
+        }
+    }
+    return symbol;
 }
 
 // term := call | "(" range ")" | name | literal | template
@@ -468,34 +583,37 @@ int32_t Parser::parseTemplate(const char* text, CallNode* before) {
     return closeNode(node);
 }
 
-// piece := expression | expression "%" format, the latter through the format function
+// piece := expression | expression "%" format, the latter through the format function. The
+// expression is copied into the storage of its level, where the format is then cut off.
 int32_t Parser::parsePiece(const char* begin, const char* stop, CallNode* node) {
-    String expression;
-    expression.copyFrom(begin, static_cast<int32_t>(stop - begin));
-    const char* percent = std::strchr(expression.text(), '%');
-    if (percent == nullptr) return parseSubtext(expression.text(), node);
+    SubtextStorage& level = subtextLevel();
+    level.text.assign(begin, stop);
+    char* percent = std::strchr(level.text.data(), '%');
+    if (percent == nullptr) return parseSubtext(level, node);
     CallNode* format = openNode(formatCallback(), node);
     context_.addOperand(format, context_.addTextLiteral(percent));
-    String value;
-    value.copyFrom(expression.text(), static_cast<int32_t>(percent - expression.text()));
-    context_.addOperand(format, parseSubtext(value.text(), format));
+    *percent = '\0';
+    context_.addOperand(format, parseSubtext(level, format));
     return closeNode(format);
 }
 
 // subtext := range over a template expression's own tokens, symbols shared with the formula
-int32_t Parser::parseSubtext(const char* text, CallNode* before) {
-    NestingGuard level(nesting_);
-    // On the heap: this frame recurs once per template level.
-    struct Subtext {
-        TokenList tokens;
-        SignIndexStorage storage;
-    };
-    auto sub = std::make_unique<Subtext>();
-    SubtextScope scope(*this, sub->tokens, text);
-    tokenize(sub->tokens, text, registry_);
-    SignIndex index(sub->tokens, text, registry_, sub->storage);
+int32_t Parser::parseSubtext(SubtextStorage& level, CallNode* before) {
+    NestingGuard nesting(nesting_);
+    SubtextScope scope(*this, level.tokens, level.text.c_str());
+    tokenize(level.tokens, level.text.c_str(), registry_);
+    SignIndex index(level.tokens, level.text.c_str(), registry_, level.signs);
     index_ = &index;
-    return parseRange(0, sub->tokens.count(), 0, before);
+    return parseRange(0, level.tokens.count(), 0, before);
+}
+
+// The storage of the next level of template expressions, kept with the formula's own from one
+// parse to the next; a level is made when a parse first reaches it.
+SubtextStorage& Parser::subtextLevel() {
+    std::vector<std::unique_ptr<SubtextStorage>>& levels = storage_.subtexts;
+    std::size_t k = static_cast<std::size_t>(subtexts_);
+    if (k >= levels.size()) levels.push_back(std::make_unique<SubtextStorage>());
+    return *levels[k];
 }
 
 CallNode* Parser::openNode(Builtin callback, CallNode* before) {
@@ -511,17 +629,44 @@ int32_t Parser::closeNode(CallNode* node) {
     return result;
 }
 
-// A null callback would end the pseudocode early, so a missing entry is a compile error.
-Builtin Parser::conCallback() const {
-    int32_t g = registry_.groups.find(kConGroup);
-    if (g < 0) throw CError(kUnknownFunction, kConGroup);
-    return registry_.groups.at(g).callback;
+// Whether two names are equal with letter case ignored as DynArray::find ignores it: a-z
+// folded to A-Z, nothing else.
+bool sameNameNoCase(const char* a, const char* b) {
+    auto fold = [](char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (*a != *b && fold(*a) != fold(*b)) return false;
+    }
+    return *a == *b;
 }
 
-Builtin Parser::formatCallback() const {
-    Builtin callback = registry_.findFunction(kFormatFunction);
-    if (callback == nullptr) throw CError(kUnknownFunction, kFormatFunction);
-    return callback;
+// The first group of that name, as DynArray::find finds it, or -1.
+int32_t findGroup(const DynArray<OperatorGroup>& groups, const char* name) {
+    for (int32_t g = 0; g < groups.count(); ++g) {
+        if (sameNameNoCase(groups.at(g).name.text(), name)) return g;
+    }
+    return -1;
+}
+
+// A null callback would end the pseudocode early, so a missing entry is a compile error.
+Builtin Parser::conCallback() {
+    if (!conFound_) {
+        int32_t g = findGroup(registry_.groups, kConGroup);
+        if (g < 0) throw CError(kUnknownFunction, kConGroup);
+        conCallback_ = registry_.groups.at(g).callback;
+        conFound_ = true;
+    }
+    return conCallback_;
+}
+
+Builtin Parser::formatCallback() {
+    if (!formatFound_) {
+        formatCallback_ = registry_.findFunction(kFormatFunction);
+        if (formatCallback_ == nullptr) throw CError(kUnknownFunction, kFormatFunction);
+        formatFound_ = true;
+    }
+    return formatCallback_;
 }
 
 bool Parser::isBracket(int32_t t, char bracket) const {
@@ -535,26 +680,48 @@ bool Parser::isAssignSign(int32_t t) const {
     return at.kind == kSignToken && text[0] == ':' && text[1] == '=';
 }
 
-// Discards the context however the parse ends.
+// A template expression's storage is kept for the next parse unless it grew beyond this many
+// tokens or characters, which only a template expression longer than any real one needs.
+constexpr std::size_t kKeptSubtextTokens = 256;
+
+void trimSubtexts(SignIndexStorage& storage) {
+    for (std::unique_ptr<SubtextStorage>& level : storage.subtexts) {
+        level->tokens.trim(kKeptSubtextTokens);
+        if (level->text.capacity() > kKeptSubtextTokens) std::string().swap(level->text);
+        SignIndexStorage& signs = level->signs;
+        if (signs.words.capacity() > 4 * kKeptSubtextTokens + 2) {
+            std::vector<int8_t>().swap(signs.bytes);
+            std::vector<int32_t>().swap(signs.words);
+            std::vector<uint64_t>().swap(signs.groups);
+        }
+    }
+}
+
+// Discards the context, and trims the storage of template expressions, however the parse ends.
 class DiscardScope {
   public:
-    explicit DiscardScope(ParserContext& context) : context_(context) {}
-    ~DiscardScope() { context_.discardContext(); }
+    DiscardScope(ParserContext& context, SignIndexStorage& storage)
+        : context_(context), storage_(storage) {}
+    ~DiscardScope() {
+        context_.discardContext();
+        trimSubtexts(storage_);
+    }
     DiscardScope(const DiscardScope&) = delete;
     DiscardScope& operator=(const DiscardScope&) = delete;
 
   private:
     ParserContext& context_;
+    SignIndexStorage& storage_;
 };
 
 }  // namespace
 
 void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& registry,
                       SignIndexStorage& storage) {
-    DiscardScope discard(context);
+    DiscardScope discard(context, storage);
     context.resetContext();
     SignIndex index(*context.tokens, context.source, registry, storage);
-    Parser parser(context, registry, index);
+    Parser parser(context, registry, index, storage);
     int32_t result = parser.parseRange(0, context.tokens->count(), 0, context.finalNode());
     context.addOperand(context.finalNode(), result);
     context.generate(slot);

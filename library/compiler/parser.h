@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "compiler/compiled_expression.h"
 #include "compiler/registry.h"
 #include "compiler/symbol_table.h"
+#include "compiler/tokenizer.h"
 
 namespace tarvenix {
 
@@ -18,12 +21,23 @@ namespace tarvenix {
 // real formulas stay far below the limit.
 constexpr int32_t kMaxNesting = 64;
 
+struct SubtextStorage;
+
 // The storage of the parser's index of the signs in a token list, which a caller may keep from
-// one parse to the next.
+// one parse to the next; and that of the template expressions parsed with it, one per level of
+// templates within templates.
 struct SignIndexStorage {
     std::vector<int8_t> bytes;
     std::vector<int32_t> words;
     std::vector<uint64_t> groups;
+    std::vector<std::unique_ptr<SubtextStorage>> subtexts;
+};
+
+// A template expression's own text, its tokens and the storage of their index.
+struct SubtextStorage {
+    std::string text;
+    TokenList tokens;
+    SignIndexStorage signs;  // its subtexts stay empty
 };
 
 // Parses every token of the context's list and generates the compiled form into slot; throws

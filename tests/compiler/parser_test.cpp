@@ -1,0 +1,364 @@
+// Parser: which group's sign a token stands for when several groups or signs could claim it,
+// groups past the first sixty-four, and text templates, whose storage one compile leaves to the
+// next.
+#include "compiler/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiler/compile_driver.h"
+#include "values/text_buffer.h"
+
+namespace {
+
+using namespace tarvenix;
+
+void near(CodeWord* v) {
+    result(v).setInteger(1);
+}
+void far(CodeWord* v) {
+    result(v).setInteger(2);
+}
+void farther(CodeWord* v) {
+    result(v).setInteger(3);
+}
+void filler(CodeWord* v) {
+    result(v).setInteger(0);
+}
+
+// The listing of the formula compiled into the slot, or the message when it fails.
+std::string outcome(ExprSlot& slot, const Registry& registry, const std::string& formula) {
+    String message;
+    const char* text = compileFormula(slot, formula.c_str(), registry, message);
+    if (text[0] != '\0') return std::string("error: ") + text;
+    TextBuffer buffer;
+    return listing(slot, buffer, registry);
+}
+
+struct Case {
+    const char* formula;
+    const char* outcome;  // the listing, or "error: " and the message
+};
+
+void expectOutcomes(const Registry& registry, const Case* cases, std::size_t count) {
+    ExprSlot slot;  // one slot and one registry: each compile reuses what the last one left
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        EXPECT_EQ(outcome(slot, registry, cases[i].formula), cases[i].outcome);
+    }
+}
+
+// The built-in groups, then groups without signs up to number 11, "*Near" (which shares "+"
+// with *Add and "<" with *Comp), more groups without signs up to number 69, "*Far" (which
+// shares "-" with *Add and "<>" with *Comp) and "*Farther", which shares "?" with *Far.
+class CrowdedRegistryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        registry.registerBuiltins();
+        addFillers(11);
+        registry.registerGroup("*Near", "!;+;<;", near, 1, 1, 1);
+        addFillers(70);
+        registry.registerGroup("*Far", "?;-;~;<>;", far, 1, 1, 1);
+        registry.registerGroup("*Farther", "#;?;", farther, 0, 1, 0);
+    }
+    void addFillers(int32_t upTo) {
+        while (registry.groups.count() < upTo) {
+            std::string name = "*Filler";
+            name += std::to_string(registry.groups.count());
+            registry.registerGroup(name.c_str(), "", filler, 0, 1, 1);
+        }
+    }
+    Registry registry;
+};
+
+TEST_F(CrowdedRegistryTest, TheGroupNumbersAreTheOnesTheCasesRelyOn) {
+    ASSERT_EQ(registry.groups.find("*Near"), 11);
+    ASSERT_EQ(registry.groups.find("*Far"), 70);
+    ASSERT_EQ(registry.groups.find("*Farther"), 71);
+}
+
+TEST_F(CrowdedRegistryTest, ASignCountsForTheLoosestGroupThatHasIt) {
+    const Case cases[] = {
+        {"a+b", "R5 := *Add ( R2, R3=+, R4 )\nRET R5\n"},
+        {"a!b", "R5 := *Near ( R2, R3=1100, R4 )\nRET R5\n"},
+        {"!a", "R4 := *Near ( R2=1100, R3 )\nRET R4\n"},
+        {"+a", "R4 := *Add ( R2=+, R3 )\nRET R4\n"},
+        {"a-b", "R5 := *Add ( R2, R3=-, R4 )\nRET R5\n"},
+        {"a~b~c", "R6 := *Far ( R2, R3=7002, R4, R3=7002, R5 )\nRET R6\n"},
+        {"~a", "R4 := *Far ( R2=7002, R3 )\nRET R4\n"},
+        {"a<b", "R5 := *Comp ( R2, R3=<, R4 )\nRET R5\n"},
+        {"a<>b", "R5 := *Comp ( R2, R3=<>, R4 )\nRET R5\n"},
+        {"a<=b", "R5 := *Comp ( R2, R3=<=, R4 )\nRET R5\n"},
+        {"a?b", "R5 := *Far ( R2, R3=7000, R4 )\nRET R5\n"},
+        {"a#b", "R5 := *Farther ( R2, R3=7100, R4 )\nRET R5\n"},
+        {"a#b#c", "error: Operation '#' can not be chained"},
+        {"a+b~c*d",
+         "R11 := *Far ( R4, R5=7002, R6 )\n"
+         "R10 := *Mult ( R11, R7=*, R8 )\n"
+         "R9 := *Add ( R2, R3=+, R10 )\n"
+         "RET R9\n"},
+        {"a~b!c",
+         "R8 := *Far ( R2, R3=7002, R4 )\n"
+         "R7 := *Near ( R8, R5=1100, R6 )\n"
+         "RET R7\n"},
+        {"(a~b)!c",
+         "R8 := *Far ( R2, R3=7002, R4 )\n"
+         "R7 := *Near ( R8, R5=1100, R6 )\n"
+         "RET R7\n"},
+        {"max(a~b, c!d, e#f)",
+         "R12 := *Far ( R2, R3=7002, R4 )\n"
+         "R13 := *Near ( R5, R6=1100, R7 )\n"
+         "R14 := *Farther ( R8, R9=7100, R10 )\n"
+         "R11 := max ( R12, R13, R14 )\n"
+         "RET R11\n"},
+        {"a~", "error: A term expected after operation sign '~'"},
+        {"a##b", "error: Operation '#' can not be chained"},
+        {"#a", "error: Operation '#' is not unary"},
+    };
+    expectOutcomes(registry, cases, std::size(cases));
+}
+
+// An empty sign stands at every sign token, as a sign search meets it there.
+TEST(EmptySignTest, AnEmptySignCountsAtEverySignToken) {
+    Registry registry;
+    registry.registerBuiltins();
+    registry.registerGroup("*Blank", "~;;", near, 1, 1, 1);
+    const Case cases[] = {
+        {"a", "RET R2\n"},
+        {"a+b",
+         "R5 := *Add ( R2, R3=+, R4 )\n"
+         "RET R5\n"},
+        {"a~b",
+         "R5 := *Blank ( R2, R3=1000, R4 )\n"
+         "RET R5\n"},
+        {"(a)", "error: A term expected after operation sign ')'"},
+        {"max(a, b)", "error: A term expected after operation sign ')'"},
+        {"a*b^c",
+         "R7 := *Pow ( R4, R5 )\n"
+         "R6 := *Mult ( R2, R3=*, R7 )\n"
+         "RET R6\n"},
+        {"-a",
+         "R4 := *Add ( R2=-, R3 )\n"
+         "RET R4\n"},
+    };
+    expectOutcomes(registry, cases, std::size(cases));
+}
+
+void sum(CodeWord* v) {
+    result(v).setInteger(6);
+}
+void plus(CodeWord* v) {
+    result(v).setInteger(7);
+}
+void call(CodeWord* v) {
+    result(v).setInteger(8);
+}
+
+// A call's arguments are ranges from group 1 on, so there "+" is a sign of *Plus and elsewhere
+// one of *Sum: the two codes share the symbol "+", which holds the code set last.
+TEST(SharedSignTest, TheSymbolOfASharedSignHoldsTheCodeSetLast) {
+    Registry registry;
+    registry.registerFunction("f", call);
+    registry.registerGroup("*Sum", "+;~;", sum, 1, 1, 1);
+    registry.registerGroup("*Plus", "-;+;", plus, 1, 1, 1);
+    const Case cases[] = {
+        {"a+b",
+         "R5 := *Sum ( R2, R3=0, R4 )\n"
+         "RET R5\n"},
+        {"f(a+b)",
+         "R6 := *Plus ( R2, R3=101, R4 )\n"
+         "R5 := f ( R6 )\n"
+         "RET R5\n"},
+        {"f(a+b)+c",
+         "R8 := *Plus ( R2, R3=0, R4 )\n"
+         "R7 := f ( R8 )\n"
+         "R6 := *Sum ( R7, R3=0, R5 )\n"
+         "RET R6\n"},
+        {"f(a+b)+f(c+d)",
+         "R9 := *Plus ( R2, R3=101, R4 )\n"
+         "R8 := f ( R9 )\n"
+         "R10 := *Plus ( R5, R3=101, R6 )\n"
+         "R9 := f ( R10 )\n"
+         "R7 := *Sum ( R8, R3=101, R9 )\n"
+         "RET R7\n"},
+        {"f(a+b)+f(c-d)+e",
+         "R11 := *Plus ( R2, R3=0, R4 )\n"
+         "R10 := f ( R11 )\n"
+         "R12 := *Plus ( R5, R6=100, R7 )\n"
+         "R11 := f ( R12 )\n"
+         "R9 := *Sum ( R10, R3=0, R11, R3=0, R8 )\n"
+         "RET R9\n"},
+        {"f(a+b+c)+d+f(e+f)",
+         "R11 := *Plus ( R2, R3=101, R4, R3=101, R5 )\n"
+         "R10 := f ( R11 )\n"
+         "R12 := *Plus ( R7, R3=101, R8 )\n"
+         "R11 := f ( R12 )\n"
+         "R9 := *Sum ( R10, R3=101, R6, R3=101, R11 )\n"
+         "RET R9\n"},
+    };
+    expectOutcomes(registry, cases, std::size(cases));
+}
+
+// The same with *Plus replaced by a group past the sixteenth.
+TEST(SharedSignTest, ALateGroupSharesTheSymbolAlike) {
+    Registry registry;
+    registry.registerFunction("f", call);
+    registry.registerGroup("*Sum", "+;~;", sum, 1, 1, 1);
+    while (registry.groups.count() < 20) {
+        std::string name = "*Filler";
+        name += std::to_string(registry.groups.count());
+        registry.registerGroup(name.c_str(), "", filler, 0, 1, 1);
+    }
+    registry.registerGroup("*Late", "-;+;", plus, 1, 1, 1);
+    ASSERT_EQ(registry.groups.find("*Late"), 20);
+    const Case cases[] = {
+        {"a+f(b+c)",
+         "R8 := *Late ( R4, R3=2001, R5 )\n"
+         "R7 := f ( R8 )\n"
+         "R6 := *Sum ( R2, R3=2001, R7 )\n"
+         "RET R6\n"},
+        {"a+f(b+c)+d",
+         "R9 := *Late ( R4, R3=0, R5 )\n"
+         "R8 := f ( R9 )\n"
+         "R7 := *Sum ( R2, R3=0, R8, R3=0, R6 )\n"
+         "RET R7\n"},
+        {"f(a+b)+f(c+d)",
+         "R9 := *Late ( R2, R3=2001, R4 )\n"
+         "R8 := f ( R9 )\n"
+         "R10 := *Late ( R5, R3=2001, R6 )\n"
+         "R9 := f ( R10 )\n"
+         "R7 := *Sum ( R8, R3=2001, R9 )\n"
+         "RET R7\n"},
+        {"f(a+b)+f(c+d)+e",
+         "R10 := *Late ( R2, R3=0, R4 )\n"
+         "R9 := f ( R10 )\n"
+         "R11 := *Late ( R5, R3=0, R6 )\n"
+         "R10 := f ( R11 )\n"
+         "R8 := *Sum ( R9, R3=0, R10, R3=0, R7 )\n"
+         "RET R8\n"},
+    };
+    expectOutcomes(registry, cases, std::size(cases));
+}
+
+class TemplateTest : public ::testing::Test {
+  protected:
+    void SetUp() override { registry.registerBuiltins(); }
+    Registry registry;
+};
+
+TEST_F(TemplateTest, PiecesOfEveryShape) {
+    const Case cases[] = {
+        {"\"[x]\"", "R3 := *Con ( R2 )\nRET R3\n"},
+        {"\"a[x]b[y %.2f]c\"",
+         "R9 := format ( R5=%.2f, R6 )\n"
+         "R8 := *Con ( R2=a, R3, R4=b, R9, R7=c )\n"
+         "RET R8\n"},
+        {"\"[x %.2f]\"", "R5 := format ( R2=%.2f, R3 )\nR4 := *Con ( R5 )\nRET R4\n"},
+        {"\"[x+1 %d] and [x+1 %d]\"",
+         "R9 := *Add ( R3, R4=+, R5=1 )\n"
+         "R8 := format ( R2=%d, R9 )\n"
+         "R10 := *Add ( R3, R4=+, R5=1 )\n"
+         "R9 := format ( R2=%d, R10 )\n"
+         "R7 := *Con ( R8, R6= and , R9 )\n"
+         "RET R7\n"},
+        {"\"[1+2+3+4+5+6+7+8+9]\" & \"[z]\"",
+         "R15 := *Add ( R2=1, R3=+, R4=2, R3=+, R5=3, R3=+, R6=4, R3=+, R7=5, R3=+, R8=6, R3=+, "
+         "R9=7, R3=+, R10=8, R3=+, R11=9 )\n"
+         "R14 := *Con ( R15 )\n"
+         "R15 := *Con ( R12 )\n"
+         "R13 := *Con ( R14, R15 )\n"
+         "RET R13\n"},
+        {"\"[\\\"<[x %.1f]>\\\"]\"",
+         "R8 := *Con ( R3=<, R4 )\n"
+         "R7 := format ( R2=%.1f, R8 )\n"
+         "R6 := *Con ( R7, R5=>\"] )\n"
+         "RET R6\n"},
+        {"\"[\\\"<[\\\\\\\"{[y]}\\\\\\\"]>\\\"]\"",
+         "R8 := *Con ( R3={, R4 )\n"
+         "R7 := *Con ( R2=<, R8 )\n"
+         "R6 := *Con ( R7, R5=}\\\"]>\"] )\n"
+         "RET R6\n"},
+        {"\"[\\\"<[y\\\\093>\\\" & x & \\\"(\\\\091z\\\\093)\\\"]\"",
+         "R11 := *Con ( R2=<, R3, R4=> )\n"
+         "R12 := *Con ( R6=(, R7, R8=) )\n"
+         "R10 := *Con ( R11, R5, R12 )\n"
+         "R9 := *Con ( R10 )\n"
+         "RET R9\n"},
+        {"\"[]\"", "error: Unknown term ']'"},
+        {"\"[x\"", "R3 := *Con ( R2 )\nRET R3\n"},
+        {"\"x]\"", "RET R2=x]\n"},
+        {"\"[x+]\"", "error: A term expected after operation sign '+'"},
+        {"\"[(x]\"", "error: Missing close bracket for '(x'"},
+        {"\"[%d]\"", "error: Substring '' is not an expression"},
+        {"\"[x %]\"", "R5 := format ( R2=%, R3 )\nR4 := *Con ( R5 )\nRET R4\n"},
+        {"\"[x] [y] [x]\"", "R5 := *Con ( R2, R3= , R4, R3= , R2 )\nRET R5\n"},
+        {"\"[x]\"", "R3 := *Con ( R2 )\nRET R3\n"},
+    };
+    expectOutcomes(registry, cases, std::size(cases));
+}
+
+// A piece parses alike whatever the pieces compiled before it left in the storage they share.
+TEST_F(TemplateTest, APieceParsesAsInAFreshEngineAfterLongerAndDeeperOnes) {
+    std::string longPiece = "\"[x";
+    for (int i = 0; i < 400; ++i) {
+        longPiece += '+';
+        longPiece += std::to_string(i);
+    }
+    longPiece += " %d]\"";
+    const std::string formulas[] = {
+        longPiece,     "\"[y]\"", "\"[\\\"<[\\\\\\\"{[y %d]}\\\\\\\"]>\\\"] [z]\"",
+        "\"[a %x]\"",  "\"[(]\"", "\"[\\\"<[y\\\\093>\\\" & x & \\\"(\\\\091z\\\\093)\\\"]\"",
+        "\"[b+c*d]\"", longPiece, "\"[q]\"",
+    };
+    ExprSlot shared;
+    for (const std::string& formula : formulas) {
+        SCOPED_TRACE(formula.substr(0, 40));
+        Registry fresh;
+        fresh.registerBuiltins();
+        ExprSlot alone;
+        std::string expected = outcome(alone, fresh, formula);
+        EXPECT_EQ(outcome(shared, registry, formula), expected);
+    }
+}
+
+void join(CodeWord* v) {
+    result(v).setInteger(4);
+}
+void format(CodeWord* v) {
+    result(v).setInteger(5);
+}
+
+TEST(TemplateRegistryTest, AMissingJoinOrFormatIsAnUnknownFunction) {
+    Registry noJoin;
+    noJoin.registerGroup("*Add", "+;-;", join, 1, 1, 1);
+    Registry noFormat;
+    noFormat.registerGroup("*Con", "&;", join, 0, 1, 1);
+    Registry both;
+    both.registerGroup("*con", "&;", join, 0, 1, 1);
+    both.registerFunction("FORMAT S(S,D)", format);
+    const struct {
+        const Registry& registry;
+        const char* formula;
+        const char* outcome;
+    } cases[] = {
+        {noJoin, "\"[x]\"", "error: Unknown function '*Con'"},
+        {noJoin, "\"plain\"", "RET R2=plain\n"},
+        {noFormat, "\"[x] [y]\"", "R5 := *Con ( R2, R3= , R4 )\nRET R5\n"},
+        {noFormat, "\"[x] [y %d]\"", "error: Unknown function 'format'"},
+        {both, "\"[x %d][y %e]\" & \"[z]\"",
+         "R9 := FORMAT ( R2=%d, R3 )\n"
+         "R10 := FORMAT ( R4=%e, R5 )\n"
+         "R8 := *con ( R9, R10 )\n"
+         "R9 := *con ( R6 )\n"
+         "R7 := *con ( R8, R9 )\n"
+         "RET R7\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        ExprSlot slot;
+        EXPECT_EQ(outcome(slot, c.registry, c.formula), c.outcome);
+    }
+}
+
+}  // namespace
