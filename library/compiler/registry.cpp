@@ -198,6 +198,18 @@ void Registry::indexSigns() {
     }
     for (int c = 0; c < 256; ++c) signStart_[c + 1] += signStart_[c];
     signs_.swap(all);
+    for (int c = 0; c < 256; ++c) {
+        unsigned char folded = foldSignByte(static_cast<unsigned char>(c));
+        signShape_[c] = shapeOf(signsStartingWith(folded));
+        signInside_[c] = symbolSignStart_[folded];
+    }
+}
+
+Registry::SignShape Registry::shapeOf(std::span<const SignEntry> signs) {
+    if (signs.empty()) return kNoSign;
+    const SignEntry& first = signs.front();
+    if (first.length != 1 || first.word) return kSignsToTry;
+    return first.plusOrMinus ? kOneBytePlusOrMinus : kOneByteSign;
 }
 
 void Registry::registerBuiltins() {

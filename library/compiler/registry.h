@@ -103,9 +103,18 @@ public:
     }
     // Whether a sign that is no word sign begins with the byte that c folds to: only such a
     // sign can stand inside a name or number.
-    bool signCanStandInside(unsigned char c) const { return symbolSignStart_[foldSignByte(c)]; }
+    bool signCanStandInside(unsigned char c) const { return signInside_[c]; }
     // The empty signs, which the tokenizer never reads but a sign search meets at every sign.
     std::span<const SignEntry> emptySigns() const { return emptySigns_; }
+    // What the signs beginning with the byte that c folds to make of it, so that the tokenizer
+    // tries them only where one may be longer than the byte or be a word.
+    enum SignShape : uint8_t {
+        kNoSign,              // no sign begins with it
+        kOneByteSign,         // the first sign is the byte alone and no word: it always stands
+        kOneBytePlusOrMinus,  // as kOneByteSign, for the sign "-" or "+"
+        kSignsToTry,          // the signs must be tried in table order
+    };
+    SignShape signShape(unsigned char c) const { return signShape_[c]; }
 
     // Made on the first compile and kept with the tables, as the tables are, for the engine's
     // life; it holds none of the counted types between compiles.
@@ -148,6 +157,7 @@ private:
     };
 
     void indexSigns();
+    static SignShape shapeOf(std::span<const SignEntry> signs);
     const Datum* findIndexedConstant(std::string_view name) const;
 
     NameIndex functionIndex_;
@@ -155,6 +165,8 @@ private:
     std::vector<SignEntry> signs_;  // grouped by folded first byte
     int32_t signStart_[257] = {};
     bool symbolSignStart_[256] = {};
+    bool signInside_[256] = {};  // symbolSignStart_ of the folded byte, by the byte itself
+    SignShape signShape_[256] = {};
     std::vector<SignEntry> emptySigns_;
     mutable std::unique_ptr<CompileWorkspace> workspace_;
 };

@@ -23,12 +23,13 @@ constexpr int32_t kMaxSymbols = INT32_MAX - kSymbolBase;
 // Folds exactly as compareNoCase does: the letters a-z only, so both agree on equality.
 char foldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// FNV-1a over the characters, folded but for text literals, which compare exactly; the space
-// starts the hash, so equal names of different spaces rarely probe the same entries.
-uint64_t hashOf(std::string_view s, int32_t space, bool fold) {
-    uint64_t h = 14695981039346656037ull ^ static_cast<uint64_t>(space);
-    for (char c : s) h = (h ^ static_cast<unsigned char>(fold ? foldLetter(c) : c)) * 1099511628211ull;
-    return h ^ (h >> 32);
+// FNV-1a over the characters with their 0x20 bit cleared, which folds more than foldLetter (so
+// names equal in any space hash alike), then the space in the two low bits: equal names of
+// different spaces never share a key.
+uint32_t keyOf(std::string_view s, int32_t space) {
+    uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ (static_cast<unsigned char>(c) & 0xDFu)) * 16777619u;
+    return ((h ^ (h >> 16)) << 2) | static_cast<uint32_t>(space);
 }
 
 bool foldedEqual(std::string_view a, std::string_view b) {
@@ -39,7 +40,16 @@ bool foldedEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
+// strcmp's equality, compared in place: the names of a formula are a few characters long.
+bool sameText(const char* a, const char* b) {
+    for (; *a == *b; ++a, ++b) {
+        if (*a == '\0') return true;
+    }
+    return false;
+}
+
 constexpr std::size_t kFirstIndexCapacity = 16;
+constexpr std::size_t kKeptIndexCapacity = 1024;
 
 // The node blocks kept for the next parse: 256 nodes cover all but very long formulas.
 constexpr std::size_t kKeptNodeBlocks = 4;
@@ -101,18 +111,21 @@ void TextStore::clear() {
 
 // Entries name the symbols by position, and compare against the symbols' own name texts, which
 // never change: a symbol's name is never reassigned.
-int32_t ParserContext::findOrAppend(std::string_view key, int32_t space, bool kept) {
-    bool fold = space != kTextSpace;
-    uint64_t hash = hashOf(key, space, fold);
+inline bool ParserContext::sameName(int32_t k, std::string_view name, int32_t space) const {
+    std::string_view known = symbols_[static_cast<std::size_t>(k)].name.view();
+    return space == kTextSpace ? known == name : foldedEqual(known, name);
+}
+
+int32_t ParserContext::findOrAppend(std::string_view name, int32_t space, bool kept) {
+    uint32_t key = keyOf(name, space);
     std::size_t free = 0;  // the entry where the probe ended, which a new symbol takes
     if (!index_.empty()) {
         std::size_t mask = index_.size() - 1;
-        std::size_t i = static_cast<std::size_t>(hash) & mask;
+        std::size_t i = (key >> 2) & mask;
         for (; index_[i].symbol >= 0; i = (i + 1) & mask) {
-            const IndexEntry& entry = index_[i];
-            if (entry.hash != hash || entry.space != space) continue;
-            std::string_view known = symbols_[static_cast<std::size_t>(entry.symbol)].name.view();
-            if (fold ? foldedEqual(known, key) : known == key) return entry.symbol;
+            if (index_[i].key == key && sameName(index_[i].symbol, name, space)) {
+                return index_[i].symbol;
+            }
         }
         free = i;
     }
@@ -120,12 +133,12 @@ int32_t ParserContext::findOrAppend(std::string_view key, int32_t space, bool ke
     if (k >= kMaxSymbols) throw CError(kTooComplex, nullptr);
     bool grown = 2 * (static_cast<std::size_t>(indexed_) + 1) > index_.size();
     if (grown) growIndex();
-    const char* name = kept ? key.data() : names_.keep(key);
-    symbols_.append().name = SymbolName(name, key.size());
+    const char* text = kept ? name.data() : names_.keep(name);
+    symbols_.append().name = SymbolName(text, name.size());
     if (grown) {
-        enter(k, space, hash);
+        enter(k, key);
     } else {
-        index_[free] = IndexEntry{k, space, hash};
+        index_[free] = IndexEntry{k, key};
         ++indexed_;
     }
     return k;
@@ -136,15 +149,15 @@ void ParserContext::growIndex() {
     old.swap(index_);  // without memory for it, the index stays as it was
     indexed_ = 0;
     for (const IndexEntry& entry : old) {
-        if (entry.symbol >= 0) enter(entry.symbol, entry.space, entry.hash);
+        if (entry.symbol >= 0) enter(entry.symbol, entry.key);
     }
 }
 
-void ParserContext::enter(int32_t symbol, int32_t space, uint64_t hash) {
+void ParserContext::enter(int32_t symbol, uint32_t key) {
     std::size_t mask = index_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    std::size_t i = (key >> 2) & mask;
     while (index_[i].symbol >= 0) i = (i + 1) & mask;
-    index_[i] = IndexEntry{symbol, space, hash};
+    index_[i] = IndexEntry{symbol, key};
     ++indexed_;
 }
 
@@ -160,14 +173,17 @@ void ParserContext::resetContext() {
     nodeCount_ = 1;
 }
 
-// The first size of the index is kept for the next parse; an index grown for a longer formula
-// lets its storage go.
+// An index that this parse used a fair part of is kept for the next one, up to a size that a
+// formula of a few hundred symbols needs; a larger or mostly idle index lets its storage go, so
+// that one long formula does not make every later reset clear a large index.
 void ParserContext::resetIndex() {
-    if (index_.size() == kFirstIndexCapacity) {
+    std::size_t size = index_.size();
+    bool used = size == kFirstIndexCapacity ||
+                (size > kFirstIndexCapacity && 8 * static_cast<std::size_t>(indexed_) >= size);
+    if (used && size <= kKeptIndexCapacity) {
         // Bytes of all ones read as free entries: a symbol of -1.
         static_assert(std::is_trivially_copyable_v<IndexEntry>);
-        std::memset(static_cast<void*>(index_.data()), 0xFF,
-                    index_.size() * sizeof(IndexEntry));
+        std::memset(static_cast<void*>(index_.data()), 0xFF, size * sizeof(IndexEntry));
     } else {
         std::vector<IndexEntry>().swap(index_);
     }
@@ -247,19 +263,8 @@ int32_t ParserContext::newTemporary() {
 
 void ParserContext::setCurrentTemporary(int32_t temporary) { currentTemporary_ = temporary; }
 
-CallNode* ParserContext::newNode(Builtin callback, CallNode* before) {
-    std::size_t n = static_cast<std::size_t>(nodeCount_ - 1);
-    if (n / kNodeBlock >= nodeBlocks_.size()) {
-        nodeBlocks_.push_back(std::make_unique<CallNode[]>(kNodeBlock));
-    }
-    CallNode* node = &nodeBlocks_[n / kNodeBlock][n % kNodeBlock];
-    node->callback = callback;
-    node->next = before;
-    node->previous = before->previous;
-    before->previous->next = node;
-    before->previous = node;
-    ++nodeCount_;
-    return node;
+void ParserContext::addNodeBlock() {
+    nodeBlocks_.push_back(std::make_unique<CallNode[]>(kNodeBlock));
 }
 
 int32_t ParserContext::symbolCount() const { return static_cast<int32_t>(symbols_.size()); }
@@ -294,7 +299,7 @@ void ParserContext::fillRegisters(ExprSlot& slot, DynArray<NamedValue>& records)
         }
         NamedValue& record = records.at(v++);
         // A recompiled slot often has the same names: a record keeps a name that is the same.
-        if (std::strcmp(record.name.text(), symbol.name.text()) != 0) {
+        if (!sameText(record.name.text(), symbol.name.text())) {
             record.name.set(symbol.name.text());
         }
         record.value.setInteger(r);

@@ -59,14 +59,11 @@ public:
         return i < kInline ? inline_[i] : more_[static_cast<std::size_t>(i - kInline)];
     }
     // Keeps the storage of the operands past the first few, unless it is more than a call of
-    // a long formula leaves behind.
+    // a long formula leaves behind. A list of no more than the first few has nothing there:
+    // every clear empties that part, and only appending past the first few fills it.
     void clear() {
+        if (count_ > kInline) clearMore();
         count_ = 0;
-        if (more_.capacity() > kKeptMore) {
-            std::vector<int32_t>().swap(more_);
-        } else {
-            more_.clear();
-        }
     }
     // Throws std::bad_alloc when memory runs out or the count would leave 32 bits.
     void append(int32_t operand) {
@@ -82,6 +79,13 @@ private:
     static constexpr int32_t kInline = 6;
     static constexpr std::size_t kKeptMore = 256;
     void appendMore(int32_t operand);
+    void clearMore() {
+        if (more_.capacity() > kKeptMore) {
+            std::vector<int32_t>().swap(more_);
+        } else {
+            more_.clear();
+        }
+    }
     int32_t count_ = 0;
     int32_t inline_[kInline] = {};
     std::vector<int32_t> more_;
@@ -227,7 +231,18 @@ public:
     // numbers would leave 32 bits.
     int32_t newTemporary();
     void setCurrentTemporary(int32_t temporary);
-    CallNode* newNode(Builtin callback, CallNode* before);
+    CallNode* newNode(Builtin callback, CallNode* before) {
+        std::size_t n = static_cast<std::size_t>(nodeCount_ - 1);
+        if (n % kNodeBlock == 0 && n / kNodeBlock >= nodeBlocks_.size()) addNodeBlock();
+        CallNode* node = &nodeBlocks_[n / kNodeBlock][n % kNodeBlock];
+        node->callback = callback;
+        node->next = before;
+        node->previous = before->previous;
+        before->previous->next = node;
+        before->previous = node;
+        ++nodeCount_;
+        return node;
+    }
     void addOperand(CallNode* node, int32_t operand) {
         node->operands.append(operand);
         ++operandCount_;
@@ -245,22 +260,23 @@ public:
 
 private:
     // One open-addressing index beside the symbol table for all spaces and the text literals:
-    // a symbol's position, the space it was entered in and the hash of its name. Its capacity
-    // is a power of two, kept at least twice the entries, so a look-up probes a few entries.
+    // a symbol's position and its key, the hash of its name with the space it was entered in.
+    // Its capacity is a power of two, kept at least twice the entries, so a look-up probes a
+    // few entries.
     struct IndexEntry {
         int32_t symbol = -1;  // -1: free
-        int32_t space = 0;    // a SymbolSpace, or kTextSpace
-        uint64_t hash = 0;
+        uint32_t key = 0;     // the hash above the two low bits, a SymbolSpace or kTextSpace
     };
     static constexpr int32_t kTextSpace = 3;
     // A kept name is one whose characters, with a zero after them, live as long as the context
     // uses them: the symbol names those characters instead of a copy.
     int32_t findOrAppend(std::string_view name, int32_t space, bool kept = false);
+    bool sameName(int32_t k, std::string_view name, int32_t space) const;
     int32_t constantAt(int32_t k, const Datum& value);
     int32_t operatorCodeAt(int32_t k, int32_t code);
     int32_t textLiteralAt(int32_t k);
     int32_t nameAt(int32_t k);
-    void enter(int32_t symbol, int32_t space, uint64_t hash);
+    void enter(int32_t symbol, uint32_t key);
     void growIndex();
     int32_t variableCount() const;
     void fillRegisters(ExprSlot& slot, DynArray<NamedValue>& records) const;
@@ -268,6 +284,7 @@ private:
 
     void resetIndex();
     void releaseNodes();
+    void addNodeBlock();
 
     SymbolStore symbols_;
     TextStore names_;

@@ -5,10 +5,12 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "compiler/compile_error.h"
 #include "values/number_reader.h"
+#include "values/out_of_line.h"
 
 namespace tarvenix {
 
@@ -70,7 +72,8 @@ struct Pair {
     CharClass charClass;
 };
 
-// Read before the operator signs, so that "*!" is never the sign "*" followed by "!".
+// Read before the operator signs, so that "*!" is never the sign "*" followed by "!". The pairs
+// of one first byte stand together.
 constexpr Pair kPairs[] = {
     {'!', '*', kCommentOpener}, {'*', '!', kCommentCloser}, {'.', '.', kOtherSign},
     {':', ':', kOtherSign},     {'0', 'x', kHexPrefix},     {'0', 'b', kBinaryPrefix},
@@ -95,7 +98,7 @@ constexpr bool isAsciiLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 constexpr bool isLetterByte(unsigned char c) { return isAsciiLetter(c) || c == '_' || c >= 128; }
-bool isWordByte(unsigned char c) { return isLetterByte(c) || isDigit(c); }
+constexpr bool isWordByte(unsigned char c) { return isLetterByte(c) || isDigit(c); }
 unsigned char foldCase(unsigned char c) { return foldSignByte(c); }
 
 // The class of one character, tested in this order.
@@ -113,17 +116,70 @@ constexpr CharClass singleClassOf(unsigned char c) {
     return kOtherSign;
 }
 
+constexpr int kPairCount = static_cast<int>(sizeof kPairs / sizeof kPairs[0]);
+
+// What the quick table gives where the byte alone does not tell the class: the first byte of
+// a pair, which needs the byte after it, or of signs that must be tried.
+constexpr CharClass kPairFirst = kClassCount;
+constexpr CharClass kSignsFirst = static_cast<CharClass>(kClassCount + 1);
+
+constexpr int kShapeCount = Registry::kSignsToTry + 1;
+
 struct ByteTables {
     CharClass single[256];
-    bool pairStart[256];  // the byte is the first of some pair
+    int8_t firstPair[256];  // the first pair beginning with the byte, or kPairCount
+    char loneSecond[256];   // the second byte where the byte begins one pair only, else zero
+    bool word[256];         // the byte may stand in a name or number: isWordByte
+    // The class of a byte by the shape of the signs that begin with it (rows): kEnd for the zero
+    // that ends the text, else the class read at it when that class is one byte long.
+    CharClass quick[kShapeCount][256];
+    // As quick where the byte begins one pair only and its second byte does not follow.
+    CharClass unpaired[kShapeCount][256];
 };
+
+// The class of a byte where no pair stands.
+constexpr CharClass unpairedClassOf(const ByteTables& t, int shape, int c) {
+    if (c == 0) return kEnd;  // no sign begins with the zero byte
+    if (shape == Registry::kNoSign) return t.single[c];
+    if (shape == Registry::kOneByteSign) return kOtherSign;
+    if (shape == Registry::kOneBytePlusOrMinus) return kPlusOrMinus;
+    return kSignsFirst;
+}
 
 constexpr ByteTables makeByteTables() {
     ByteTables t{};
     for (int c = 0; c < 256; ++c) t.single[c] = singleClassOf(static_cast<unsigned char>(c));
-    for (const Pair& pair : kPairs) t.pairStart[static_cast<unsigned char>(pair.first)] = true;
+    for (int c = 0; c < 256; ++c) t.word[c] = isWordByte(static_cast<unsigned char>(c));
+    for (int c = 0; c < 256; ++c) t.firstPair[c] = kPairCount;
+    for (int i = kPairCount - 1; i >= 0; --i) {
+        t.firstPair[static_cast<unsigned char>(kPairs[i].first)] = static_cast<int8_t>(i);
+    }
+    for (int c = 0; c < 256; ++c) {
+        int i = t.firstPair[c];
+        bool paired = i < kPairCount;
+        bool lone = paired && (i + 1 == kPairCount || kPairs[i + 1].first != kPairs[i].first);
+        t.loneSecond[c] = lone ? kPairs[i].second : '\0';
+        for (int shape = 0; shape < kShapeCount; ++shape) {
+            CharClass alone = unpairedClassOf(t, shape, c);
+            t.quick[shape][c] = paired ? kPairFirst : alone;
+            t.unpaired[shape][c] = lone ? alone : kPairFirst;
+        }
+    }
     return t;
 }
+
+// The pairs of one first byte must stand together for firstPair to find them all.
+constexpr bool pairsGrouped() {
+    for (int i = 0; i < kPairCount; ++i) {
+        for (int j = i + 2; j < kPairCount; ++j) {
+            if (kPairs[j].first == kPairs[i].first && kPairs[j - 1].first != kPairs[i].first) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(pairsGrouped());
 
 constexpr ByteTables kBytes = makeByteTables();
 
@@ -137,8 +193,7 @@ bool startsWith(const char* text, const char* prefix, bool ignoreCase) {
 }
 
 struct Scanner {
-    const char* text;
-    int32_t length;
+    const char* text;  // ends at its first zero byte
     const Registry& registry;
 };
 
@@ -159,30 +214,98 @@ const SignEntry* matchSign(const Scanner& s, int32_t p) {
     return nullptr;
 }
 
-// Reads one class at p and moves p past its characters; pairs come before signs, signs before
-// single characters.
-CharClass readClass(const Scanner& s, int32_t& p) {
-    if (p >= s.length) return kEnd;
-    unsigned char c = byteAt(s.text, p);
-    if (kBytes.pairStart[c]) {
-        for (const Pair& pair : kPairs) {
-            if (s.text[p] != pair.first || s.text[p + 1] != pair.second) continue;
-            p += 2;
-            return pair.charClass;
-        }
+// The class of the pair that begins with the byte c at p, or kPairFirst when none stands there.
+CharClass pairAt(const char* text, int32_t p, unsigned char c) {
+    for (int i = kBytes.firstPair[c]; i < kPairCount && kPairs[i].first == text[p]; ++i) {
+        if (text[p + 1] == kPairs[i].second) return kPairs[i].charClass;
     }
-    if (const SignEntry* sign = matchSign(s, p)) {
-        p += sign->length;
-        return sign->plusOrMinus ? kPlusOrMinus : kOtherSign;
-    }
-    ++p;
-    return kBytes.single[c];
+    return kPairFirst;
 }
 
+// A class read and the characters it took.
+struct ClassRead {
+    CharClass charClass;
+    int32_t length;
+};
+
+// Reads the class at p where the byte c there begins a pair or signs that must be tried; out of
+// the loop that reads the other bytes, which then keeps its state at hand.
+TARVENIX_OUT_OF_LINE ClassRead readPairOrSign(const char* text, const Registry& registry, int32_t p,
+                                              unsigned char c) {
+    CharClass pair = pairAt(text, p, c);
+    if (pair != kPairFirst) return {pair, 2};
+    Registry::SignShape shape = registry.signShape(c);
+    if (shape == Registry::kNoSign) return {kBytes.single[c], 1};
+    if (shape == Registry::kOneByteSign) return {kOtherSign, 1};
+    if (shape == Registry::kOneBytePlusOrMinus) return {kPlusOrMinus, 1};
+    if (const SignEntry* sign = matchSign(Scanner{text, registry}, p)) {
+        return {sign->plusOrMinus ? kPlusOrMinus : kOtherSign, sign->length};
+    }
+    return {kBytes.single[c], 1};
+}
+
+// Reads one class at p and moves p past its characters; pairs come before signs, signs before
+// single characters. The text ends at its first zero byte, so the zero is its end.
+CharClass readClass(const Scanner& s, int32_t& p) {
+    unsigned char c = byteAt(s.text, p);
+    CharClass quick = kBytes.quick[s.registry.signShape(c)][c];
+    if (quick < kEnd) {
+        ++p;
+        return quick;
+    }
+    if (quick == kEnd) return kEnd;
+    // The first byte of "*!" mostly stands before other bytes than "!".
+    if (quick == kPairFirst && s.text[p + 1] != kBytes.loneSecond[c]) {
+        quick = kBytes.unpaired[s.registry.signShape(c)][c];
+        if (quick < kEnd) {
+            ++p;
+            return quick;
+        }
+    }
+    ClassRead read = readPairOrSign(s.text, s.registry, p, c);
+    p += read.length;
+    return read.charClass;
+}
+
+// A number whose last class was its exponent letter: only a digit, "+" or "-" may follow, and
+// the run goes on as the number's.
+constexpr int8_t kExponentState = kStateCount;
+
+// One step of the machine: the next state, and whether the current state's run ends there.
+struct Step {
+    int8_t next;
+    bool endsRun;
+};
+
+constexpr Step stepOf(int state, int c) {
+    if (state == kExponentState) {
+        bool goesOn = c == kDigit || c == kPlusOrMinus;
+        return {static_cast<int8_t>(goesOn ? kNumberToken : kErrorState), !goesOn};
+    }
+    auto next = static_cast<int8_t>(kNextState[c][state]);
+    if (state == kNumberToken && c == kExponentLetter) return {kExponentState, false};
+    // A sign ends at every class, so that signs in a row are tokens of their own. Every run
+    // ends at the end, the blanks' too, which are no token.
+    return {next, next != state || state == kSignToken || c == kEnd};
+}
+
+struct StepTable {
+    Step steps[kStateCount + 1][kClassCount];  // by current state (rows) and class read
+};
+
+constexpr StepTable makeStepTable() {
+    StepTable t{};
+    for (int state = 0; state <= kExponentState; ++state) {
+        for (int c = 0; c < kClassCount; ++c) t.steps[state][c] = stepOf(state, c);
+    }
+    return t;
+}
+
+constexpr StepTable kSteps = makeStepTable();
+
 struct Machine {
-    int16_t state = kBlankState;
+    int32_t state = kBlankState;
     int32_t start = 0;
-    bool exponent = false;  // the last class was an "E" or "e" inside a number
 };
 
 // Inside a name, and among the digits of a number, each character would be read as a class that
@@ -190,13 +313,11 @@ struct Machine {
 // no word sign can stand there; a pair "0x" or "0b" keeps a name a name, but ends a number.
 int32_t skipRun(const Scanner& s, const Machine& m, int32_t p) {
     if (m.state == kNameToken) {
-        while (p < s.length && isWordByte(byteAt(s.text, p)) &&
-               !s.registry.signCanStandInside(byteAt(s.text, p))) {
+        while (kBytes.word[byteAt(s.text, p)] && !s.registry.signCanStandInside(byteAt(s.text, p))) {
             ++p;
         }
-    } else if (m.state == kNumberToken && !m.exponent) {
-        while (p < s.length && isDigit(byteAt(s.text, p)) &&
-               !s.registry.signCanStandInside(byteAt(s.text, p)) &&
+    } else if (m.state == kNumberToken) {
+        while (isDigit(byteAt(s.text, p)) && !s.registry.signCanStandInside(byteAt(s.text, p)) &&
                !(s.text[p] == '0' && (s.text[p + 1] == 'x' || s.text[p + 1] == 'b'))) {
             ++p;
         }
@@ -204,28 +325,28 @@ int32_t skipRun(const Scanner& s, const Machine& m, int32_t p) {
     return p;
 }
 
-int16_t nextState(const Machine& m, CharClass c) {
-    // After the exponent letter of a number only a digit, "+" or "-" may follow.
-    if (m.exponent) return (c == kDigit || c == kPlusOrMinus) ? kNumberToken : kErrorState;
-    return kNextState[c][m.state];
+// Out of the loop that reads the classes, which then keeps its state at hand.
+[[noreturn]] TARVENIX_OUT_OF_LINE void syntaxError(int16_t kind, int32_t start, int32_t end,
+                                                   const char* text) {
+    throw CError(kSyntaxError, tokenText(Token{kind, start, end}, text));
 }
 
 // Ends the run of the current state at here, as a token when the state is a token kind. The
 // message of a failure shows the run: in the blank state that is the blanks read since the last
 // token or comment.
-void changeState(TokenList& tokens, const char* text, Machine& m, int16_t next, int32_t here) {
-    if (text[m.start] == '"' || text[m.start] == '\'') ++m.start;
-    Token token{m.state, m.start, here};
-    if (m.state <= kSignToken) tokens.append(token);
-    if (next == kErrorState) throw CError(kSyntaxError, tokenText(token, text));
+void changeState(TokenList::Writer& tokens, const char* text, Machine& m, int32_t next,
+                 int32_t here) {
+    int32_t start = m.start;
+    if (text[start] == '"' || text[start] == '\'') ++start;
+    auto kind = static_cast<int16_t>(m.state == kExponentState ? kNumberToken : m.state);
+    if (kind <= kSignToken) tokens.append(Token{kind, start, here});
+    if (next == kErrorState) syntaxError(kind, start, here, text);
     m.state = next;
     m.start = here;
 }
 
-int32_t sourceLength(const char* text) {
-    std::size_t length = std::strlen(text);
-    if (length > kMaxSourceLength) throw CError(kSyntaxError, "");
-    return static_cast<int32_t>(length);
+void checkSourceLength(const char* text) {
+    if (std::strlen(text) > kMaxSourceLength) throw CError(kSyntaxError, "");
 }
 
 // One character of "\xHH": letters past F still count, as (letter - A) mod 6 + 10; others are 0.
@@ -322,23 +443,38 @@ void numberValue(const Token& token, const char* source, Datum& value) {
     value.setReal(readReal(tokenText(token, source).text()));
 }
 
+// Most formulas' tokens fit in the first room, which the compile keeps.
+constexpr std::size_t kFirstTokenRoom = 64;
+
 }  // namespace
+
+Token* TokenList::grow(Token* next) {
+    std::size_t count = static_cast<std::size_t>(next - tokens_.get());
+    std::size_t capacity = std::max(kFirstTokenRoom, 2 * capacity_);
+    std::unique_ptr<Token[]> grown = std::make_unique<Token[]>(capacity);
+    std::copy(tokens_.get(), next, grown.get());
+    tokens_ = std::move(grown);
+    capacity_ = capacity;
+    return tokens_.get() + count;
+}
 
 void tokenize(TokenList& tokens, const char* source, const Registry& registry) {
     tokens.clear();
-    Scanner s{source != nullptr ? source : "", 0, registry};
-    s.length = sourceLength(s.text);
+    Scanner s{source != nullptr ? source : "", registry};
+    checkSourceLength(s.text);
+    TokenList::Writer writer(tokens);
     Machine m;
     for (int32_t p = 0;;) {
-        p = skipRun(s, m, p);
         int32_t here = p;
         CharClass c = readClass(s, p);
-        int16_t next = nextState(m, c);
-        bool exponent = c == kExponentLetter && m.state == kNumberToken;
-        // A sign ends at every class, so that signs in a row are tokens of their own.
-        if (next != m.state || m.state == kSignToken) changeState(tokens, s.text, m, next, here);
+        Step step = kSteps.steps[m.state][c];
+        if (!step.endsRun) {
+            m.state = step.next;
+            continue;
+        }
+        changeState(writer, s.text, m, step.next, here);
         if (c == kEnd) return;
-        m.exponent = exponent;
+        p = skipRun(s, m, p);
     }
 }
 

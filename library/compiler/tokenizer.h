@@ -1,8 +1,9 @@
 // Tokenizer: cuts a formula text into tokens with a table-driven state machine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "compiler/registry.h"
 #include "values/datum.h"
@@ -32,25 +33,62 @@ struct Token {
 // engine's life, and its storage is not the host's to see in the memory report.
 class TokenList {
 public:
-    int32_t count() const { return static_cast<int32_t>(tokens_.size()); }
+    int32_t count() const { return count_; }
     // An index outside the list reads as the default token.
     const Token& at(int32_t i) const {
         static constexpr Token kOutside{};
         // One comparison tests both bounds: a negative index, taken unsigned, passes every count.
-        std::size_t k = static_cast<uint32_t>(i);
-        return k < tokens_.size() ? tokens_[k] : kOutside;
+        return static_cast<uint32_t>(i) < static_cast<uint32_t>(count_) ? tokens_[i] : kOutside;
     }
     // The tokens in order, for a walk over the whole list without a bounds test per token.
-    const Token* data() const { return tokens_.data(); }
-    void clear() { tokens_.clear(); }
-    void append(const Token& token) { tokens_.push_back(token); }
+    const Token* data() const { return tokens_.get(); }
+    void clear() { count_ = 0; }
+    void append(const Token& token) {
+        Writer writer(*this);
+        writer.append(token);
+    }
     // Lets the storage go after a formula much longer than most.
     void trim(std::size_t keptTokens) {
-        if (tokens_.capacity() > keptTokens) std::vector<Token>().swap(tokens_);
+        if (capacity_ > keptTokens) {
+            tokens_.reset();
+            capacity_ = 0;
+            count_ = 0;
+        }
     }
 
+    // Appends token after token through a cursor of its own, which a loop keeps at hand; the
+    // list counts them when the writer goes, however that happens.
+    class Writer {
+    public:
+        explicit Writer(TokenList& list)
+            : list_(list),
+              next_(list.tokens_.get() + list.count_),
+              end_(list.tokens_.get() + list.capacity_) {}
+        ~Writer() { list_.count_ = static_cast<int32_t>(next_ - list_.tokens_.get()); }
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+        // Throws std::bad_alloc when the list cannot grow.
+        void append(const Token& token) {
+            if (next_ == end_) {
+                next_ = list_.grow(next_);
+                end_ = list_.tokens_.get() + list_.capacity_;
+            }
+            *next_++ = token;
+        }
+
+    private:
+        TokenList& list_;
+        Token* next_;
+        Token* end_;
+    };
+
 private:
-    std::vector<Token> tokens_;
+    // Room for twice the tokens, the first next ones kept; returns where the next one goes.
+    Token* grow(Token* next);
+
+    std::unique_ptr<Token[]> tokens_;
+    int32_t count_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 constexpr int kAnyKind = -1;

@@ -290,6 +290,14 @@ TEST(SymbolTableTest, EachSpaceFindsItsOwnSymbols) {
          {{Add::kName, "+", b}, {Add::kSign, "+", b + 1}, {Add::kName, "+", b}}},
         {"a word sign is no name",
          {{Add::kSign, "or", b}, {Add::kName, "or", b + 1}}},
+        {"names that differ but in a letter's case stay apart",
+         {{Add::kName, "a[", b}, {Add::kName, "a{", b + 1}, {Add::kName, "A[", b},
+          {Add::kName, "_", b + 2}, {Add::kName, "\x7f", b + 3}, {Add::kName, "@", b + 4},
+          {Add::kName, "`", b + 5}, {Add::kName, "A{", b + 1}}},
+        {"one text in every space",
+         {{Add::kName, "1", b}, {Add::kNumber, "1", b + 1}, {Add::kSign, "1", b + 2},
+          {Add::kText, "1", b + 3}, {Add::kText, "1", b + 3}, {Add::kSign, "1", b + 2},
+          {Add::kNumber, "1", b + 1}, {Add::kName, "1", b}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,6 +397,46 @@ TEST(ContextTest, DiscardFreesEveryNodeAndSymbol) {
     EXPECT_EQ(liveDynArrayCount, arrays);
     EXPECT_EQ(liveDatumCount, datums);
     EXPECT_EQ(liveStringCount, strings);
+}
+
+TEST(ContextTest, ParsesOfEverySizeStartWithAnEmptyIndex) {
+    ParserContext context;
+    // Each parse enters its names in the order opposite to the last one, so that an entry left
+    // from the last parse would find its old symbol instead of the new one.
+    const int32_t sizes[] = {300, 3, 40, 2, 2000, 5, 120, 1};
+    bool reversed = false;
+    for (int32_t size : sizes) {
+        SCOPED_TRACE(size);
+        context.resetContext();
+        auto name = [&](int32_t i) {
+            std::string text = "n";
+            text += std::to_string(reversed ? size - 1 - i : i);
+            return text;
+        };
+        for (int32_t i = 0; i < size; ++i) ASSERT_EQ(context.addName(name(i)), kSymbolBase + i);
+        for (int32_t i = size - 1; i >= 0; --i) {
+            ASSERT_EQ(context.addName(name(i)), kSymbolBase + i);
+        }
+        EXPECT_EQ(context.symbolCount(), size);
+        context.discardContext();
+        reversed = !reversed;
+    }
+}
+
+TEST(OperandListTest, OperandsPastTheFirstFewStartAfreshAfterAClear) {
+    OperandList list;
+    const int32_t counts[] = {10, 3, 8, 300, 7, 0, 6, 400, 9};
+    for (int32_t count : counts) {
+        SCOPED_TRACE(count);
+        list.clear();
+        for (int32_t i = 0; i < count; ++i) list.append(count * 1000 + i);
+        ASSERT_EQ(list.count(), count);
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(list.at(i), count * 1000 + i);
+        EXPECT_EQ(list.at(count), 0);
+        std::vector<int32_t> seen;
+        list.forEach([&](int32_t operand) { seen.push_back(operand); });
+        EXPECT_EQ(static_cast<int32_t>(seen.size()), count);
+    }
 }
 
 TEST(ContextTest, AResetParseStartsFromScratch) {

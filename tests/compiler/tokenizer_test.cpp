@@ -35,19 +35,21 @@ std::string describe(const TokenList& tokens, const char* source) {
     return text;
 }
 
+// The tokens of source described, or the message of the syntax error.
+std::string cutWith(const Registry& registry, TokenList& tokens, const char* source) {
+    try {
+        tokenize(tokens, source, registry);
+    } catch (const CError& error) {
+        return std::string("error: ") + error.message().text();
+    }
+    return describe(tokens, source);
+}
+
 class TokenizerTest : public ::testing::Test {
 protected:
     void SetUp() override { registry.registerBuiltins(); }
 
-    // The tokens described, or the message of the syntax error.
-    std::string cut(const std::string& source) {
-        try {
-            tokenize(tokens, source.c_str(), registry);
-        } catch (const CError& error) {
-            return std::string("error: ") + error.message().text();
-        }
-        return describe(tokens, source.c_str());
-    }
+    std::string cut(const std::string& source) { return cutWith(registry, tokens, source.c_str()); }
 
     Registry registry;
     TokenList tokens;
@@ -152,6 +154,27 @@ TEST_F(TokenizerTest, RetokenizingEmptiesTheListFirst) {
     EXPECT_EQ(tokens.count(), 0);
 }
 
+TEST_F(TokenizerTest, TokensOfLongTextsKeepTheirPlacesAsTheListGrows) {
+    // Counts of terms around the sizes where the list's storage grows.
+    const int32_t counts[] = {31, 32, 33, 64, 65, 200, 3000, 2};
+    for (int32_t n : counts) {
+        std::string source = "x1";
+        for (int32_t i = 1; i < n; ++i) source += i % 2 ? "+y22" : "*z";
+        tokenize(tokens, source.c_str(), registry);
+        ASSERT_EQ(tokens.count(), 2 * n - 1) << n;
+        int32_t at = 0;
+        for (int32_t t = 0; t < tokens.count(); ++t) {
+            const Token& token = tokens.at(t);
+            int32_t length = t == 0 ? 2 : t % 2 ? 1 : (t / 2) % 2 ? 3 : 1;
+            ASSERT_EQ(token.kind, t % 2 ? kSignToken : kNameToken) << n << " " << t;
+            ASSERT_EQ(token.start, at) << n << " " << t;
+            ASSERT_EQ(token.end, at + length) << n << " " << t;
+            at += length;
+        }
+        EXPECT_EQ(tokens.at(tokens.count()).kind, kErrorState) << "past the end reads as default";
+    }
+}
+
 TEST_F(TokenizerTest, EveryByteAloneIsReadWithoutFailing) {
     for (int b = 1; b < 256; ++b) {
         const char source[] = {static_cast<char>(b), '\0'};
@@ -197,14 +220,7 @@ TEST(TokenizerSigns, SignsThatAreNoWordsStandInsideNamesAndNumbers) {
         {"name2name", "N(name2name)"},
     };
     for (const CutCase& c : cases) {
-        std::string got;
-        try {
-            tokenize(tokens, c.source, registry);
-            got = describe(tokens, c.source);
-        } catch (const CError& error) {
-            got = std::string("error: ") + error.message().text();
-        }
-        EXPECT_EQ(got, c.expected) << c.source;
+        EXPECT_EQ(cutWith(registry, tokens, c.source), c.expected) << c.source;
     }
 }
 
@@ -217,6 +233,43 @@ TEST(TokenizerSigns, ASignAddedToAGroupIsReadFromThenOn) {
     registry.registerGroup("*Cmp", "~~;", nullptr, 0, 1, 0);
     tokenize(tokens, "a~~b~c", registry);
     EXPECT_EQ(describe(tokens, "a~~b~c"), "N(a) S(~~) N(b) S(~) N(c)");
+}
+
+struct ShapeCase {
+    const char* signs;  // the only group's signs, each ending with ";"
+    const char* source;
+    const char* expected;
+};
+
+// A byte can begin no sign, a one-byte sign that always stands, or signs that must be tried;
+// each shape meets pairs, quotes, exponents, words and blanks here.
+TEST(TokenizerSigns, EveryShapeOfSignsCutsAsTheTableReads) {
+    const ShapeCase cases[] = {
+        {"x;", "axb x X b1x x1", "N(axb) S(x) S(X) N(b1x) N(x1)"},
+        {"=;=>;", "a=>b==c", "N(a) S(=) S(>) N(b) S(=) S(=) N(c)"},
+        {"=>;=;", "a=>b==c", "N(a) S(=>) N(b) S(=) S(=) N(c)"},
+        {"*;", "a**b !*c*!d", "N(a) S(*) S(*) N(b) N(d)"},
+        {"*;", "a*!b", "error: Syntax error in token 'a'"},
+        {"0;", "10 0x1 a0b 0b1 00", "#(1) S(0) H(0x1) N(a0b) B(0b1) S(0) S(0)"},
+        {"e;", "1e5 e E2 ae", "#(1e5) S(e) N(E2) N(ae)"},
+        {"+=;+;", "a+=b 1e+5 1e+=2", "N(a) S(+=) N(b) #(1e+5) #(1e+=2)"},
+        {"-;->;", "a->b 1e-5 --", "N(a) S(-) S(>) N(b) #(1e-5) S(-) S(-)"},
+        {"->;-;", "a->b 1e-5 --", "N(a) S(->) N(b) #(1e-5) S(-) S(-)"},
+        {" ;", "a b  c", "N(a) S( ) N(b) S( ) S( ) N(c)"},
+        {"\";", "a\"b\"c", "N(a) S() N(b) S() N(c)"},
+        {"';", "a'b c", "N(a) S() N(b) N(c)"},
+        {"!;", "a!b !*c*! d", "N(a) S(!) N(b) N(d)"},
+        {"\\;", "a\\b \\\" \\", "N(a) S(\\) N(b) S(\\\") S(\\)"},
+        {".;..;", "1.5 a..b 1..", "#(1) S(.) #(5) N(a) S(..) N(b) #(1) S(..)"},
+        {"\x01;", "a\x01" "b", "N(a) S(\x1) N(b)"},
+        {"\xE9;", "a\xE9" "b \xE9", "N(a) S(\xE9) N(b) S(\xE9)"},
+    };
+    for (const ShapeCase& c : cases) {
+        Registry registry;
+        registry.registerGroup("*G", c.signs, nullptr, 0, 1, 0);
+        TokenList tokens;
+        EXPECT_EQ(cutWith(registry, tokens, c.source), c.expected) << c.signs << " in " << c.source;
+    }
 }
 
 struct TextCase {
