@@ -158,6 +158,14 @@ void prepareInputRegisters(ExprSlot& slot) {
     }
 }
 
+// The plan's inputs are the registers of the records, each within the slot.
+void copyInputRegisters(ExprSlot& slot, const NumericPlan& plan) {
+    slot.inputRegisters.clear();
+    uint32_t count = plan.inputCount();
+    slot.inputRegisters.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) slot.inputRegisters.push_back(plan.inputRegister(k));
+}
+
 }  // namespace
 
 // The spare plan, or a new one, built for the slot; it stays the spare when the slot does not
@@ -174,7 +182,11 @@ void preparePlan(ExprSlot& slot) {
     }
     slot.sparePlan = plan;
     try {
-        prepareInputRegisters(slot);
+        if (slot.plan != nullptr) {
+            copyInputRegisters(slot, *slot.plan);
+        } else {
+            prepareInputRegisters(slot);
+        }
     } catch (...) {
         slot.inputRegisters.clear();
     }

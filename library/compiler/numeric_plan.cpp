@@ -26,6 +26,7 @@ constexpr int32_t kDivideSign = 1;  // token index of "/" in the Mult group
 
 // What the plan knows of a register before a step reads it.
 enum class Known : uint8_t {
+    Unseen,    // not looked at yet: a constant or not, as the register says
     Unusable,  // anything that is no number for sure: register 0, texts, codes, unwritten temporaries
     Number,    // a numeric constant: its value is fixed
     Input,     // an input variable: a number whenever the plan runs
@@ -177,14 +178,6 @@ public:
         allocate();
         bool textInput = false;
         int32_t count = slot_.registerCount;
-        for (int32_t r = 2; r < count; ++r) {
-            const Datum& d = slot_.registers[r];
-            if (d.constant() && (d.type() == Real || d.type() == Integer)) {
-                known_[r] = Known::Number;
-                new (&plan_.values_[r]) double(d.asReal());
-                new (&current_[r]) const double*(&plan_.values_[r]);
-            }
-        }
         for (int32_t k = 0; k < slot_.variables.count(); ++k) {
             int32_t r = slot_.variables.at(k).value.asInteger();
             // Each record has a register of its own, which the plan reads in the record's input.
@@ -199,12 +192,14 @@ public:
         for (; node[0].callback != nullptr; node = node[1].next) {
             if (!addStep(node[0].callback, node + 2)) return false;
         }
-        if (!readable(node[2].reg) || !append(Step{.kind = Kind::End})) return false;
+        if (node[2].reg == nullptr || knownAt(numberOf(node[2].reg)) == Known::Unusable) return false;
+        if (!appendEnd()) return false;
         final_ = current_[numberOf(node[2].reg)];
         finish();
         plan_.settableCount_ = textInput ? 0 : plan_.variableCount_;
         // The end holds the result as its a, so that no step needs the plan itself.
         Step& end = plan_.steps_[plan_.stepCount_ - 1];
+        end.operands = plan_.operands_;  // none, at the first place, as for any step without
         end.a = final_;
         if (plan_.stepCount_ >= 2 && final_ == &plan_.steps_[plan_.stepCount_ - 2].value) {
             end.kind = Kind::EndOnLast;
@@ -214,7 +209,7 @@ public:
 
 private:
     // The plan's block and the marks of the registers. Every call takes at least four words of
-    // the pseudocode and every operand one, which bounds the steps and operands; append checks
+    // the pseudocode and every operand one, which bounds the steps and operands; the steps check
     // the bounds all the same.
     void allocate() {
         std::size_t count = static_cast<std::size_t>(slot_.registerCount);
@@ -237,9 +232,24 @@ private:
         plan_.variableCount_ = static_cast<uint32_t>(inputs);
         current_ = carve<const double*>(at, count);
         known_ = carve<Known>(at, count);
-        // Only the marks start filled: a value and a place to read are written with the mark
-        // that makes a register readable, and nothing reads them of another.
-        std::uninitialized_fill_n(known_, count, Known::Unusable);
+        // Only the marks start filled, each register looked at when a step first reads it: a
+        // value and a place to read are written with the mark that makes a register readable,
+        // and nothing reads them of another.
+        std::uninitialized_fill_n(known_, count, Known::Unseen);
+    }
+    // Registers 0 and 1 and every register but a numeric constant hold no number for sure
+    // until the variables and the steps mark theirs.
+    bool numericConstant(int32_t r) const {
+        const Datum& d = slot_.registers[r];
+        return r >= 2 && d.constant() && (d.type() == Real || d.type() == Integer);
+    }
+    // The mark of register r, found from the register itself the first time it is asked for.
+    Known knownAt(int32_t r) {
+        if (known_[r] != Known::Unseen) return known_[r];
+        if (!numericConstant(r)) return known_[r] = Known::Unusable;
+        new (&plan_.values_[r]) double(slot_.registers[r].asReal());
+        new (&current_[r]) const double*(&plan_.values_[r]);
+        return known_[r] = Known::Number;
     }
     // The next n elements of the block; the parts are laid out largest alignment first.
     template <typename T>
@@ -248,44 +258,36 @@ private:
         at += n * sizeof(T);
         return part;
     }
-    bool append(const Step& step) {
+    bool appendEnd() {
         if (static_cast<std::size_t>(plan_.stepCount_) >= stepCapacity_) return false;
-        new (&plan_.steps_[plan_.stepCount_++]) Step(step);
+        new (&plan_.steps_[plan_.stepCount_++]) Step{.kind = Kind::End};
         return true;
     }
 
     int32_t numberOf(const Datum* reg) const { return static_cast<int32_t>(reg - slot_.registers); }
-    bool readable(const Datum* reg) const {
-        return reg != nullptr && known_[numberOf(reg)] != Known::Unusable;
-    }
     // A sign argument: a constant operator code, whose token index signIndex would read.
     bool code(const Datum* reg, int32_t& sign) const {
         if (reg == nullptr || !reg->constant() || reg->type() != OperatorCode) return false;
-        sign = reg->asInteger();
+        sign = reg->integer() % 100;  // signIndex of an operator code
         return true;
     }
-    // False when the operands would pass the block's bound.
-    bool operand(const Datum* reg, int32_t sign) {
+    // The next operand, read where the steps find its register; false for a register that is
+    // absent or holds no number for sure, and when the operands would pass the block's bound.
+    bool take(const Datum* reg, int32_t sign) {
+        if (reg == nullptr) return false;
+        int32_t r = numberOf(reg);
+        if (knownAt(r) == Known::Unusable) return false;
         if (static_cast<std::size_t>(plan_.operandCount_) >= operandCapacity_) return false;
         new (&plan_.operands_[plan_.operandCount_++])
-            Operand{current_[numberOf(reg)], sign, numberOf(reg), sign == 1 ? -1.0 : 1.0};
+            Operand{current_[r], sign, r, sign == 1 ? -1.0 : 1.0};
         return true;
     }
 
-    // The fields the calculation reads, once no more steps are added.
+    // The runner, once no more steps are added.
     void finish() {
-        bool calls = false;
-        for (int32_t i = 0; i < plan_.stepCount_; ++i) {
-            Step& step = plan_.steps_[i];
-            step.operands = plan_.operands_ + step.first;
-            if (step.count >= 1) step.a = step.operands[0].value;
-            if (step.count >= 2) step.b = step.operands[1].value;
-            if (step.count >= 3) step.c = step.operands[2].value;
-            calls = calls || callsOut(step.kind);
-        }
         // Of the kinds that call a function only Function turns into others, which call too.
         if (kSinCosIsSinAndCos && sine_ != nullptr && cosine_ != nullptr) pairSinesAndCosines();
-        plan_.stepRunner_ = calls ? &runSteps<true> : &runSteps<false>;
+        plan_.stepRunner_ = callsOut_ ? &runSteps<true> : &runSteps<false>;
         if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value &&
             singleRunner(plan_.steps_[0].kind) != nullptr) {
             plan_.stepRunner_ = singleRunner(plan_.steps_[0].kind);
@@ -392,16 +394,19 @@ private:
         }
         return Kind::CompBinary;
     }
+    // The kind of one comparison by the sign of its code, with its truths in holds. Out of line,
+    // off the road of the arithmetic steps.
+    TARVENIX_OUT_OF_LINE static Kind comparisonOf(int32_t sign, bool (&holds)[4]) {
+        for (int c = -1; c <= 2; ++c) holds[c + 1] = comparisonHolds(sign, c);
+        return comparisonOf(holds);
+    }
 
     // The kind of a two-operand step with its signs settled.
     void specialise(Step& step, const Operand& a, const Operand& b) {
         switch (step.kind) {
             case Kind::Add: step.kind = additionOf(a, b); break;
             case Kind::Mult: step.kind = b.sign != 0 ? Kind::Divide : Kind::Multiply; break;
-            case Kind::Comp:
-                for (int c = -1; c <= 2; ++c) step.holds[c + 1] = comparisonHolds(b.sign, c);
-                step.kind = comparisonOf(step.holds);
-                break;
+            case Kind::Comp: step.kind = comparisonOf(b.sign, step.holds); break;
             case Kind::Log: step.kind = Kind::LogBase; break;
             case Kind::And: step.kind = Kind::And2; break;
             case Kind::Or: step.kind = Kind::Or2; break;
@@ -464,7 +469,19 @@ private:
         if (target == nullptr) return false;
         int32_t r = numberOf(target);
         if (r < 2 || known_[r] == Known::Number || known_[r] == Known::Input) return false;
+        if (known_[r] == Known::Unseen && numericConstant(r)) return false;
         if (static_cast<std::size_t>(plan_.stepCount_) >= stepCapacity_) return false;
+        switch (binaryWalk(callback, v)) {
+            case Kind::Add: return addBinary<Kind::Add>(v, r);
+            case Kind::Mult: return addBinary<Kind::Mult>(v, r);
+            case Kind::Comp: return addBinary<Kind::Comp>(v, r);
+            default: break;
+        }
+        if (v[1].reg != nullptr && v[2].reg == nullptr) {
+            if (RealFunction function = realFunctionOf(callback)) {
+                return addFunction(callback, function, v[1].reg, r);
+            }
+        }
         // Made in its place in the block; it counts once it is complete.
         Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
         step.first = plan_.operandCount_;
@@ -472,6 +489,11 @@ private:
         if (!copiesUnflagged(step, v)) return false;
         step.count = plan_.operandCount_ - step.first;
         const Operand* own = plan_.operands_ + step.first;
+        // The fields the calculation reads: the operands stay where they are once taken.
+        step.operands = own;
+        if (step.count >= 1) step.a = own[0].value;
+        if (step.count >= 2) step.b = own[1].value;
+        if (step.count >= 3) step.c = own[2].value;
         if (step.count == 2) specialise(step, own[0], own[1]);
         if (step.count == 1 && step.kind == Kind::Add) {
             step.kind = own[0].sign != 0 ? Kind::Negate : Kind::Add1;
@@ -483,6 +505,96 @@ private:
         if (step.count == 3 && step.kind == Kind::If && step.hasDefault) step.kind = Kind::IfElse;
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         if (step.kind == Kind::Multiply && own[0].value == own[1].value) step.kind = Kind::Square;
+        callsOut_ = callsOut_ || callsOut(step.kind);
+        ++plan_.stepCount_;
+        known_[r] = Known::Written;
+        new (&current_[r]) const double*(&step.value);
+        return true;
+    }
+
+    // A step of a real function of one argument; sines and cosines are noted for pairing.
+    void setFunction(Step& step, Builtin callback, RealFunction function) {
+        step.kind = callback == builtinSqrt  ? Kind::Sqrt
+                    : callback == builtinAbs ? Kind::Abs
+                                             : Kind::Function;
+        step.function = function;
+        if (callback == builtinSin) sine_ = function;
+        if (callback == builtinCos) cosine_ = function;
+    }
+
+    // A real function of one argument, reg, as the step the general road would make of it,
+    // writing result register r.
+    bool addFunction(Builtin callback, RealFunction function, const Datum* reg, int32_t r) {
+        int32_t a = numberOf(reg);
+        if (knownAt(a) == Known::Unusable) return false;
+        int32_t first = plan_.operandCount_;
+        if (static_cast<std::size_t>(first) >= operandCapacity_) return false;
+        plan_.operandCount_ = first + 1;
+        Operand* own = plan_.operands_ + first;
+        new (own) Operand{current_[a], 0, a, 1.0};
+        Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+        step.first = first;
+        step.count = 1;
+        step.operands = own;
+        step.a = own[0].value;
+        setFunction(step, callback, function);
+        if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+        callsOut_ = callsOut_ || callsOut(step.kind);
+        ++plan_.stepCount_;
+        known_[r] = Known::Written;
+        new (&current_[r]) const double*(&step.value);
+        return true;
+    }
+
+    // The walk (Add, Mult or Comp) of a call of opAdd, opMult or opComp with two operands around
+    // a code, the shape of nearly every arithmetic call and comparison, which addBinary takes in
+    // one go; End for any other call. A first argument of opAdd that is a code would be a unary
+    // sign, which the walk of the general road reads.
+    static Kind binaryWalk(Builtin callback, const CodeWord* v) {
+        Kind walk = callback == opAdd    ? Kind::Add
+                    : callback == opMult ? Kind::Mult
+                    : callback == opComp ? Kind::Comp
+                                         : Kind::End;
+        if (walk == Kind::End) return walk;
+        if (v[1].reg == nullptr || v[2].reg == nullptr || v[3].reg == nullptr) return Kind::End;
+        if (v[4].reg != nullptr || v[2].reg->type() != OperatorCode) return Kind::End;
+        if (walk == Kind::Add && v[1].reg->type() == OperatorCode) return Kind::End;
+        return walk;
+    }
+    // A call of binaryWalk as the step the general road would make of it, writing result register r:
+    // the operands the walks take, the first without a sign and the second with the minus or
+    // division of the code between them or, for opComp, that code, and the kinds of two operands.
+    template <Kind Walk>
+    bool addBinary(const CodeWord* v, int32_t r) {
+        static_assert(kMinusSign == kDivideSign, "one sign test serves both walks");
+        int32_t a = numberOf(v[1].reg);
+        int32_t b = numberOf(v[3].reg);
+        int32_t sign = 0;
+        if (knownAt(a) == Known::Unusable || !code(v[2].reg, sign)) return false;
+        if (knownAt(b) == Known::Unusable) return false;
+        int32_t first = plan_.operandCount_;
+        if (static_cast<std::size_t>(first) + 2 > operandCapacity_) return false;
+        plan_.operandCount_ = first + 2;
+        Operand* own = plan_.operands_ + first;
+        int32_t signB = Walk == Kind::Comp ? sign : (sign == kMinusSign ? 1 : 0);
+        new (&own[0]) Operand{current_[a], 0, a, 1.0};
+        new (&own[1]) Operand{current_[b], signB, b, signB == 1 ? -1.0 : 1.0};
+        Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+        step.first = first;
+        step.count = 2;
+        step.operands = own;
+        step.a = own[0].value;
+        step.b = own[1].value;
+        if constexpr (Walk == Kind::Add) {
+            step.kind = additionOf(own[0], own[1]);
+        } else if constexpr (Walk == Kind::Mult) {
+            step.kind = signB != 0 ? Kind::Divide : Kind::Multiply;
+        } else {
+            step.kind = comparisonOf(signB, step.holds);
+            callsOut_ = callsOut_ || step.kind == Kind::CompBinary;
+        }
+        if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+        if (step.kind == Kind::Multiply && step.a == step.b) step.kind = Kind::Square;
         ++plan_.stepCount_;
         known_[r] = Known::Written;
         new (&current_[r]) const double*(&step.value);
@@ -518,17 +630,11 @@ private:
         if (callback == opComma) {
             step.kind = Kind::Copy;
             int n = argumentCount(v);
-            if (n == 0 || !readable(v[n].reg)) return false;
-            return operand(v[n].reg, 0);
+            return n != 0 && take(v[n].reg, 0);
         }
         RealFunction function = realFunctionOf(callback);
         if (function == nullptr) return false;
-        step.kind = callback == builtinSqrt  ? Kind::Sqrt
-                    : callback == builtinAbs ? Kind::Abs
-                                             : Kind::Function;
-        step.function = function;
-        if (callback == builtinSin) sine_ = function;
-        if (callback == builtinCos) cosine_ = function;
+        setFunction(step, callback, function);
         return fixed(v, 1);
     }
 
@@ -548,8 +654,7 @@ private:
     // The first n arguments, each present and a number; further ones are ignored.
     bool fixed(const CodeWord* v, int n) {
         for (int i = 1; i <= n; ++i) {
-            if (!readable(v[i].reg)) return false;
-            if (!operand(v[i].reg, 0)) return false;
+            if (!take(v[i].reg, 0)) return false;
         }
         return true;
     }
@@ -558,8 +663,7 @@ private:
     bool all(const CodeWord* v, bool needsOne) {
         int i = 1;
         for (; v[i].reg != nullptr; ++i) {
-            if (!readable(v[i].reg)) return false;
-            if (!operand(v[i].reg, 0)) return false;
+            if (!take(v[i].reg, 0)) return false;
         }
         return !needsOne || i > 1;
     }
@@ -571,8 +675,7 @@ private:
         int32_t sign = 0;
         if (code(p->reg, sign)) ++p;
         for (; p->reg != nullptr; ++p) {
-            if (!readable(p->reg)) return false;
-            if (!operand(p->reg, sign == kMinusSign ? 1 : 0)) return false;
+            if (!take(p->reg, sign == kMinusSign ? 1 : 0)) return false;
             if (p[1].reg != nullptr && p[1].reg->type() == OperatorCode) {
                 ++p;
                 if (!code(p->reg, sign)) return false;
@@ -584,12 +687,11 @@ private:
     // opMult's walk: the first operand, then pairs of a code and an operand while both are there.
     bool multOperands(const CodeWord* v, Step& step) {
         step.kind = Kind::Mult;
-        if (!readable(v[1].reg)) return false;
-        if (!operand(v[1].reg, 0)) return false;
+        if (!take(v[1].reg, 0)) return false;
         for (const CodeWord* p = v + 2; p[0].reg != nullptr && p[1].reg != nullptr; p += 2) {
             int32_t sign = 0;
-            if (!code(p[0].reg, sign) || !readable(p[1].reg)) return false;
-            if (!operand(p[1].reg, sign == kDivideSign ? 1 : 0)) return false;
+            if (!code(p[0].reg, sign)) return false;
+            if (!take(p[1].reg, sign == kDivideSign ? 1 : 0)) return false;
         }
         return true;
     }
@@ -601,12 +703,11 @@ private:
         if (v[1].reg == nullptr || v[2].reg == nullptr || v[3].reg == nullptr) {
             return true;  // no relation at all: the chain holds
         }
-        if (!readable(v[1].reg)) return false;
-        if (!operand(v[1].reg, 0)) return false;
+        if (!take(v[1].reg, 0)) return false;
         for (const CodeWord* p = v + 1; p[0].reg && p[1].reg && p[2].reg; p += 2) {
             int32_t sign = 0;
-            if (!code(p[1].reg, sign) || !readable(p[2].reg)) return false;
-            if (!operand(p[2].reg, sign)) return false;
+            if (!code(p[1].reg, sign)) return false;
+            if (!take(p[2].reg, sign)) return false;
         }
         return true;
     }
@@ -616,8 +717,7 @@ private:
         step.kind = Kind::If;
         int n = argumentCount(v);
         for (int i = 1; i <= n; ++i) {
-            if (!readable(v[i].reg)) return false;
-            if (!operand(v[i].reg, 0)) return false;
+            if (!take(v[i].reg, 0)) return false;
         }
         step.hasDefault = n >= 1 && (n - 1) % 2 == 0;
         return true;
@@ -635,6 +735,7 @@ private:
     // The functions of sin and cos, once a step calls them.
     RealFunction sine_ = nullptr;
     RealFunction cosine_ = nullptr;
+    bool callsOut_ = false;  // whether a step calls a function
 };
 
 bool NumericPlan::build(ExprSlot& slot) {

@@ -157,6 +157,11 @@ public:
         return runner_(*this, output, id, otherwise);
     }
 
+    // The register of each variable record, by index of the records, which a build that
+    // qualified has checked.
+    uint32_t inputCount() const { return variableCount_; }
+    Datum* inputRegister(uint32_t var) const { return inputs_[var].reg; }
+
 private:
     // A value and what the step does with it: the minus sign of Add, the division of Mult, the
     // comparison sign of the Comp operand on its right.

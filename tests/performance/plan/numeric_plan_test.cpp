@@ -149,6 +149,16 @@ TEST_F(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
         "x+y-2", "x+y-z*2", "x*y+z-x/y", "-x+y-z*2", "x-y-z*2", "0+x-y", "x+0-y", "x+y-0",
         // Unary signs and the logical operators of two, on the step just before or not.
         "-sqrt(x)", "-(x+y)*z", "+(x*y)", "x and y<z", "x or y*z", "x<y and z", "x>y or z",
+        // One comparison of each sign with constants on either side, on the step just before
+        // or not, and the calls next to two operands around a code: a unary sign, a chain, two
+        // constants.
+        "x<1", "1<x", "x<=0", "0>=x", "x>-0", "-0<x", "x=0", "0<>x", "x*y<z", "z>x*y",
+        "x-y>=z", "x*y=x*y", "x/y<>y/x", "(x<y)=(y<z)", "x<y=z", "x*x<y*y", "-x<y", "x<-y",
+        "x-1<y+1", "x<true", "1<2", "2*3", "1+2", "1-1", "1/x", "x/0", "true*x", "pi-x",
+        // Real functions of one argument: a constant, the step just before, a pair of sine and
+        // cosine, and an ignored second argument.
+        "sqrt(2)", "sin(pi)", "abs(x<y)", "cos(x)*sin(x)", "sin(sin(x))", "round(x)+dnround(y)",
+        "sqrt(x, y)", "sign(x-y)", "th(1e300)", "upround(-x)",
     };
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : formulas) {
@@ -169,6 +179,60 @@ TEST_F(NumericPlanTest, OnlyNumericFormulasHaveAPlan) {
                                 "if(x < y, 1, 2) + x", "(x, 2) + 1", "if(x, y, 3)"}) {
         ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
         EXPECT_EQ(slot().plan, nullptr) << formula;
+    }
+}
+
+// Two operands around a code, and the one argument of a real function, take the plan only when
+// they hold numbers; a text or an empty constant, or a register the formula assigns, leaves the
+// call to the pseudocode.
+TEST_F(NumericPlanTest, TheCommonCallsHaveAPlanOnlyForNumbers) {
+    for (const char* formula : {"x+y", "x-1", "2*x", "x/y", "x<y", "1<>x", "x>=1e300", "1<2",
+                                "true=x", "x*y<z*2", "-x-y", "x+y+z", "sqrt(x)", "sin(2)",
+                                "abs(x*y)", "exp(sin(x))", "sqrt(x, y)"}) {
+        ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+        EXPECT_NE(slot().plan, nullptr) << formula;
+    }
+    for (const char* formula : {"\"a\" < x", "x < \"a\"", "x * \"2\"", "\"2\" / x", "x - \"1\"",
+                                "\"1\" + x", "empty < x", "x * empty", "x < empty", "\"a\" = \"a\"",
+                                "a := x, a < 1", "a := x, 2 * a", "sqrt(\"4\")", "abs(empty)",
+                                "sin(\"a\")", "exp(a := x)"}) {
+        ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+        EXPECT_EQ(slot().plan, nullptr) << formula;
+    }
+}
+
+// Each build looks at the registers afresh: a register that held a constant, an input or a
+// result in the formula before is read as what it holds in the formula compiled now, and the
+// table of input registers is that of the records, with a plan or without.
+TEST_F(NumericPlanTest, ABuildReadsTheRegistersOfItsOwnFormula) {
+    const char* const formulas[] = {
+        "1+x", "x*y+z", "2*x<3", "x<y", "z-y*2+x*4", "\"a\" & x & y", "x+y+z", "y/x", "7",
+        "a := 2, a + x", "x-y", "3<z", "z*y*x",
+    };
+    std::vector<Input> inputs = specialInputs();
+    for (const char* formula : formulas) {
+        ASSERT_EQ(FC_Compile(id_, formula), FC_OK) << formula;
+        bool numeric = std::strchr(formula, '"') == nullptr && std::strstr(formula, ":=") == nullptr;
+        EXPECT_EQ(slot().plan != nullptr, numeric) << formula;
+        const tarvenix::ExprSlot& compiled = slot();
+        ASSERT_EQ(compiled.inputRegisters.size(),
+                  static_cast<std::size_t>(compiled.variables.count())) << formula;
+        for (int32_t k = 0; k < compiled.variables.count(); ++k) {
+            int32_t number = compiled.variables.at(k).value.asInteger();
+            EXPECT_EQ(compiled.inputRegisters[static_cast<std::size_t>(k)],
+                      &compiled.registers[number]) << formula << " variable " << k;
+        }
+        const char* names[] = {"x", "y", "z"};
+        for (int k = 0; k < 3; ++k) {
+            int32_t var = FC_GetVarID(id_, names[k]);
+            if (var < 0) continue;
+            double value = 0.0;
+            ASSERT_EQ(FC_SetVarNumber(id_, var, 10.0 * (k + 1)), FC_OK) << formula;
+            ASSERT_EQ(FC_GetVarNumber(id_, var, &value), FC_OK) << formula;
+            EXPECT_EQ(value, 10.0 * (k + 1)) << formula << " " << names[k];
+        }
+        expectSameAsPseudocode(formula);
+        expectSameEverywhere(formula, inputs);
     }
 }
 
