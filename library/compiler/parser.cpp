@@ -188,19 +188,15 @@ SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* sour
 int8_t SignIndex::markSign(const char* text, const Registry& registry,
                            std::span<const SignEntry> empty, uint64_t& groupsOf, int8_t& soleSign) {
     uint64_t groups = 0;
-    bool any = false;
-    int32_t soleGroup = -1;  // the group of every sign found so far, or -2 for several
-    int sole = -1;
+    // When the signs found within the mask are all of one group, the one findSign meets first
+    // is the one of lowest index: the least index found counts only then. A sign outside the
+    // mask counts as kMaxTokens, above every index, so that least tells whether any was found.
+    constexpr int kNoSign = OperatorGroup::kMaxTokens + 1;
+    int least = kNoSign;
     auto note = [&](const SignEntry& sign) {
-        any = true;
-        if (sign.group >= kMaskWidth) return;  // outside the mask: always looked up
-        groups |= uint64_t{1} << sign.group;
-        if (soleGroup == -1 || (soleGroup == sign.group && sign.index < sole)) {
-            soleGroup = sign.group;
-            sole = sign.index;
-        } else if (soleGroup != sign.group) {
-            soleGroup = -2;
-        }
+        bool inMask = sign.group < kMaskWidth;  // outside the mask: always looked up
+        if (inMask) groups |= uint64_t{1} << sign.group;
+        least = std::min(least, inMask ? sign.index : OperatorGroup::kMaxTokens);
     };
     unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
     for (const SignEntry& sign : registry.signsStartingWith(first)) {
@@ -208,8 +204,9 @@ int8_t SignIndex::markSign(const char* text, const Registry& registry,
     }
     for (const SignEntry& sign : empty) note(sign);
     groupsOf = groups;
-    soleSign = static_cast<int8_t>(soleGroup >= 0 ? sole : -1);
-    int flags = any ? kCandidate : 0;
+    bool oneGroup = groups != 0 && (groups & (groups - 1)) == 0;
+    soleSign = static_cast<int8_t>(oneGroup ? least : -1);
+    int flags = least != kNoSign ? kCandidate : 0;
     if (text[0] == ',') flags |= kComma | kCandidate;
     return static_cast<int8_t>(flags);
 }
@@ -246,7 +243,8 @@ void SignIndex::linkLevels(DepthRange depths) {
     const int8_t* flagsOf = flags_;
     int32_t* next = next_;
     int32_t* nearest = next + count - depths.low;
-    std::fill(nearest + depths.low, nearest + depths.high + 1, count);
+    // a plain loop: the depths are a few words, fewer than a vectorised fill pays for
+    for (int32_t d = depths.low; d <= depths.high; ++d) nearest[d] = count;
     for (int32_t t = count - 1; t >= 0; --t) {
         int32_t& latest = nearest[next[t]];
         next[t] = latest;
@@ -304,8 +302,10 @@ class Parser {
     int32_t parseCall(int32_t first, int32_t end, CallNode* before);
     int32_t findComma(int32_t h, int32_t end) const;
     int32_t parseToken(int32_t t, CallNode* before);
+    TARVENIX_OUT_OF_LINE int32_t parseLiteral(int32_t t, CallNode* before);
     // Out of line, so that the values and texts they hold stay out of the frames that recur.
     TARVENIX_OUT_OF_LINE int32_t parseName(int32_t t, std::string_view name);
+    TARVENIX_OUT_OF_LINE int32_t parseLocal(std::string_view name);
     TARVENIX_OUT_OF_LINE int32_t parseNumber(const Token& number);
     TARVENIX_OUT_OF_LINE int32_t parseText(int32_t t, CallNode* before);
     CError termError(int32_t first, int32_t end) const;
@@ -514,10 +514,14 @@ int32_t Parser::findComma(int32_t h, int32_t end) const {
 // token := local | constant | input-variable | text | template | number
 int32_t Parser::parseToken(int32_t t, CallNode* before) {
     const Token& only = token(t);
+    bool named = only.kind == kNameToken || only.kind == kQuotedNameToken;
+    return named ? parseName(t, writtenText(only)) : parseLiteral(t, before);
+}
+
+// The tokens but names, apart so that the most common operand, a name, needs no frame here.
+int32_t Parser::parseLiteral(int32_t t, CallNode* before) {
+    const Token& only = token(t);
     switch (only.kind) {
-        case kNameToken:
-        case kQuotedNameToken:
-            return parseName(t, writtenText(only));
         case kTextToken:
             return parseText(t, before);
         case kNumberToken:
@@ -543,10 +547,15 @@ int32_t Parser::parseNumber(const Token& number) {
 
 // name := local (followed by ":=") | constant of the registry | input variable
 int32_t Parser::parseName(int32_t t, std::string_view name) {
-    if (isAssignSign(t + 1)) return context_.addConstant(name, Datum(), SymbolSpace::kName);
+    if (isAssignSign(t + 1)) return parseLocal(name);
     const Datum* constant = registry_.findConstant(name);
     if (constant != nullptr) return context_.addConstant(name, *constant, SymbolSpace::kName);
     return context_.addName(name);
+}
+
+// Apart, so that the value it enters stays out of the frame of parseName.
+int32_t Parser::parseLocal(std::string_view name) {
+    return context_.addConstant(name, Datum(), SymbolSpace::kName);
 }
 
 // The first rule that fits names what is wrong with the term.
@@ -704,7 +713,7 @@ class DiscardScope {
         : context_(context), storage_(storage) {}
     ~DiscardScope() {
         context_.discardContext();
-        trimSubtexts(storage_);
+        if (!storage_.subtexts.empty()) trimSubtexts(storage_);  // most formulas have no templates
     }
     DiscardScope(const DiscardScope&) = delete;
     DiscardScope& operator=(const DiscardScope&) = delete;

@@ -145,6 +145,90 @@ TEST(EmptySignTest, AnEmptySignCountsAtEverySignToken) {
     expectOutcomes(registry, cases, std::size(cases));
 }
 
+void hash(CodeWord* v) {
+    result(v).setInteger(9);
+}
+
+// Every token of a repeated sign reads as that sign wherever it stands, whether the signs that
+// begin with its byte are the byte alone ("+", "(", ","), longer signs of its group too ("<"
+// beside "<=" and "<>", each of which begins with "<"), or signs of two groups ("+" and "=" are
+// signs of *Again as well, "=" with a lower index there than in *Comp).
+TEST(RepeatedSignTest, EachTokenOfARepeatedSignReadsAsAlone) {
+    Registry registry;
+    registry.registerBuiltins();
+    registry.registerGroup("*Hash", "#;", hash, 0, 1, 1);
+    registry.registerGroup("*Again", "+;=;", near, 0, 1, 1);
+    const Case cases[] = {
+        {"a-b=c-d=e",
+         "R10 := *Add ( R2, R3=-, R4 )\n"
+         "R11 := *Add ( R6, R3=-, R7 )\n"
+         "R9 := *Comp ( R10, R5==, R11, R5==, R8 )\n"
+         "RET R9\n"},
+        {"a+b#c+d#e",
+         "R9 := *Hash ( R4, R5 )\n"
+         "R10 := *Hash ( R6, R7 )\n"
+         "R8 := *Add ( R2, R3=+, R9, R3=+, R10 )\n"
+         "RET R8\n"},
+        {"(a+b)#(c-d)#(e+f)",
+         "R11 := *Add ( R2, R3=+, R4 )\n"
+         "R12 := *Add ( R5, R6=-, R7 )\n"
+         "R13 := *Add ( R8, R3=+, R9 )\n"
+         "R10 := *Hash ( R11, R12, R13 )\n"
+         "RET R10\n"},
+        {"max(a<b, c<d, e)",
+         "R9 := *Comp ( R2, R3=<, R4 )\n"
+         "R10 := *Comp ( R5, R3=<, R6 )\n"
+         "R8 := max ( R9, R10, R7 )\n"
+         "RET R8\n"},
+        {"a<b<=c<>d<e<=f",
+         "R11 := *Comp ( R2, R3=<, R4, R5=<=, R6, R7=<>, R8, R3=<, R9, R5=<=, R10 )\n"
+         "RET R11\n"},
+        {"-a*-b+-c", "error: A term expected after operation sign '*'"},
+        {"a+b+", "error: A term expected after operation sign '+'"},
+        {"a#b#", "error: A term expected after operation sign '#'"},
+        {"(a))", "error: Missing open bracket for 'a)'"},
+        {"a,b,c", "R5 := *Comma ( R2, R3, R4 )\nRET R5\n"},
+    };
+    expectOutcomes(registry, cases, std::size(cases));
+}
+
+// Every kind of token is an operand alone, as the whole formula or beside a sign: names and
+// quoted names, locals, constants of the registry, texts, templates and every kind of number;
+// a sign token alone is no term.
+TEST(LoneTokenTest, EveryKindOfTokenIsAnOperand) {
+    Registry registry;
+    registry.registerBuiltins();
+    const Case cases[] = {
+        {"a", "RET R2\n"},
+        {"'my value'", "RET R2\n"},
+        {"pi", "RET R2=3.14159\n"},
+        {"\"text\"", "RET R2=text\n"},
+        {"\"[a]\"", "R3 := *Con ( R2 )\nRET R3\n"},
+        {"2.5", "RET R2=2.5\n"},
+        {"0x1F", "RET R2=31\n"},
+        {"0b101", "RET R2=5\n"},
+        {"a:=1", "R4 := *Assign ( R2=empty, R3=1 )\nRET R4\n"},
+        {"'my value'+a*pi",
+         "R8 := *Mult ( R4, R5=*, R6=3.14159 )\n"
+         "R7 := *Add ( R2, R3=+, R8 )\n"
+         "RET R7\n"},
+        {"\"t\" & \"[a]\" & 'q'",
+         "R6 := *Con ( R3 )\n"
+         "R5 := *Con ( R2=t, R6, R4 )\n"
+         "RET R5\n"},
+        {"0x1F+0b101-2.5", "R7 := *Add ( R2=31, R3=+, R4=5, R5=-, R6=2.5 )\nRET R7\n"},
+        {"a:=2, a*a",
+         "R6 := *Assign ( R2=empty, R3=2 )\n"
+         "R7 := *Mult ( R2=empty, R4=*, R2=empty )\n"
+         "R5 := *Comma ( R6, R7 )\n"
+         "RET R5\n"},
+        {"max(a, 'q', 1, \"t\")", "R6 := max ( R2, R3, R4=1, R5=t )\nRET R6\n"},
+        {"(", "error: Missing close bracket for '('"},
+        {"a+)", "error: Missing open bracket for ')'"},
+    };
+    expectOutcomes(registry, cases, std::size(cases));
+}
+
 void sum(CodeWord* v) {
     result(v).setInteger(6);
 }
