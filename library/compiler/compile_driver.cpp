@@ -42,11 +42,13 @@ void compileInto(ExprSlot& slot, const char* source, const Registry& registry, b
     tokenize(workspace.tokens, source, registry);
     // A slot compiled again with the same text keeps the copy it has. The host may pass a
     // pointer into the slot's own source, so the old copy lives until the parse is over.
-    String previous = slot.source;
+    // An unchanged text is neither shared nor copied.
+    String previous;
     if (std::strcmp(slot.source.text(), source) != 0) {
         String newSource;
         newSource.copyFrom(source, -1);
-        slot.source = newSource;
+        previous.swap(slot.source);
+        slot.source.swap(newSource);
     }
     cleared = true;
     parseAndGenerate(context, slot, registry, workspace.signs);

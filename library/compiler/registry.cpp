@@ -57,16 +57,21 @@ unsigned char foldName(char c) {
     return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
 }
 
+// FNV-1a over the characters with their 0x20 bit cleared, which folds more than foldName does,
+// so that names equal to sameName hash alike.
 std::size_t hashName(std::string_view name) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (char c : name) h = (h ^ foldName(c)) * 16777619u;
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ (static_cast<unsigned char>(c) & 0xDFu)) * 16777619u;
     return h ^ (h >> 16);
 }
 
+// Most names are written as they were registered: a character folds only where it differs.
 bool sameName(const char* known, std::string_view name) {
     std::size_t i = 0;
     for (; i < name.size(); ++i) {
-        if (known[i] == '\0' || foldName(known[i]) != foldName(name[i])) return false;
+        char k = known[i];
+        if (k == '\0') return false;
+        if (k != name[i] && foldName(k) != foldName(name[i])) return false;
     }
     return known[i] == '\0';
 }
@@ -92,7 +97,9 @@ void Registry::NameIndex::rebuild(const DynArray<Entry>& table) const {
 }
 
 void Registry::NameIndex::enter(std::string_view name, int32_t k, bool known) const {
-    firstBytes_[foldName(name.empty() ? '\0' : name[0])] = true;
+    unsigned char first = foldName(name.empty() ? '\0' : name[0]);
+    firstBytes_[first] = true;
+    if (first >= 'A' && first <= 'Z') firstBytes_[first - 'A' + 'a'] = true;  // as foldName reads
     if (known) return;
     std::size_t mask = slots_.size() - 1;
     std::size_t i = hashName(name) & mask;
@@ -118,7 +125,7 @@ int32_t Registry::NameIndex::find(const DynArray<Entry>& table, std::string_view
 // Among the entries indexed so far.
 template <typename Entry>
 int32_t Registry::NameIndex::lookup(const DynArray<Entry>& table, std::string_view name) const {
-    if (!firstBytes_[foldName(name.empty() ? '\0' : name[0])]) return -1;
+    if (!firstBytes_[firstByte(name)]) return -1;
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashName(name) & mask; slots_[i] >= 0; i = (i + 1) & mask) {
         if (sameName(table.at(slots_[i]).name.text(), name)) return slots_[i];
@@ -238,8 +245,8 @@ const Datum* Registry::findIndexedConstant(std::string_view name) const {
     return index >= 0 ? &constants.at(index).value : nullptr;
 }
 
-CompileWorkspace& Registry::workspace() const {
-    if (workspace_ == nullptr) workspace_ = std::make_unique<CompileWorkspace>();
+CompileWorkspace& Registry::makeWorkspace() const {
+    workspace_ = std::make_unique<CompileWorkspace>();
     return *workspace_;
 }
 

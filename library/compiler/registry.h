@@ -118,7 +118,9 @@ public:
 
     // Made on the first compile and kept with the tables, as the tables are, for the engine's
     // life; it holds none of the counted types between compiles.
-    CompileWorkspace& workspace() const;
+    CompileWorkspace& workspace() const {
+        return workspace_ != nullptr ? *workspace_ : makeWorkspace();
+    }
 
 private:
     // Open addressing over the folded names of one table; the tables are short and filled once,
@@ -134,14 +136,12 @@ private:
         // False only when the index is up to date and no entry begins with the name's byte.
         template <typename Entry>
         bool mayFind(const DynArray<Entry>& table, std::string_view name) const {
-            return indexed_ != table.count() || firstBytes_[foldFirst(name)];
+            return indexed_ != table.count() || firstBytes_[firstByte(name)];
         }
 
     private:
-        // The folded first byte, folded as compareNoCase folds: the letters a-z only.
-        static unsigned char foldFirst(std::string_view name) {
-            unsigned char c = name.empty() ? '\0' : static_cast<unsigned char>(name[0]);
-            return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+        static unsigned char firstByte(std::string_view name) {
+            return name.empty() ? '\0' : static_cast<unsigned char>(name[0]);
         }
         template <typename Entry>
         void rebuild(const DynArray<Entry>& table) const;
@@ -151,14 +151,15 @@ private:
 
         mutable std::vector<int32_t> slots_;  // an entry's position, or -1
         mutable int32_t indexed_ = -1;        // the table count the slots were built for
-        // The folded first bytes of the names: most names of a formula are in no table, and
-        // most of those begin with a byte that no entry begins with.
+        // The first bytes of the names, a letter in both cases: most names of a formula are in
+        // no table, and most of those begin with a byte that no entry begins with.
         mutable bool firstBytes_[256] = {};
     };
 
     void indexSigns();
     static SignShape shapeOf(std::span<const SignEntry> signs);
     const Datum* findIndexedConstant(std::string_view name) const;
+    CompileWorkspace& makeWorkspace() const;
 
     NameIndex functionIndex_;
     NameIndex constantIndex_;

@@ -35,7 +35,7 @@ uint32_t keyOf(std::string_view s, int32_t space) {
 bool foldedEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldLetter(a[i]) != foldLetter(b[i])) return false;
+        if (a[i] != b[i] && foldLetter(a[i]) != foldLetter(b[i])) return false;
     }
     return true;
 }
@@ -82,14 +82,6 @@ CodeWord* layOut(const CallNode& node, CodeWord* word, int32_t symbols, Datum* r
 
 }  // namespace
 
-void SymbolStore::clear() {
-    for (std::size_t first = 0; first < count_; first += kBlock) {
-        std::destroy_n(slots(first / kBlock), std::min(kBlock, count_ - first));
-    }
-    count_ = 0;
-    if (blocks_.size() > 1) blocks_.resize(1);
-}
-
 void OperandList::appendMore(int32_t operand) {
     if (count_ == INT32_MAX) throw std::bad_alloc();
     more_.push_back(operand);
@@ -117,6 +109,10 @@ inline bool ParserContext::sameName(int32_t k, std::string_view name, int32_t sp
 }
 
 int32_t ParserContext::findOrAppend(std::string_view name, int32_t space, bool kept) {
+    return locate(name, space, kept);
+}
+
+inline int32_t ParserContext::locate(std::string_view name, int32_t space, bool kept) {
     uint32_t key = keyOf(name, space);
     std::size_t free = 0;  // the entry where the probe ended, which a new symbol takes
     if (!index_.empty()) {
@@ -176,21 +172,26 @@ void ParserContext::resetContext() {
 // An index that this parse used a fair part of is kept for the next one, up to a size that a
 // formula of a few hundred symbols needs; a larger or mostly idle index lets its storage go, so
 // that one long formula does not make every later reset clear a large index.
-void ParserContext::resetIndex() {
+inline void ParserContext::resetIndex() {
     std::size_t size = index_.size();
     bool used = size == kFirstIndexCapacity ||
                 (size > kFirstIndexCapacity && 8 * static_cast<std::size_t>(indexed_) >= size);
     if (used && size <= kKeptIndexCapacity) {
         // Bytes of all ones read as free entries: a symbol of -1.
         static_assert(std::is_trivially_copyable_v<IndexEntry>);
-        std::memset(static_cast<void*>(index_.data()), 0xFF, size * sizeof(IndexEntry));
+        void* entries = index_.data();
+        if (size == kFirstIndexCapacity) {  // the common size, cleared by a few wide moves
+            std::memset(entries, 0xFF, kFirstIndexCapacity * sizeof(IndexEntry));
+        } else {
+            std::memset(entries, 0xFF, size * sizeof(IndexEntry));
+        }
     } else {
         std::vector<IndexEntry>().swap(index_);
     }
     indexed_ = 0;
 }
 
-void ParserContext::releaseNodes() {
+inline void ParserContext::releaseNodes() {
     std::size_t used = static_cast<std::size_t>(nodeCount_ > 1 ? nodeCount_ - 1 : 0);
     for (std::size_t n = 0; n < used; ++n) {
         nodeBlocks_[n / kNodeBlock][n % kNodeBlock].operands.clear();
@@ -201,9 +202,7 @@ void ParserContext::releaseNodes() {
     nodeCount_ = 1;
 }
 
-void ParserContext::discardContext() {
-    // A context discarded and not used since is already as discarding leaves it.
-    if (indexed_ == 0 && nodeCount_ == 1 && finalNode_.operands.count() == 0) return;
+void ParserContext::discardParse() {
     resetIndex();  // its entries name the symbols about to go
     // Removing symbols from a DynArray made the reset value of its elements, which then lives
     // for the process and counts in the memory report: it is made at the same moment still.
@@ -214,29 +213,20 @@ void ParserContext::discardContext() {
 }
 
 int32_t ParserContext::addConstant(std::string_view name, const Datum& value, SymbolSpace space) {
-    return constantAt(findOrAppend(name, static_cast<int32_t>(space)), value);
+    return constantAt(locate(name, static_cast<int32_t>(space), false), value);
 }
 
 int32_t ParserContext::addTextLiteral(std::string_view text) {
-    return textLiteralAt(findOrAppend(text, kTextSpace));
+    return textLiteralAt(locate(text, kTextSpace, false));
 }
 
 int32_t ParserContext::addName(std::string_view name) {
-    return nameAt(findOrAppend(name, static_cast<int32_t>(SymbolSpace::kName)));
+    return nameAt(locate(name, static_cast<int32_t>(SymbolSpace::kName), false));
 }
 
 int32_t ParserContext::constantAt(int32_t k, const Datum& value) {
     Datum& target = symbols_[static_cast<std::size_t>(k)].value;
     copyValue(target, value);  // an owned text would not outlive the caller's value
-    target.setConstant(true);
-    return kSymbolBase + k;
-}
-
-// The value constantAt would give for a Datum holding the code: a code is no text.
-int32_t ParserContext::operatorCodeAt(int32_t k, int32_t code) {
-    Datum& target = symbols_[static_cast<std::size_t>(k)].value;
-    target.setInteger(code);
-    target.setType(OperatorCode);
     target.setConstant(true);
     return kSymbolBase + k;
 }
@@ -254,23 +244,10 @@ int32_t ParserContext::nameAt(int32_t k) {
     return kSymbolBase + k;
 }
 
-int32_t ParserContext::newTemporary() {
-    if (currentTemporary_ + 1 >= kSymbolBase) throw CError(kTooComplex, nullptr);
-    ++currentTemporary_;
-    if (currentTemporary_ > highestTemporary_) highestTemporary_ = currentTemporary_;
-    return currentTemporary_;
-}
-
-void ParserContext::setCurrentTemporary(int32_t temporary) { currentTemporary_ = temporary; }
+void ParserContext::tooComplex() { throw CError(kTooComplex, nullptr); }
 
 void ParserContext::addNodeBlock() {
     nodeBlocks_.push_back(std::make_unique<CallNode[]>(kNodeBlock));
-}
-
-int32_t ParserContext::symbolCount() const { return static_cast<int32_t>(symbols_.size()); }
-
-const Symbol& ParserContext::symbol(int32_t k) const {
-    return symbols_[static_cast<std::size_t>(k)];
 }
 
 int32_t ParserContext::variableCount() const {
@@ -281,7 +258,7 @@ int32_t ParserContext::variableCount() const {
 
 // Constants start their registers; input variables get their records instead, each record
 // written whole, as the records may be those of the slot's last compile.
-void ParserContext::fillRegisters(ExprSlot& slot, DynArray<NamedValue>& records) const {
+inline void ParserContext::fillRegisters(ExprSlot& slot, DynArray<NamedValue>& records) const {
     records.setSize(variableCount());
     int32_t v = 0;
     int32_t number = 2;  // the register of the symbol at hand, symbol k's being k + 2
@@ -306,7 +283,7 @@ void ParserContext::fillRegisters(ExprSlot& slot, DynArray<NamedValue>& records)
     });
 }
 
-void ParserContext::layOutPseudocode(ExprSlot& slot) const {
+inline void ParserContext::layOutPseudocode(ExprSlot& slot) const {
     CodeWord* word = slot.pseudocode;
     const CallNode* node = final_;
     do {

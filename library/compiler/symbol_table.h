@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "values/datum.h"
 #include "values/dyn_array.h"
 #include "values/named_value.h"
+#include "values/out_of_line.h"
 
 namespace tarvenix {
 
@@ -105,7 +107,7 @@ public:
     const char* keep(std::string_view text) {
         if (capacity_ - used_ <= text.size()) newBlock(text.size() + 1);
         char* kept = blocks_.back().get() + used_;
-        std::copy(text.begin(), text.end(), kept);  // names are short: no call for the copy
+        copyShort(kept, text.data(), text.size());
         kept[text.size()] = '\0';
         used_ += text.size() + 1;
         return kept;
@@ -114,6 +116,22 @@ public:
     void clear();
 
 private:
+    // Names are short: up to 16 bytes are copied by two moves that may overlap, not by a call.
+    static void copyShort(char* to, const char* from, std::size_t n) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
     // Most formulas' names fit in one block; a longer text gets a block of its own size.
     static constexpr std::size_t kBlockSize = 1024;
     void newBlock(std::size_t needed);
@@ -172,7 +190,14 @@ public:
         ++count_;
         return *symbol;
     }
-    void clear();
+    // Inline: it runs once per compile, where the context discards its symbols.
+    void clear() {
+        for (std::size_t first = 0; first < count_; first += kBlock) {
+            std::destroy_n(slots(first / kBlock), std::min(kBlock, count_ - first));
+        }
+        count_ = 0;
+        if (blocks_.size() > 1) blocks_.resize(1);
+    }
 
 private:
     static constexpr std::size_t kBlock = 64;
@@ -229,8 +254,13 @@ public:
     // Throws CError "Expression is too complex" when the numbering of temporaries is exhausted
     // (the next one would be kSymbolBase); adding symbols throws it likewise when the symbol
     // numbers would leave 32 bits.
-    int32_t newTemporary();
-    void setCurrentTemporary(int32_t temporary);
+    int32_t newTemporary() {
+        if (currentTemporary_ + 1 >= kSymbolBase) tooComplex();
+        ++currentTemporary_;
+        if (currentTemporary_ > highestTemporary_) highestTemporary_ = currentTemporary_;
+        return currentTemporary_;
+    }
+    void setCurrentTemporary(int32_t temporary) { currentTemporary_ = temporary; }
     CallNode* newNode(Builtin callback, CallNode* before) {
         std::size_t n = static_cast<std::size_t>(nodeCount_ - 1);
         if (n % kNodeBlock == 0 && n / kNodeBlock >= nodeBlocks_.size()) addNodeBlock();
@@ -252,11 +282,14 @@ public:
     // cleared. A final node without an operand is given register 0.
     void generate(ExprSlot& slot);
     // Empties the symbol table and releases every call node; the storage stays for the next
-    // parse, so that a short formula allocates none.
-    void discardContext();
+    // parse, so that a short formula allocates none. A context discarded and not used since is
+    // already as discarding leaves it.
+    void discardContext() {
+        if (indexed_ != 0 || nodeCount_ != 1 || finalNode_.operands.count() != 0) discardParse();
+    }
 
-    int32_t symbolCount() const;
-    const Symbol& symbol(int32_t k) const;
+    int32_t symbolCount() const { return static_cast<int32_t>(symbols_.size()); }
+    const Symbol& symbol(int32_t k) const { return symbols_[static_cast<std::size_t>(k)]; }
 
 private:
     // One open-addressing index beside the symbol table for all spaces and the text literals:
@@ -271,9 +304,20 @@ private:
     // A kept name is one whose characters, with a zero after them, live as long as the context
     // uses them: the symbol names those characters instead of a copy.
     int32_t findOrAppend(std::string_view name, int32_t space, bool kept = false);
+    // findOrAppend's body, inline where the context's own functions look a name up.
+    int32_t locate(std::string_view name, int32_t space, bool kept);
     bool sameName(int32_t k, std::string_view name, int32_t space) const;
     int32_t constantAt(int32_t k, const Datum& value);
-    int32_t operatorCodeAt(int32_t k, int32_t code);
+    // The value constantAt would give for a Datum holding the code: a code is no text.
+    int32_t operatorCodeAt(int32_t k, int32_t code) {
+        Datum& target = symbols_[static_cast<std::size_t>(k)].value;
+        target.setInteger(code);
+        target.setType(OperatorCode);
+        target.setConstant(true);
+        return kSymbolBase + k;
+    }
+    // Throws CError "Expression is too complex"; out of line, off the callers' road.
+    [[noreturn]] TARVENIX_OUT_OF_LINE static void tooComplex();
     int32_t textLiteralAt(int32_t k);
     int32_t nameAt(int32_t k);
     void enter(int32_t symbol, uint32_t key);
@@ -282,6 +326,7 @@ private:
     void fillRegisters(ExprSlot& slot, DynArray<NamedValue>& records) const;
     void layOutPseudocode(ExprSlot& slot) const;
 
+    void discardParse();  // discardContext of a context in use
     void resetIndex();
     void releaseNodes();
     void addNodeBlock();

@@ -92,7 +92,9 @@ constexpr Escape kEscapes[] = {
 };
 
 // Bytes are tested as unsigned values: a char of 128 or more is negative on most platforms.
-unsigned char byteAt(const char* text, int32_t i) { return static_cast<unsigned char>(text[i]); }
+unsigned char byteAt(const char* text, std::ptrdiff_t i) {
+    return static_cast<unsigned char>(text[i]);
+}
 constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 constexpr bool isAsciiLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -130,11 +132,12 @@ struct ByteTables {
     int8_t firstPair[256];  // the first pair beginning with the byte, or kPairCount
     char loneSecond[256];   // the second byte where the byte begins one pair only, else zero
     bool word[256];         // the byte may stand in a name or number: isWordByte
-    // The class of a byte by the shape of the signs that begin with it (rows): kEnd for the zero
+    int8_t quote[256];      // 1 for the two quotes, else 0
+    // The class of a byte (rows) by the shape of the signs that begin with it: kEnd for the zero
     // that ends the text, else the class read at it when that class is one byte long.
-    CharClass quick[kShapeCount][256];
+    CharClass quick[256][kShapeCount];
     // As quick where the byte begins one pair only and its second byte does not follow.
-    CharClass unpaired[kShapeCount][256];
+    CharClass unpaired[256][kShapeCount];
 };
 
 // The class of a byte where no pair stands.
@@ -150,6 +153,7 @@ constexpr ByteTables makeByteTables() {
     ByteTables t{};
     for (int c = 0; c < 256; ++c) t.single[c] = singleClassOf(static_cast<unsigned char>(c));
     for (int c = 0; c < 256; ++c) t.word[c] = isWordByte(static_cast<unsigned char>(c));
+    for (int c = 0; c < 256; ++c) t.quote[c] = c == '"' || c == '\'' ? 1 : 0;
     for (int c = 0; c < 256; ++c) t.firstPair[c] = kPairCount;
     for (int i = kPairCount - 1; i >= 0; --i) {
         t.firstPair[static_cast<unsigned char>(kPairs[i].first)] = static_cast<int8_t>(i);
@@ -161,8 +165,8 @@ constexpr ByteTables makeByteTables() {
         t.loneSecond[c] = lone ? kPairs[i].second : '\0';
         for (int shape = 0; shape < kShapeCount; ++shape) {
             CharClass alone = unpairedClassOf(t, shape, c);
-            t.quick[shape][c] = paired ? kPairFirst : alone;
-            t.unpaired[shape][c] = lone ? alone : kPairFirst;
+            t.quick[c][shape] = paired ? kPairFirst : alone;
+            t.unpaired[c][shape] = lone ? alone : kPairFirst;
         }
     }
     return t;
@@ -244,11 +248,15 @@ TARVENIX_OUT_OF_LINE ClassRead readPairOrSign(const char* text, const Registry& 
     return {kBytes.single[c], 1};
 }
 
+// A position of the loop that reads the classes: as wide as a pointer, so that indexing needs
+// no widening; the text's length keeps it within 32 bits.
+using Position = std::ptrdiff_t;
+
 // Reads one class at p and moves p past its characters; pairs come before signs, signs before
 // single characters. The text ends at its first zero byte, so the zero is its end.
-CharClass readClass(const Scanner& s, int32_t& p) {
+CharClass readClass(const Scanner& s, Position& p) {
     unsigned char c = byteAt(s.text, p);
-    CharClass quick = kBytes.quick[s.registry.signShape(c)][c];
+    CharClass quick = kBytes.quick[c][s.registry.signShape(c)];
     if (quick < kEnd) {
         ++p;
         return quick;
@@ -256,13 +264,13 @@ CharClass readClass(const Scanner& s, int32_t& p) {
     if (quick == kEnd) return kEnd;
     // The first byte of "*!" mostly stands before other bytes than "!".
     if (quick == kPairFirst && s.text[p + 1] != kBytes.loneSecond[c]) {
-        quick = kBytes.unpaired[s.registry.signShape(c)][c];
+        quick = kBytes.unpaired[c][s.registry.signShape(c)];
         if (quick < kEnd) {
             ++p;
             return quick;
         }
     }
-    ClassRead read = readPairOrSign(s.text, s.registry, p, c);
+    ClassRead read = readPairOrSign(s.text, s.registry, static_cast<int32_t>(p), c);
     p += read.length;
     return read.charClass;
 }
@@ -311,7 +319,7 @@ struct Machine {
 // Inside a name, and among the digits of a number, each character would be read as a class that
 // keeps the state, so such a run is read in one loop. A name's previous byte is a word byte, so
 // no word sign can stand there; a pair "0x" or "0b" keeps a name a name, but ends a number.
-int32_t skipRun(const Scanner& s, const Machine& m, int32_t p) {
+Position skipRun(const Scanner& s, const Machine& m, Position p) {
     if (m.state == kNameToken) {
         while (kBytes.word[byteAt(s.text, p)] && !s.registry.signCanStandInside(byteAt(s.text, p))) {
             ++p;
@@ -335,9 +343,9 @@ int32_t skipRun(const Scanner& s, const Machine& m, int32_t p) {
 // message of a failure shows the run: in the blank state that is the blanks read since the last
 // token or comment.
 void changeState(TokenList::Writer& tokens, const char* text, Machine& m, int32_t next,
-                 int32_t here) {
-    int32_t start = m.start;
-    if (text[start] == '"' || text[start] == '\'') ++start;
+                 Position at) {
+    auto here = static_cast<int32_t>(at);
+    int32_t start = m.start + kBytes.quote[byteAt(text, m.start)];
     auto kind = static_cast<int16_t>(m.state == kExponentState ? kNumberToken : m.state);
     if (kind <= kSignToken) tokens.append(Token{kind, start, here});
     if (next == kErrorState) syntaxError(kind, start, here, text);
@@ -464,12 +472,14 @@ void tokenize(TokenList& tokens, const char* source, const Registry& registry) {
     checkSourceLength(s.text);
     TokenList::Writer writer(tokens);
     Machine m;
-    for (int32_t p = 0;;) {
-        int32_t here = p;
+    for (Position p = 0;;) {
+        Position here = p;
         CharClass c = readClass(s, p);
         Step step = kSteps.steps[m.state][c];
         if (!step.endsRun) {
+            // The digits after a number's point or exponent are a run as well.
             m.state = step.next;
+            if (m.state == kNumberToken) p = skipRun(s, m, p);
             continue;
         }
         changeState(writer, s.text, m, step.next, here);

@@ -89,11 +89,6 @@ bool integerLike(DatumType type) { return type >= Logical && type <= DateTime; }
 
 void Datum::freeText() { std::free(const_cast<char*>(payload_.text)); }
 
-void Datum::setError(const char* message) {
-    clear();
-    if (message != nullptr) payload_.text = message;  // without a message: the plain empty value
-}
-
 void Datum::setDateTime(int32_t seconds) {
     clear();
     type_ = DateTime;

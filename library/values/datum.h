@@ -52,7 +52,10 @@ public:
         constant_ = 0;
         payload_.text = kEmptyMessage;
     }
-    void setError(const char* message);  // a fixed text of the library; null: plain empty
+    void setError(const char* message) {  // a fixed text of the library; null: plain empty
+        clear();
+        if (message != nullptr) payload_.text = message;
+    }
     void setInteger(int32_t value) {
         clear();
         type_ = Integer;
@@ -88,7 +91,12 @@ public:
     }
 
     // Conversions; only asText changes the Datum.
-    int32_t asInteger() const { return type_ == Integer ? payload_.integer : convertToInteger(); }
+    // Operator codes are read once per operator whenever a formula is compiled: inline too.
+    int32_t asInteger() const {
+        if (type_ == Integer) return payload_.integer;
+        if (type_ == OperatorCode) return payload_.integer % 100;
+        return convertToInteger();
+    }
     double asReal() const {
         if (type_ == Real) return payload_.real;
         if (type_ == Integer) return payload_.integer;

@@ -71,8 +71,7 @@ void String::allocate(int32_t n) {
     ++liveStringCount;
 }
 
-void String::release() {
-    if (chars_ == nullptr) return;
+void String::releaseShare() {
     if (--countOf(chars_) == 0) {
         std::free(chars_ - kCountWidth);
         --liveStringCount;

@@ -17,8 +17,11 @@ public:
 
     // Makes a block for n characters holding "" with count 1; does not release first.
     void allocate(int32_t n);
-    // Drops this holder's share; the last holder frees the block.
-    void release();
+    // Drops this holder's share; the last holder frees the block. Inline for the holders of no
+    // block, which most temporaries are.
+    void release() {
+        if (chars_ != nullptr) releaseShare();
+    }
     // Copies at most limit characters (all when limit is negative); "" or null gives null. Does
     // not release first.
     void copyFrom(const char* text, int32_t limit);
@@ -42,6 +45,7 @@ public:
     int32_t shareCount() const;
 
 private:
+    void releaseShare();  // release of a holder that has a block
     char* chars_ = nullptr;
 };
 

@@ -157,6 +157,37 @@ TEST(RegistryLookup, AFunctionRegisteredLaterIsFound) {
     EXPECT_EQ(registry.findFunction("f"), second) << "same entry, new callback";
 }
 
+// Only the letters a-z fold: other bytes that differ in the same bit as a letter's two cases
+// name other entries, however the names are spread over the index.
+TEST(RegistryLookup, NamesThatDifferButInALettersCaseStayApart) {
+    const struct {
+        const char* registered;
+        const char* found;     // the same entry
+        const char* notFound;  // no entry
+    } cases[] = {
+        {"f@", "F@", "f`"},
+        {"g`", "G`", "g@"},
+        {"h[", "H[", "h{"},
+        {"k\xE9", "K\xE9", "k\xC9"},
+        {"m1", "M1", "m\x11"},
+        {"nAme", "NamE", "n!me"},
+        {"sin", "SIN", "s)n"},
+        {"@f", "@F", "`f"},
+        {"[x", "[X", "{x"},
+        {"\xC9t\xE9", "\xC9T\xE9", "\xE9t\xE9"},
+        {"_f", "_F", "\x7f" "f"},
+        {"Zeta", "zETA", "Zeta2"},
+    };
+    for (const auto& c : cases) {
+        Registry registry;
+        registry.registerBuiltins();
+        registry.registerFunction(c.registered, first);
+        EXPECT_EQ(registry.findFunction(c.registered), first) << c.registered;
+        EXPECT_EQ(registry.findFunction(c.found), first) << c.found;
+        EXPECT_EQ(registry.findFunction(c.notFound), nullptr) << c.notFound;
+    }
+}
+
 TEST(RegistryRegistration, ANameRegisteredAgainKeepsOneEntryWithTheNewCallback) {
     Registry registry;
     registry.registerFunction("sin R(R)", first);

@@ -332,6 +332,24 @@ TEST(SymbolTableTest, AConstantNameNeverTurnsIntoAVariable) {
     EXPECT_STREQ(context.symbol(0).name.text(), "n");
 }
 
+// Names are copied in pieces that depend on their length: every length keeps its spelling, and
+// a name that is found again keeps the spelling first written.
+TEST(SymbolTableTest, NamesOfEveryLengthKeepTheirSpelling) {
+    ParserContext context;
+    context.resetContext();
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789_ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (std::size_t n = 1; n <= 40; ++n) {
+        std::string name = letters.substr(n % 7, n);
+        std::string upper = name;
+        for (char& ch : upper) ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+        int32_t k = context.addName(name) - kSymbolBase;
+        EXPECT_EQ(context.addName(upper), kSymbolBase + k) << name;
+        EXPECT_EQ(std::string(context.symbol(k).name.view()), name);
+        EXPECT_STREQ(context.symbol(k).name.text(), name.c_str());
+    }
+    EXPECT_EQ(context.symbolCount(), 40);
+}
+
 TEST(SymbolTableTest, LiteralTextsOutliveWhatTheCallerPassed) {
     ParserContext context;
     std::string text = "left";

@@ -108,6 +108,35 @@ TEST_F(TokenizerTest, CutsEachKindOfToken) {
     for (const CutCase& c : cases) EXPECT_EQ(cut(c.source), c.expected) << c.source;
 }
 
+// The digits after a point or an exponent belong to the number until a class that ends it:
+// a pair, a sign that may stand inside numbers, a letter, a blank.
+TEST(TokenizerNumbers, DigitsAfterAPointOrExponentEndWhereAClassEndsTheNumber) {
+    Registry registry;
+    registry.registerBuiltins();
+    registry.registerGroup("*Digit", "7;", nullptr, 0, 1, 0);
+    TokenList tokens;
+    const CutCase cases[] = {
+        {"2.50662820463", "#(2.50662820463)"},
+        {"1.25e-30+x", "#(1.25e-30) S(+) N(x)"},
+        {"1.2.3.4", "#(1.2.3.4)"},
+        {"1.2572", "#(1.25) S(7) #(2)"},
+        {"1.5e17", "#(1.5e1) S(7)"},
+        {"0.5..1.5", "#(0.5) S(..) #(1.5)"},
+        {"1.50x1", "error: Syntax error in token '1.5'"},
+        {"1.50b1", "error: Syntax error in token '1.5'"},
+        {"1.05", "#(1.05)"},
+        {"1.5 2.5", "#(1.5) #(2.5)"},
+        {"1.5!c\n2.5", "#(1.5) #(2.5)"},
+        {"1.5\"t\"", "#(1.5) T(t)"},
+        {"1.5e+12)", "#(1.5e+12) S())"},
+        {"1.5x", "error: Syntax error in token '1.5'"},
+        {"1.5e", "error: Syntax error in token '1.5e'"},
+    };
+    for (const CutCase& c : cases) {
+        EXPECT_EQ(cutWith(registry, tokens, c.source), c.expected) << c.source;
+    }
+}
+
 TEST_F(TokenizerTest, NamesTheTokenBeingReadWhenAClassCannotFollow) {
     const CutCase cases[] = {
         {"12a", "error: Syntax error in token '12'"},
