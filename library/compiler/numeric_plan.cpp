@@ -395,10 +395,33 @@ private:
         return Kind::CompBinary;
     }
     // The kind of one comparison by the sign of its code, with its truths in holds. Out of line,
-    // off the road of the arithmetic steps.
+    // off the road of the arithmetic steps; the signs of the codes are worked out once.
     TARVENIX_OUT_OF_LINE static Kind comparisonOf(int32_t sign, bool (&holds)[4]) {
+        if (sign >= 0 && sign < kSettledSigns) {
+            static const std::array<Comparison, kSettledSigns> settled = settleComparisons();
+            const Comparison& known = settled[static_cast<std::size_t>(sign)];
+            std::copy(known.holds, known.holds + 4, holds);
+            return known.kind;
+        }
+        return workOutComparison(sign, holds);
+    }
+    // Signs 0 to kSettledSigns - 1 cover every sign of a comparison code and a few more.
+    static constexpr int32_t kSettledSigns = 8;
+    struct Comparison {
+        bool holds[4];
+        Kind kind;
+    };
+    static Kind workOutComparison(int32_t sign, bool (&holds)[4]) {
         for (int c = -1; c <= 2; ++c) holds[c + 1] = comparisonHolds(sign, c);
         return comparisonOf(holds);
+    }
+    static std::array<Comparison, kSettledSigns> settleComparisons() {
+        std::array<Comparison, kSettledSigns> settled{};
+        for (int32_t sign = 0; sign < kSettledSigns; ++sign) {
+            Comparison& c = settled[static_cast<std::size_t>(sign)];
+            c.kind = workOutComparison(sign, c.holds);
+        }
+        return settled;
     }
 
     // The kind of a two-operand step with its signs settled.
@@ -482,6 +505,21 @@ private:
                 return addFunction(callback, function, v[1].reg, r);
             }
         }
+        switch (ternaryWalk(callback, v)) {
+            case Kind::Add: return addTernary<Kind::Add>(v, r);
+            case Kind::Mult: return addTernary<Kind::Mult>(v, r);
+            default: break;
+        }
+        int32_t n = 0;
+        if (Kind plain = plainKindOf(callback, v, n); plain != Kind::End) {
+            return addPlain(plain, v, n, r);
+        }
+        return addGeneral(callback, v, r);
+    }
+
+    // Any other call, as its built-in reads it, writing result register r. Out of line, so that
+    // the calls of the roads above keep addStep small.
+    TARVENIX_OUT_OF_LINE bool addGeneral(Builtin callback, const CodeWord* v, int32_t r) {
         // Made in its place in the block; it counts once it is complete.
         Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
         step.first = plan_.operandCount_;
@@ -595,6 +633,109 @@ private:
         }
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         if (step.kind == Kind::Multiply && step.a == step.b) step.kind = Kind::Square;
+        ++plan_.stepCount_;
+        known_[r] = Known::Written;
+        new (&current_[r]) const double*(&step.value);
+        return true;
+    }
+
+    // The walk (Add or Mult) of a call of opAdd or opMult with three operands, a code between
+    // each two, such as a+b-c and a*b/c; End for any other call.
+    static Kind ternaryWalk(Builtin callback, const CodeWord* v) {
+        Kind walk = callback == opAdd ? Kind::Add : callback == opMult ? Kind::Mult : Kind::End;
+        if (walk == Kind::End) return walk;
+        for (int i = 1; i <= 5; ++i) {
+            if (v[i].reg == nullptr) return Kind::End;
+        }
+        if (v[6].reg != nullptr) return Kind::End;
+        if (v[2].reg->type() != OperatorCode || v[4].reg->type() != OperatorCode) return Kind::End;
+        if (walk == Kind::Add && v[1].reg->type() == OperatorCode) return Kind::End;
+        return walk;
+    }
+    // A call of ternaryWalk as the step the general road would make of it, writing result
+    // register r: the second and third operands signed by the minus or division of the code on
+    // their left.
+    template <Kind Walk>
+    bool addTernary(const CodeWord* v, int32_t r) {
+        int32_t first = plan_.operandCount_;
+        if (static_cast<std::size_t>(first) + 3 > operandCapacity_) return false;
+        Operand* own = plan_.operands_ + first;
+        for (int32_t i = 0; i < 3; ++i) {
+            int32_t sign = 0;
+            if (i > 0) {
+                if (!code(v[2 * i].reg, sign)) return false;
+                sign = sign == kMinusSign ? 1 : 0;
+            }
+            int32_t a = numberOf(v[2 * i + 1].reg);
+            if (knownAt(a) == Known::Unusable) return false;
+            new (&own[i]) Operand{current_[a], sign, a, sign == 1 ? -1.0 : 1.0};
+        }
+        plan_.operandCount_ = first + 3;
+        Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+        step.kind = Walk == Kind::Add ? additionOfThree(own) : Kind::Mult3;
+        step.first = first;
+        step.count = 3;
+        step.operands = own;
+        step.a = own[0].value;
+        step.b = own[1].value;
+        step.c = own[2].value;
+        if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+        ++plan_.stepCount_;
+        known_[r] = Known::Written;
+        new (&current_[r]) const double*(&step.value);
+        return true;
+    }
+
+    // The kind the general road gives a call of log or opNot with one argument, of opAnd, opOr,
+    // max, min, opPow, mod or log with two, or of if with a condition, a value and a default,
+    // with n its operands, none signed; End for any other call. An if whose value or default is
+    // a constant is left to the general road, which declines it.
+    static Kind plainKindOf(Builtin callback, const CodeWord* v, int32_t& n) {
+        if (v[1].reg == nullptr) return Kind::End;
+        n = 1;
+        if (v[2].reg == nullptr) {
+            return callback == builtinLog ? Kind::Log : callback == opNot ? Kind::Not : Kind::End;
+        }
+        n = 2;
+        if (v[3].reg == nullptr) {
+            return callback == opAnd        ? Kind::And2
+                   : callback == opOr       ? Kind::Or2
+                   : callback == builtinMax ? Kind::Max2
+                   : callback == builtinMin ? Kind::Min2
+                   : callback == opPow      ? Kind::Pow
+                   : callback == builtinMod ? Kind::Mod
+                   : callback == builtinLog ? Kind::LogBase
+                                            : Kind::End;
+        }
+        n = 3;
+        if (callback != builtinIf || v[4].reg != nullptr) return Kind::End;
+        if (v[2].reg->constant() || v[3].reg->constant()) return Kind::End;
+        return Kind::IfElse;
+    }
+    // A call of plainKindOf as the step the general road would make of it, writing result
+    // register r: its n arguments as operands without a sign, and the kinds that take the last
+    // step's value.
+    bool addPlain(Kind kind, const CodeWord* v, int32_t n, int32_t r) {
+        int32_t first = plan_.operandCount_;
+        if (static_cast<std::size_t>(first + n) > operandCapacity_) return false;
+        Operand* own = plan_.operands_ + first;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t a = numberOf(v[i + 1].reg);
+            if (knownAt(a) == Known::Unusable) return false;
+            new (&own[i]) Operand{current_[a], 0, a, 1.0};
+        }
+        plan_.operandCount_ = first + n;
+        Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+        step.kind = kind;
+        step.hasDefault = kind == Kind::IfElse;
+        step.first = first;
+        step.count = n;
+        step.operands = own;
+        step.a = own[0].value;
+        if (n >= 2) step.b = own[1].value;
+        if (n == 3) step.c = own[2].value;
+        if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+        callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
         known_[r] = Known::Written;
         new (&current_[r]) const double*(&step.value);

@@ -417,6 +417,38 @@ TEST_F(NumericPlanTest, EverySlotIdTakesThePlan) {
     EXPECT_EQ(FC_CalcNumber(0, &number), FC_BAD_EXPR_ID) << "a new engine knows no slot of the old";
 }
 
+// The calls of a fixed shape that the builder takes in one go (three operands of a sum or a
+// product with the codes between them, the logical operators, max, min, powers, mod and log of
+// one or two arguments, an if with a default) give the steps of the calls read one by one: each
+// sign on the operand it belongs to, the step just before on either side, every comparison sign.
+// A constant value or default of if, or an operand that is no number, still leaves the formula
+// to the pseudocode.
+TEST_F(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
+    const char* formulas[] = {
+        "x+y+z", "x+y-z", "x-y+z", "x-y-z", "x+y-1", "1-x+y", "x+0-y", "0+x+y", "x-0+y",
+        "x+y+z*y", "x+y-z*y", "x-y+z*y", "x*y+y-z", "x*y*z", "x*y/z", "x/y*z", "x/y/z", "2*x/3",
+        "x/2/y", "(x+y)*z/y", "x*y*(z-x)", "x*x*y", "x <> y < z", "x >= y = z", "x <= 1 > y",
+        "x and y", "x or y", "x and y<z", "x<y or z", "x<y and y<z", "(x or y) and z",
+        "max(x, y)", "min(x, y)", "max(x, -x)", "min(-x, x)", "max(x, 0)", "min(0, x)",
+        "max(x, y<z)", "min(x*y, z)", "max(x, y)-min(y, z)", "x^y", "(x+y)^z", "x^(y+z)",
+        "mod(x, y)", "mod(x*y, z)", "log(x)", "log(x, y)", "log(x*y)", "log(x, y*z)", "not x",
+        "not (x<y)", "not x*y", "if(x, y, z)", "if(x<y, y, z)", "if(x, y*z, z)",
+        "if(x, y, z*x)", "if(x<y, x*2, y*3)+1",
+    };
+    std::vector<Input> inputs = specialInputs();
+    for (const char* formula : formulas) {
+        ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+        EXPECT_NE(slot().plan, nullptr) << formula;
+        expectSameEverywhere(formula, inputs);
+    }
+    for (const char* formula : {"if(x, y, 3)", "if(x, 3, y)", "x + y - \"a\"", "x * \"2\" / y",
+                                "x and \"a\"", "max(x, empty)", "x ^ \"2\"", "mod(empty, x)",
+                                "log(\"a\")", "not \"a\"", "a := x, a or y"}) {
+        ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+        EXPECT_EQ(slot().plan, nullptr) << formula;
+    }
+}
+
 // A sine and a cosine of the same operand, which the plan may compute in one call, give what
 // the two calls of the pseudocode give: over arguments of every size, huge and tiny ones, those
 // near the multiples of pi/2 and random bit patterns, for pairs in either order, of an input or
