@@ -37,7 +37,7 @@ const char kUnknownTerm[] = "Unknown term '%s'";
 const char kConGroup[] = "*Con";
 const char kFormatFunction[] = "format";
 
-constexpr int32_t kMaskWidth = 64;
+constexpr int32_t kMaskWidth = Registry::kSignMaskWidth;
 
 // The text of a sign token, and the signs that may stand there: what a search needs besides
 // the index to look a sign up. The context holds the tokens the index was built over.
@@ -90,19 +90,24 @@ class SignIndex {
         return mask;
     }
 
-  private:
+    // The flags of a token.
     static constexpr int8_t kComma = 1;
     static constexpr int8_t kCandidate = 2;
     static constexpr int8_t kOpens = 4;   // the token's bracket step is +1
     static constexpr int8_t kCloses = 8;  // or -1
+
+  private:
     // The bracket depths before the tokens lie in low..high.
     struct DepthRange {
         int32_t low = 0;
         int32_t high = 0;
     };
     DepthRange markSigns(const Token* tokens, const char* source, const Registry& registry);
-    int8_t markSign(const char* text, const Registry& registry, std::span<const SignEntry> empty,
-                    uint64_t& groups, int8_t& soleSign);
+    int8_t markSign(const char* text, const Registry& registry, uint64_t& groups,
+                    int8_t& soleSign);
+    static TARVENIX_OUT_OF_LINE void noteLongSigns(const char* text, unsigned char first,
+                                                   uint64_t seconds, const Registry& registry,
+                                                   Registry::SignsStanding& found);
     static TARVENIX_OUT_OF_LINE int findSignAt(const char* text, int32_t g,
                                                const Registry& registry);
     TARVENIX_OUT_OF_LINE int32_t findBeyondMask(int32_t seg, int32_t end, int32_t g, int& sign,
@@ -154,6 +159,24 @@ bool beginsWithSign(const char* text, const SignEntry& sign) {
     return true;
 }
 
+// The flags a sign token has by its first byte alone: a bracket's step, and the comma's.
+struct FirstByteFlags {
+    int8_t of[256];
+};
+
+constexpr FirstByteFlags makeFirstByteFlags() {
+    FirstByteFlags t{};
+    for (int c = 0; c < 256; ++c) {
+        int step = bracketStepOf(static_cast<char>(c));
+        int flags = step > 0 ? SignIndex::kOpens : step < 0 ? SignIndex::kCloses : 0;
+        if (c == ',') flags |= SignIndex::kComma | SignIndex::kCandidate;
+        t.of[c] = static_cast<int8_t>(flags);
+    }
+    return t;
+}
+
+constexpr FirstByteFlags kFirstByteFlags = makeFirstByteFlags();
+
 // The flags, signs and groups of every token, and the depths they reach.
 SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* source,
                                            const Registry& registry) {
@@ -163,7 +186,6 @@ SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* sour
     int8_t* soleOf = flags_ + count;
     uint64_t* groupsOf = groups_;
     int32_t* depthOf = next_;  // the depth before each token, until linkLevels links it
-    std::span<const SignEntry> empty = registry.emptySigns();
     int32_t depth = 0;
     DepthRange depths;
     for (int32_t t = 0; t < count; ++t) {
@@ -173,9 +195,9 @@ SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* sour
             flagsOf[t] = 0;
             continue;
         }
-        int8_t flags = markSign(source + token.start, registry, empty, groupsOf[t], soleOf[t]);
-        int step = bracketStep(token, source);
-        if (step != 0) flags = static_cast<int8_t>(flags | (step > 0 ? kOpens : kCloses));
+        const char* text = source + token.start;
+        int8_t flags = markSign(text, registry, groupsOf[t], soleOf[t]);
+        flags = static_cast<int8_t>(flags | kFirstByteFlags.of[static_cast<unsigned char>(*text)]);
         flagsOf[t] = flags;
         if ((flags & kOpens) != 0) depths.high = std::max(depths.high, ++depth);
         if ((flags & kCloses) != 0) depths.low = std::min(depths.low, --depth);
@@ -184,31 +206,37 @@ SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* sour
 }
 
 // Only the signs beginning with the token's first byte, and the empty signs, can be found at
-// a sign token. Returns its flags but the bracket's; sets its groups and its sole sign.
-int8_t SignIndex::markSign(const char* text, const Registry& registry,
-                           std::span<const SignEntry> empty, uint64_t& groupsOf, int8_t& soleSign) {
-    uint64_t groups = 0;
+// a sign token. Returns its flags but those of its first byte; sets its groups and its sole
+// sign.
+int8_t SignIndex::markSign(const char* text, const Registry& registry, uint64_t& groupsOf,
+                           int8_t& soleSign) {
     // When the signs found within the mask are all of one group, the one findSign meets first
     // is the one of lowest index: the least index found counts only then. A sign outside the
     // mask counts as kMaxTokens, above every index, so that least tells whether any was found.
+    // The signs of one byte and the empty signs stand at every text, so the registry notes them
+    // once for each first byte; only the longer signs are compared.
     constexpr int kNoSign = OperatorGroup::kMaxTokens + 1;
-    int least = kNoSign;
-    auto note = [&](const SignEntry& sign) {
-        bool inMask = sign.group < kMaskWidth;  // outside the mask: always looked up
-        if (inMask) groups |= uint64_t{1} << sign.group;
-        least = std::min(least, inMask ? sign.index : OperatorGroup::kMaxTokens);
-    };
     unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
-    for (const SignEntry& sign : registry.signsStartingWith(first)) {
-        if (beginsWithSign(text, sign)) note(sign);
+    Registry::SignsStanding found = registry.signsStanding(first);
+    uint64_t seconds = registry.longSignSeconds(first);
+    if (seconds != 0) noteLongSigns(text, first, seconds, registry, found);
+    groupsOf = found.groups;
+    bool oneGroup = found.groups != 0 && (found.groups & (found.groups - 1)) == 0;
+    soleSign = static_cast<int8_t>(oneGroup ? found.least : -1);
+    return found.least != kNoSign ? kCandidate : 0;
+}
+
+// Adds the longer signs that the text begins with; the filter of their second bytes turns most
+// texts away at once.
+void SignIndex::noteLongSigns(const char* text, unsigned char first, uint64_t seconds,
+                              const Registry& registry, Registry::SignsStanding& found) {
+    if ((seconds & Registry::secondByteBit(static_cast<unsigned char>(text[1]))) == 0) return;
+    for (const SignEntry& sign : registry.longSignsStartingWith(first)) {
+        if (!beginsWithSign(text, sign)) continue;
+        bool inMask = sign.group < kMaskWidth;  // outside the mask: always looked up
+        if (inMask) found.groups |= uint64_t{1} << sign.group;
+        found.least = std::min(found.least, inMask ? sign.index : OperatorGroup::kMaxTokens);
     }
-    for (const SignEntry& sign : empty) note(sign);
-    groupsOf = groups;
-    bool oneGroup = groups != 0 && (groups & (groups - 1)) == 0;
-    soleSign = static_cast<int8_t>(oneGroup ? least : -1);
-    int flags = least != kNoSign ? kCandidate : 0;
-    if (text[0] == ',') flags |= kComma | kCandidate;
-    return static_cast<int8_t>(flags);
 }
 
 // Of the group's signs the first in its table that the text begins with counts, as findSign

@@ -210,6 +210,37 @@ void Registry::indexSigns() {
         signShape_[c] = shapeOf(signsStartingWith(folded));
         signInside_[c] = symbolSignStart_[folded];
     }
+    indexStandingSigns();
+}
+
+// Splits each byte's signs into those that always stand at a text beginning with it and those
+// that must be compared; the order of either part does not matter to what it gives.
+void Registry::indexStandingSigns() {
+    SignsStanding empty;
+    auto note = [](SignsStanding& standing, const SignEntry& sign) {
+        bool inMask = sign.group < kSignMaskWidth;
+        if (inMask) standing.groups |= uint64_t{1} << sign.group;
+        standing.least = std::min(standing.least, inMask ? sign.index : OperatorGroup::kMaxTokens);
+    };
+    for (const SignEntry& sign : emptySigns_) note(empty, sign);
+    longSigns_.clear();
+    for (int c = 0; c < 256; ++c) {
+        longStart_[c] = static_cast<int32_t>(longSigns_.size());
+        signsStanding_[c] = empty;
+        longSeconds_[c] = 0;
+        firstOneByte_[c] = -1;
+        for (int32_t k = signStart_[c]; k < signStart_[c + 1]; ++k) {
+            const SignEntry& sign = signs_[static_cast<std::size_t>(k)];
+            if (sign.length > 1) {
+                longSigns_.push_back(sign);
+                longSeconds_[c] |= secondByteBit(static_cast<unsigned char>(sign.text[1]));
+            } else {
+                note(signsStanding_[c], sign);
+                if (firstOneByte_[c] < 0) firstOneByte_[c] = k;
+            }
+        }
+    }
+    longStart_[256] = static_cast<int32_t>(longSigns_.size());
 }
 
 Registry::SignShape Registry::shapeOf(std::span<const SignEntry> signs) {

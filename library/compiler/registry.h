@@ -106,6 +106,33 @@ public:
     bool signCanStandInside(unsigned char c) const { return signInside_[c]; }
     // The empty signs, which the tokenizer never reads but a sign search meets at every sign.
     std::span<const SignEntry> emptySigns() const { return emptySigns_; }
+    // The groups that a mask of this width records by bit; the groups past it are looked up.
+    static constexpr int32_t kSignMaskWidth = 64;
+    // What every text beginning with a byte has without a comparison: the signs that are the
+    // byte alone, and the empty signs. Groups holds their groups within the mask width; least
+    // is the least index among them, a group past the width counting as kMaxTokens, and
+    // kMaxTokens + 1 when there are none.
+    struct SignsStanding {
+        uint64_t groups = 0;
+        int32_t least = OperatorGroup::kMaxTokens + 1;
+    };
+    const SignsStanding& signsStanding(unsigned char c) const { return signsStanding_[c]; }
+    // A filter of the second bytes of the longer signs whose first byte folds to c: the
+    // secondByteBit of each. A text whose second byte's bit is clear there begins with none of
+    // them; zero when there are none.
+    uint64_t longSignSeconds(unsigned char c) const { return longSeconds_[c]; }
+    // Folded as the comparison of signs folds, so that the bytes of a sign and of a text that
+    // begins with it give the same bit.
+    static uint64_t secondByteBit(unsigned char b) { return uint64_t{1} << (foldSignByte(b) & 63); }
+    // The first sign of one byte, in table order, whose first byte folds to c; null when none.
+    const SignEntry* firstOneByteSign(unsigned char c) const {
+        int32_t k = firstOneByte_[c];
+        return k >= 0 ? &signs_[static_cast<std::size_t>(k)] : nullptr;
+    }
+    // The signs longer than one byte whose first byte folds to c, which must be compared.
+    std::span<const SignEntry> longSignsStartingWith(unsigned char c) const {
+        return {longSigns_.data() + longStart_[c], longSigns_.data() + longStart_[c + 1]};
+    }
     // What the signs beginning with the byte that c folds to make of it, so that the tokenizer
     // tries them only where one may be longer than the byte or be a word.
     enum SignShape : uint8_t {
@@ -158,6 +185,7 @@ private:
 
     void indexSigns();
     static SignShape shapeOf(std::span<const SignEntry> signs);
+    void indexStandingSigns();
     const Datum* findIndexedConstant(std::string_view name) const;
     CompileWorkspace& makeWorkspace() const;
 
@@ -169,6 +197,11 @@ private:
     bool signInside_[256] = {};  // symbolSignStart_ of the folded byte, by the byte itself
     SignShape signShape_[256] = {};
     std::vector<SignEntry> emptySigns_;
+    SignsStanding signsStanding_[256] = {};  // by folded byte
+    std::vector<SignEntry> longSigns_;       // grouped by folded first byte, as signs_
+    int32_t longStart_[257] = {};
+    uint64_t longSeconds_[256] = {};  // by folded byte
+    int32_t firstOneByte_[256] = {};  // a position in signs_, or -1; by folded byte
     mutable std::unique_ptr<CompileWorkspace> workspace_;
 };
 

@@ -218,6 +218,13 @@ const SignEntry* matchSign(const Scanner& s, int32_t p) {
     return nullptr;
 }
 
+// False where no sign longer than one byte can stand at p, by the second bytes of those that
+// begin with c: matchSign would then find the first sign of one byte, unless that is a word.
+bool longSignMayStand(const char* text, const Registry& registry, int32_t p, unsigned char c) {
+    uint64_t second = Registry::secondByteBit(byteAt(text, p + 1));
+    return (registry.longSignSeconds(foldCase(c)) & second) != 0;
+}
+
 // The class of the pair that begins with the byte c at p, or kPairFirst when none stands there.
 CharClass pairAt(const char* text, int32_t p, unsigned char c) {
     for (int i = kBytes.firstPair[c]; i < kPairCount && kPairs[i].first == text[p]; ++i) {
@@ -242,6 +249,11 @@ TARVENIX_OUT_OF_LINE ClassRead readPairOrSign(const char* text, const Registry& 
     if (shape == Registry::kNoSign) return {kBytes.single[c], 1};
     if (shape == Registry::kOneByteSign) return {kOtherSign, 1};
     if (shape == Registry::kOneBytePlusOrMinus) return {kPlusOrMinus, 1};
+    if (!longSignMayStand(text, registry, p, c)) {
+        const SignEntry* sign = registry.firstOneByteSign(foldCase(c));
+        if (sign == nullptr) return {kBytes.single[c], 1};
+        if (!sign->word) return {sign->plusOrMinus ? kPlusOrMinus : kOtherSign, 1};
+    }
     if (const SignEntry* sign = matchSign(Scanner{text, registry}, p)) {
         return {sign->plusOrMinus ? kPlusOrMinus : kOtherSign, sign->length};
     }

@@ -112,14 +112,17 @@ String canonicalText(const TokenList& tokens, const char* source, int32_t first,
 int32_t findSign(const TokenList& tokens, const char* source, const char* sign, int kind,
                  int32_t first, int32_t end, bool ignoreCase);
 
-// The change of bracket depth after token: +1 for a sign opening with "(", "[" or "{", -1 for
-// one opening with ")", "]" or "}", else 0. findSign counts depth with it.
-inline int bracketStep(const Token& token, const char* source) {
-    if (token.kind != kSignToken) return 0;
-    char c = source[token.start];
+// The change of bracket depth after a sign token that opens with c.
+constexpr int bracketStepOf(char c) {
     if (c == '(' || c == '[' || c == '{') return 1;
     if (c == ')' || c == ']' || c == '}') return -1;
     return 0;
+}
+
+// The change of bracket depth after token: +1 for a sign opening with "(", "[" or "{", -1 for
+// one opening with ")", "]" or "}", else 0. findSign counts depth with it.
+inline int bracketStep(const Token& token, const char* source) {
+    return token.kind == kSignToken ? bracketStepOf(source[token.start]) : 0;
 }
 
 // The value of a number, hex, binary or quoted-text token.

@@ -325,6 +325,42 @@ TEST(SharedSignTest, ALateGroupSharesTheSymbolAlike) {
     expectOutcomes(registry, cases, std::size(cases));
 }
 
+// A sign longer than one byte counts at a token whose text begins with it, letter case
+// ignored, even where the token itself is shorter; a sign of one byte counts at every token
+// that begins with its byte. *Arrow (group 0) has "<A" and "=>", *Less (group 1) "<" and "=",
+// and *Far (group 66) "<B", which reaches past the token "<" of "x<by", and "#B", its only
+// sign beginning with "#".
+TEST(LongSignTest, ALongerSignCountsWhereTheTextBeginsWithIt) {
+    Registry registry;
+    registry.registerGroup("*Arrow", "<A;=>;", near, 0, 1, 1);
+    registry.registerGroup("*Less", "<;=;", far, 0, 1, 1);
+    while (registry.groups.count() < 66) {
+        std::string name = "*Filler";
+        name += std::to_string(registry.groups.count());
+        registry.registerGroup(name.c_str(), "", filler, 0, 1, 1);
+    }
+    registry.registerGroup("*Far", "<B;#B;", farther, 0, 1, 1);
+    ASSERT_EQ(registry.groups.find("*Far"), 66);
+    const Case cases[] = {
+        {"x<ay", "R5 := *Arrow ( R2, R3=0, R4 )\nRET R5\n"},
+        {"x<Ay", "R5 := *Arrow ( R2, R3=0, R4 )\nRET R5\n"},
+        {"x<y", "R5 := *Less ( R2, R3=100, R4 )\nRET R5\n"},
+        {"x<by", "R5 := *Less ( R2, R3=100, R4 )\nRET R5\n"},
+        {"x<\xE1y", "R5 := *Less ( R2, R3=100, R4 )\nRET R5\n"},
+        {"x=>y", "R5 := *Arrow ( R2, R3=1, R4 )\nRET R5\n"},
+        {"x=y", "R5 := *Less ( R2, R3=101, R4 )\nRET R5\n"},
+        {"x<ay<y=>x=x",
+         "R9 := *Less ( R4, R5=100, R4 )\n"
+         "R10 := *Less ( R2, R7=101, R2 )\n"
+         "R8 := *Arrow ( R2, R3=0, R9, R6=1, R10 )\n"
+         "RET R8\n"},
+        {"x#by", "R5 := *Far ( R2, R3=6601, R4 )\nRET R5\n"},
+        {"x#By", "R5 := *Far ( R2, R3=6601, R4 )\nRET R5\n"},
+        {"x#cy", "error: Unknown term 'x#cy'"},
+    };
+    expectOutcomes(registry, cases, std::size(cases));
+}
+
 class TemplateTest : public ::testing::Test {
   protected:
     void SetUp() override { registry.registerBuiltins(); }

@@ -292,6 +292,15 @@ TEST(TokenizerSigns, EveryShapeOfSignsCutsAsTheTableReads) {
         {".;..;", "1.5 a..b 1..", "#(1) S(.) #(5) N(a) S(..) N(b) #(1) S(..)"},
         {"\x01;", "a\x01" "b", "N(a) S(\x1) N(b)"},
         {"\xE9;", "a\xE9" "b \xE9", "N(a) S(\xE9) N(b) S(\xE9)"},
+        // The second byte tells whether a longer sign can stand: letter case folded, and 0xE1
+        // shares its low six bits with "a" without being it.
+        {"<A;<;", "1<a 1<b 1<A 1<\xE1", "#(1) S(<a) #(1) S(<) N(b) #(1) S(<A) #(1) S(<) N(\xE1)"},
+        {"<;<A;", "1<a 1<b", "#(1) S(<) N(a) #(1) S(<) N(b)"},
+        // A word sign of one byte stands only as a whole word, whatever byte follows it.
+        {"x;xy;", "x y xy xz x+", "S(x) N(y) S(xy) N(xz) S(x) S(+)"},
+        {"-;-x;", "1-x 1-y 1e-5", "#(1) S(-) N(x) #(1) S(-) N(y) #(1e-5)"},
+        {"-x;-;", "1-x 1-y 1e-5", "#(1) S(-x) #(1) S(-) N(y) #(1e-5)"},
+        {"-x;-;", "1e-x", "error: Syntax error in token '1e'"},
     };
     for (const ShapeCase& c : cases) {
         Registry registry;
