@@ -2,6 +2,7 @@
 // into the last message.
 #include "compiler/compile_driver.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -14,8 +15,11 @@ namespace {
 
 const char kUnclassified[] = "Unclassified error in expression";
 
-// The tokens kept between compiles: a formula of a few thousand characters reuses its storage.
+// The tokens kept between compiles: a formula of a few thousand characters reuses its storage,
+// and so does a longer one compiled again; storage of which a compile used less than one part in
+// kIdleShare goes, so that one long formula does not hold it for every shorter one after.
 constexpr std::size_t kKeptTokens = 4096;
+constexpr std::size_t kIdleShare = 8;
 
 // Empties the workspace however the compile ends.
 class TrimScope {
@@ -81,12 +85,14 @@ void keepOnlyOwnTexts(ExprSlot& slot) {
 }  // namespace
 
 void CompileWorkspace::trim() {
+    std::size_t used = static_cast<std::size_t>(tokens.count());
+    std::size_t kept = std::max(kKeptTokens, kIdleShare * used);
     tokens.clear();
-    tokens.trim(kKeptTokens);
+    tokens.trim(kept);
     context.tokens = nullptr;
     context.source = nullptr;
-    // The index takes a byte per token and group, four words and a mask per token.
-    if (signs.words.capacity() > 4 * kKeptTokens + 2) {
+    // The index takes two bytes, four words and a mask per token.
+    if (signs.words.capacity() > 4 * kept + 2) {
         std::vector<int8_t>().swap(signs.bytes);
         std::vector<int32_t>().swap(signs.words);
         std::vector<uint64_t>().swap(signs.groups);

@@ -19,8 +19,9 @@ struct CompileWorkspace {
     ParserContext context;
     SignIndexStorage signs;
 
-    // After a formula much longer than most the storage goes, so that one long formula does
-    // not hold its memory for the engine's life.
+    // Storage that the compile just over used less than an eighth of goes, once it is larger
+    // than a formula of a few thousand tokens needs: a long formula compiled again reuses it,
+    // and one long formula does not hold its memory for the engine's life.
     void trim();
 };
 

@@ -49,7 +49,6 @@ bool sameText(const char* a, const char* b) {
 }
 
 constexpr std::size_t kFirstIndexCapacity = 16;
-constexpr std::size_t kKeptIndexCapacity = 1024;
 
 // The node blocks kept for the next parse: 256 nodes cover all but very long formulas.
 constexpr std::size_t kKeptNodeBlocks = 4;
@@ -169,14 +168,14 @@ void ParserContext::resetContext() {
     nodeCount_ = 1;
 }
 
-// An index that this parse used a fair part of is kept for the next one, up to a size that a
-// formula of a few hundred symbols needs; a larger or mostly idle index lets its storage go, so
-// that one long formula does not make every later reset clear a large index.
+// An index that this parse used a fair part of is kept for the next one; a mostly idle index
+// lets its storage go, so that one long formula does not make every later reset clear a large
+// index.
 inline void ParserContext::resetIndex() {
     std::size_t size = index_.size();
     bool used = size == kFirstIndexCapacity ||
                 (size > kFirstIndexCapacity && 8 * static_cast<std::size_t>(indexed_) >= size);
-    if (used && size <= kKeptIndexCapacity) {
+    if (used) {
         // Bytes of all ones read as free entries: a symbol of -1.
         static_assert(std::is_trivially_copyable_v<IndexEntry>);
         void* entries = index_.data();

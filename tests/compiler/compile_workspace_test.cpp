@@ -1,0 +1,41 @@
+// Compile workspace: the storage one compile leaves to the next.
+#include "compiler/compile_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/registry.h"
+
+namespace {
+
+using namespace tarvenix;
+
+std::string flatSum(int terms) {
+    std::string sum = "x0";
+    for (int i = 1; i < terms; ++i) sum += "+x" + std::to_string(i);
+    return sum;
+}
+
+// A long formula compiled again finds the storage of its last compile, so that its compile
+// time stays linear in its length; a short one after it lets that storage go.
+TEST(CompileWorkspaceTest, ALongFormulaKeepsItsStorageUntilAShortOneFollows) {
+    Registry registry;
+    registry.registerBuiltins();
+    ExprSlot slot;
+    String message;
+    const std::string sum = flatSum(10000);
+    const std::vector<int32_t>& words = registry.workspace().signs.words;
+
+    ASSERT_STREQ(compileFormula(slot, sum.c_str(), registry, message), "");
+    ASSERT_GE(words.capacity(), 4u * 19999u);
+    const int32_t* storage = words.data();
+    ASSERT_STREQ(compileFormula(slot, sum.c_str(), registry, message), "");
+    EXPECT_EQ(words.data(), storage);
+
+    ASSERT_STREQ(compileFormula(slot, "x+1", registry, message), "");
+    EXPECT_EQ(words.capacity(), 0u);
+}
+
+}  // namespace
