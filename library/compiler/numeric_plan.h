@@ -112,24 +112,10 @@ public:
     // plan; false, having changed nothing, for an index the slot does not have and while the
     // setters are closed, which the general road serves.
     bool setReal(int32_t var, double value) {
-        if (!settable(var)) return false;
-        Input& input = inputs_[static_cast<uint32_t>(var)];
-        // Open setters find no owned text; one that came unseen is the general road's to free.
-        // The test also lets the compiler leave out the free of setReal.
-        if (input.reg->ownsText()) [[unlikely]] return false;
-        input.reg->setReal(value);
-        input.value = value;
-        return true;
+        return setNumber(var, value, [](Datum& reg, double x) { reg.setReal(x); });
     }
     bool setInteger(int32_t var, int32_t value) {
-        if (!settable(var)) return false;
-        Input& input = inputs_[static_cast<uint32_t>(var)];
-        // Open setters find no owned text; one that came unseen is the general road's to free.
-        // The test also lets the compiler leave out the free of setInteger.
-        if (input.reg->ownsText()) [[unlikely]] return false;
-        input.reg->setInteger(value);
-        input.value = value;
-        return true;
+        return setNumber(var, value, [](Datum& reg, int32_t n) { reg.setInteger(n); });
     }
     // Closes the setters too, as the register may now own a text: the next calculation that
     // finds every input a number opens them again.
@@ -202,6 +188,18 @@ private:
     };
     class Builder;
 
+    // The setters' common road: store writes the register, and the plan keeps the value as a
+    // real. Open setters find no owned text; one that came unseen is the general road's to free,
+    // and the test also lets the compiler leave out the free of the register's setter.
+    template <typename T, typename Store>
+    bool setNumber(int32_t var, T value, Store store) {
+        if (!settable(var)) return false;
+        Input& input = inputs_[static_cast<uint32_t>(var)];
+        if (input.reg->ownsText()) [[unlikely]] return false;
+        store(*input.reg, value);
+        input.value = value;
+        return true;
+    }
     // Whether the setters may write the input of variable record var.
     bool settable(int32_t var) const { return static_cast<uint32_t>(var) < settableCount_; }
 
