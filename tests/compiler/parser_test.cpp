@@ -14,18 +14,21 @@ namespace {
 
 using namespace tarvenix;
 
-void near(CodeWord* v) {
-    result(v).setInteger(1);
+// Callbacks that tell the groups and functions apart: each sets its own number.
+template <int32_t N>
+void marks(CodeWord* v) {
+    result(v).setInteger(N);
 }
-void far(CodeWord* v) {
-    result(v).setInteger(2);
-}
-void farther(CodeWord* v) {
-    result(v).setInteger(3);
-}
-void filler(CodeWord* v) {
-    result(v).setInteger(0);
-}
+constexpr Builtin near = marks<1>;
+constexpr Builtin far = marks<2>;
+constexpr Builtin farther = marks<3>;
+constexpr Builtin filler = marks<0>;
+constexpr Builtin hash = marks<9>;
+constexpr Builtin sum = marks<6>;
+constexpr Builtin plus = marks<7>;
+constexpr Builtin call = marks<8>;
+constexpr Builtin join = marks<4>;
+constexpr Builtin format = marks<5>;
 
 // The listing of the formula compiled into the slot, or the message when it fails.
 std::string outcome(ExprSlot& slot, const Registry& registry, const std::string& formula) {
@@ -145,10 +148,6 @@ TEST(EmptySignTest, AnEmptySignCountsAtEverySignToken) {
     expectOutcomes(registry, cases, std::size(cases));
 }
 
-void hash(CodeWord* v) {
-    result(v).setInteger(9);
-}
-
 // Every token of a repeated sign reads as that sign wherever it stands, whether the signs that
 // begin with its byte are the byte alone ("+", "(", ","), longer signs of its group too ("<"
 // beside "<=" and "<>", each of which begins with "<"), or signs of two groups ("+" and "=" are
@@ -227,16 +226,6 @@ TEST(LoneTokenTest, EveryKindOfTokenIsAnOperand) {
         {"a+)", "error: Missing open bracket for ')'"},
     };
     expectOutcomes(registry, cases, std::size(cases));
-}
-
-void sum(CodeWord* v) {
-    result(v).setInteger(6);
-}
-void plus(CodeWord* v) {
-    result(v).setInteger(7);
-}
-void call(CodeWord* v) {
-    result(v).setInteger(8);
 }
 
 // A call's arguments are ranges from group 1 on, so there "+" is a sign of *Plus and elsewhere
@@ -440,13 +429,6 @@ TEST_F(TemplateTest, APieceParsesAsInAFreshEngineAfterLongerAndDeeperOnes) {
         std::string expected = outcome(alone, fresh, formula);
         EXPECT_EQ(outcome(shared, registry, formula), expected);
     }
-}
-
-void join(CodeWord* v) {
-    result(v).setInteger(4);
-}
-void format(CodeWord* v) {
-    result(v).setInteger(5);
 }
 
 TEST(TemplateRegistryTest, AMissingJoinOrFormatIsAnUnknownFunction) {
