@@ -1,40 +1,78 @@
-# Shared by the quick-start scripts: installs what is missing and configures a build.
+# shellcheck shell=bash disable=SC2034
+# Shared by the quick-start scripts: the packages each job needs, the --jobs option, and the
+# configuration of a build. Everything but a job's own results goes to standard error.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build and the tests need.
-PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev xvfb xauth clang libclang-rt-14-dev locales
-          libmuparser-dev libfparser-dev)
+# job_packages JOB: the Debian packages one job needs, one job per line of the table. A new job
+# adds its line here and calls ensure_packages "$(job_packages NAME)".
+job_packages() {
+  local build="cmake ninja-build g++ pkg-config"
+  local calculator="$build qt6-base-dev libedit-dev"
+  case "$1" in
+    calculator) echo "$calculator" ;;
+    # The release suite: the program and its terminal test, the unit tests, the benchmarks with
+    # their peers, the locale tests, and the packages with their checker.
+    test) echo "$calculator libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libfparser-dev" \
+               "locales python3 dpkg-dev lintian" ;;
+    # The same suite under the sanitizers builds no benchmarks and no packages.
+    sanitize) echo "$calculator libgtest-dev libgmock-dev locales python3" ;;
+    fuzz) echo "$build clang libclang-rt-14-dev" ;;
+    *) echo "job_packages: unknown job '$1'" >&2; return 1 ;;
+  esac
+}
 
 missing_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   echo "${missing[@]}"
 }
 
+# ensure_packages PACKAGE...: installs the missing ones when root, else names the one command.
 ensure_packages() {
   local missing
-  missing=$(missing_packages)
+  missing=$(missing_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: $missing"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+    echo "Installing: $missing" >&2
+    # Another apt run holding the lock is waited for rather than failed on.
+    apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq $missing >&2
   else
-    echo "Missing packages. Install them with:"
-    echo "  sudo apt-get install -y $missing"
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get install -y $missing" >&2
     exit 1
   fi
 }
 
-# configure_build DIR [cmake options...]
+# JOBS: parallel build and test jobs, all cores unless --jobs N is given.
+JOBS="$(nproc)"
+
+# take_jobs_option ARG [NEXT]: when ARG is --jobs (with NEXT) or --jobs=N, sets JOBS and sets
+# TAKEN to the number of arguments used; otherwise TAKEN=0.
+take_jobs_option() {
+  local value
+  TAKEN=0
+  case "$1" in
+    --jobs) value="${2:-}"; TAKEN=2 ;;
+    --jobs=*) value="${1#--jobs=}"; TAKEN=1 ;;
+    *) return 0 ;;
+  esac
+  if ! [[ "$value" =~ ^[1-9][0-9]*$ ]]; then
+    echo "--jobs needs a positive number, not '$value'" >&2
+    exit 2
+  fi
+  JOBS="$value"
+}
+
+# configure_build DIR [cmake options...]: configures once; later runs build incrementally.
 configure_build() {
   local dir="$1"
   shift
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >&2
   fi
 }
 
@@ -42,8 +80,8 @@ configure_build() {
 ensure_test_locale() {
   locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
   if [ "$(id -u)" -eq 0 ]; then
-    localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || echo "could not make de_DE.UTF-8; locale tests skip"
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || echo "could not make de_DE.UTF-8; locale tests skip" >&2
   else
-    echo "de_DE.UTF-8 is missing; locale tests skip (sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8)"
+    echo "de_DE.UTF-8 is missing; locale tests skip (sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8)" >&2
   fi
 }
