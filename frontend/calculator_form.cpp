@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <optional>
@@ -152,16 +153,36 @@ void TForm1::FormResize()
 void TForm1::Edit1KeyPress(QChar key)
 {
     if (key != QChar(13)) return;
-    const std::string line = calculator::expressionLine(expressionId_, Edit1->text().toStdString());
-    Memo1->appendPlainText(QString::fromStdString(line));
+    const std::string text = Edit1->text().toStdString();
+    appendLine(QString::fromStdString(calculator::expressionLine(expressionId_, text)));
+    entries_.add(text);
+}
+
+// The memo follows its newest line wherever it was scrolled to, or however it was resized.
+void TForm1::appendLine(const QString& line)
+{
+    Memo1->appendPlainText(line);
+    QScrollBar* bar = Memo1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+bool TForm1::recallEntry(int key)
+{
+    if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+    const std::string shown = Edit1->text().toStdString();
+    const auto entry = key == Qt::Key_Up ? entries_.older(shown) : entries_.newer(shown);
+    if (entry) Edit1->setText(QString::fromStdString(*entry));
+    return true;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        if (const auto key = typedCharacter(*static_cast<QKeyEvent*>(event))) Edit1KeyPress(*key);
+        const auto& keyEvent = *static_cast<QKeyEvent*>(event);
+        if (recallEntry(keyEvent.key())) return true;
+        if (const auto key = typedCharacter(keyEvent)) Edit1KeyPress(*key);
     }
-    // The key is never swallowed: the edit handles it as usual.
+    // Every other key is never swallowed: the edit handles it as usual.
     return QWidget::eventFilter(watched, event);
 }
 

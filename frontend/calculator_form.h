@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "entry_history.h"
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -38,8 +40,12 @@ private:
     void createControls();
     void placeControls();
     void applyLook();
+    // Up and Down in Edit1 recall the entries typed before; true when the key was one of them.
+    bool recallEntry(int key);
+    void appendLine(const QString& line);
 
     int32_t expressionId_ = 0;
+    calculator::EntryHistory entries_;
     int dpi_;
 };
 

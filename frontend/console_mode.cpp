@@ -1,13 +1,17 @@
 // The calculator without a window: one expression per input line, one result line per expression.
 #include "console_mode.h"
 
+#include <unistd.h>
+
 #include <cstdint>
-#include <istream>
-#include <ostream>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "expression_line.h"
+#include "history_file.h"
 #include "tarvenix.h"
+#include "terminal_session.h"
 
 namespace calculator {
 
@@ -22,6 +26,12 @@ int runConsoleMode(std::istream& in, std::ostream& out)
         out << expressionLine(id, text) << std::endl;
     }
     return 0;
+}
+
+int runConsole()
+{
+    if (::isatty(STDIN_FILENO) == 0) return runConsoleMode(std::cin, std::cout);
+    return runTerminalSession(historyFilePath([](const char* name) { return std::getenv(name); }));
 }
 
 }  // namespace calculator

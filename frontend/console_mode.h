@@ -9,4 +9,8 @@ namespace calculator {
 // The library must be started; every expression goes into the same slot, as in the window.
 int runConsoleMode(std::istream& in, std::ostream& out);
 
+// The console on the process's own streams: the terminal session for a person when standard
+// input is a terminal, else runConsoleMode on standard input and output, line for line.
+int runConsole();
+
 }  // namespace calculator

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 #include <memory>
 
@@ -59,6 +61,24 @@ void enter(TForm1& form, const QString& expression)
     form.Edit1->clear();
     type(form.Edit1, expression);
     QTest::keyClick(form.Edit1, Qt::Key_Return);
+}
+
+// Whether the memo's last line is wholly inside its visible area.
+bool lastLineVisible(const TForm1& form)
+{
+    QTextCursor end(form.Memo1->document());
+    end.movePosition(QTextCursor::End);
+    end.movePosition(QTextCursor::StartOfLine);
+    const QRect start = form.Memo1->cursorRect(end);
+    end.movePosition(QTextCursor::EndOfLine);
+    const QRect last = form.Memo1->cursorRect(end);
+    const QRect view = form.Memo1->viewport()->rect();
+    return view.contains(start) && view.contains(last);
+}
+
+void press(TForm1& form, Qt::Key key)
+{
+    QTest::keyClick(form.Edit1, key);
 }
 
 }  // namespace
@@ -158,6 +178,84 @@ private slots:
         const char* source = nullptr;
         QCOMPARE(FC_GetSource(0, &source), FC_OK);
         QCOMPARE(QString(source), QString("5"));
+    }
+
+    // Whatever was done to the list before, the line Enter appends is in view.
+    void newLineIsScrolledIntoView_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("list scrolled to the top") << "scroll";
+        QTest::newRow("window made smaller") << "shrink";
+        QTest::newRow("window made smaller, then larger") << "shrink grow";
+        QTest::newRow("cursor put at the start of the list") << "cursor";
+        QTest::newRow("nothing") << "";
+    }
+
+    void newLineIsScrolledIntoView()
+    {
+        QFETCH(QString, before);
+        showForm();
+        for (int i = 0; i < 40; ++i) enter(*form, QString::number(i));
+        QVERIFY(form->Memo1->verticalScrollBar()->maximum() > 0);
+        for (const QString& step : before.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == "scroll") form->Memo1->verticalScrollBar()->setValue(0);
+            if (step == "shrink") form->resize(form->width(), form->height() / 2 + 40);
+            if (step == "grow") form->resize(form->width() + 100, form->height() * 3);
+            if (step == "cursor") form->Memo1->moveCursor(QTextCursor::Start);
+            QCoreApplication::processEvents();
+        }
+        enter(*form, "6*7");
+        QCoreApplication::processEvents();
+        QCOMPARE(memoLines(*form).constLast(), QString("6*7 = 42"));
+        QVERIFY(lastLineVisible(*form));
+    }
+
+    // Each case enters the expressions, then presses Up (U), Down (D) or types (any other text,
+    // without Enter), and then expects the field's text; Up and Down append nothing.
+    void upAndDownRecallEntries_data()
+    {
+        QTest::addColumn<QStringList>("entered");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("field");
+        const QStringList three{"1", "2", "3"};
+        QTest::newRow("first Up skips the text still in the field") << three << QStringList{"U"} << "2";
+        QTest::newRow("Up to the oldest, and no further") << three << QStringList{"U", "U", "U", "U"} << "1";
+        QTest::newRow("Down comes back") << three << QStringList{"U", "U", "D"} << "2";
+        QTest::newRow("Down past the newest keeps the field") << three << QStringList{"U", "D", "D", "D"} << "3";
+        QTest::newRow("typed text comes back after the newest") << three << QStringList{"+4", "U", "U", "D", "D"}
+                                                                << "3+4";
+        QTest::newRow("Down without a recall does nothing") << three << QStringList{"D"} << "3";
+        QTest::newRow("Up with nothing entered does nothing") << QStringList{} << QStringList{"x", "U"} << "x";
+        QTest::newRow("the same entry twice is kept once") << QStringList{"1", "2", "2"} << QStringList{"U"} << "1";
+        QTest::newRow("an empty entry is not kept") << QStringList{"1", ""} << QStringList{"U"} << "1";
+    }
+
+    void upAndDownRecallEntries()
+    {
+        QFETCH(QStringList, entered);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, field);
+        for (const QString& expression : entered) enter(*form, expression);
+        const QStringList lines = memoLines(*form);
+        for (const QString& key : keys) {
+            if (key == "U") press(*form, Qt::Key_Up);
+            else if (key == "D") press(*form, Qt::Key_Down);
+            else type(form->Edit1, key);
+        }
+        QCOMPARE(form->Edit1->text(), field);
+        QCOMPARE(memoLines(*form), lines);
+    }
+
+    // A recalled entry entered again is calculated, and becomes the newest entry.
+    void recalledEntryIsEnteredAgain()
+    {
+        enter(*form, "2*3");
+        enter(*form, "9");
+        press(*form, Qt::Key_Up);
+        QTest::keyClick(form->Edit1, Qt::Key_Return);
+        press(*form, Qt::Key_Up);
+        QCOMPARE(form->Edit1->text(), QString("9"));
+        QCOMPARE(memoLines(*form), (QStringList{"2*3 = 6", "9 = 9", "2*3 = 6"}));
     }
 
     void layoutIsScaledFromTheDesign()

@@ -1,6 +1,8 @@
 # Drives the calculator's console mode through standard input and compares its output line by line.
-# cmake -DCALCULATOR=<program> -DWORK=<scratch dir> -DMODE=flag|auto -P console_mode.cmake
-# flag: --console is given while a window could be opened; auto: no display is there at all.
+# cmake -DCALCULATOR=<program> -DWORK=<scratch dir> -DMODE=<mode> -P console_mode.cmake
+# flag: --console is given while a window could be opened; auto: no display is there at all;
+# dead_display: a display is named but no server answers there; no_platform: the platform named
+# does not exist. The last two fall back to the console with one line on standard error.
 
 # One line of input each, with the line the calculator must print for it. A CR before the line
 # feed and a last line without a line feed are read as the expression alone.
@@ -31,8 +33,18 @@ elseif(MODE STREQUAL "auto")
   unset(ENV{WAYLAND_DISPLAY})
   unset(ENV{QT_QPA_PLATFORM})
   set(arguments)
+elseif(MODE STREQUAL "dead_display")
+  set(ENV{DISPLAY} :7391)
+  unset(ENV{WAYLAND_DISPLAY})
+  unset(ENV{QT_QPA_PLATFORM})
+  set(arguments)
+  set(why "could not connect to display :7391")
+elseif(MODE STREQUAL "no_platform")
+  set(ENV{QT_QPA_PLATFORM} nosuchplatform)
+  set(arguments)
+  set(why "Could not find the Qt platform plugin \"nosuchplatform\" in \"\"")
 else()
-  message(FATAL_ERROR "MODE must be flag or auto, not '${MODE}'")
+  message(FATAL_ERROR "MODE must be flag, auto, dead_display or no_platform, not '${MODE}'")
 endif()
 
 file(MAKE_DIRECTORY "${WORK}")
@@ -48,8 +60,13 @@ execute_process(
 if(NOT code STREQUAL "0")
   message(FATAL_ERROR "calculator ended with '${code}'; its errors:\n${errors}")
 endif()
-if(NOT errors STREQUAL "")
-  message(FATAL_ERROR "calculator wrote errors:\n${errors}")
+if(DEFINED why)
+  set(expected_errors "calculator: no window can be opened (${why}); the console mode runs instead\n")
+else()
+  set(expected_errors "")
+endif()
+if(NOT errors STREQUAL expected_errors)
+  message(FATAL_ERROR "calculator wrote errors:\n${errors}\nexpected:\n${expected_errors}")
 endif()
 if(NOT output STREQUAL expected)
   message(FATAL_ERROR "calculator printed:\n${output}\nexpected:\n${expected}")

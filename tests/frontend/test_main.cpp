@@ -8,5 +8,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int formFailures = runCalculatorFormTests(argc, argv);
     const int runModeFailures = runRunModeTests(argc, argv);
-    return formFailures + runModeFailures == 0 ? 0 : 1;
+    const int historyFileFailures = runHistoryFileTests(argc, argv);
+    return formFailures + runModeFailures + historyFileFailures == 0 ? 0 : 1;
 }

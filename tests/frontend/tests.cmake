@@ -1,10 +1,12 @@
-# Tests of the calculator program: its window under Qt Test, its console mode and its imports.
+# Tests of the calculator program: its window under Qt Test, its console mode, its terminal
+# session, its options and its imports.
 if(NOT TARGET calculator)
   return()
 endif()
 
 add_executable(calculator_tests
   ${CMAKE_CURRENT_LIST_DIR}/calculator_form_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_mode_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
 target_link_libraries(calculator_tests PRIVATE calculator_parts Qt6::Test)
@@ -13,13 +15,24 @@ tarvenix_warnings(calculator_tests)
 add_test(NAME calculator_window COMMAND calculator_tests)
 set_tests_properties(calculator_window PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 
-foreach(mode flag auto)
+foreach(mode flag auto dead_display no_platform)
   add_test(NAME calculator_console_${mode}
     COMMAND ${CMAKE_COMMAND} -DCALCULATOR=$<TARGET_FILE:calculator>
       -DWORK=${CMAKE_CURRENT_BINARY_DIR}/calculator_console -DMODE=${mode}
       -P ${CMAKE_CURRENT_LIST_DIR}/console_mode.cmake)
   set_tests_properties(calculator_console_${mode} PROPERTIES TIMEOUT 120)
 endforeach()
+
+add_test(NAME calculator_information
+  COMMAND ${CMAKE_COMMAND} -DCALCULATOR=$<TARGET_FILE:calculator> -DVERSION=${PROJECT_VERSION}
+    -P ${CMAKE_CURRENT_LIST_DIR}/program_information.cmake)
+
+# The console for a person, under a pseudo-terminal.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME calculator_terminal
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/terminal_session.py $<TARGET_FILE:calculator>
+    ${CMAKE_CURRENT_BINARY_DIR}/calculator_terminal)
+set_tests_properties(calculator_terminal PROPERTIES TIMEOUT 300)
 
 if(CMAKE_NM AND NOT WIN32 AND NOT APPLE)
   add_test(NAME calculator_imports

@@ -1,0 +1,19 @@
+// Where the console keeps the history of the lines a person entered.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "run_mode.h"
+
+namespace calculator {
+
+// $XDG_STATE_HOME/tarvenix/history, or ~/.local/state/tarvenix/history when XDG_STATE_HOME is
+// unset, empty or relative (the base directory rules ignore a relative one). None without either.
+std::optional<std::filesystem::path> historyFilePath(const EnvironmentLookup& lookup);
+
+// Makes the history's folder, private to the user as the state directory is meant to be.
+// False when it cannot be made; the console then keeps its history for the session only.
+bool makeHistoryFolder(const std::filesystem::path& file);
+
+}  // namespace calculator

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Drives the calculator's console through a pseudo-terminal, as a person at a terminal does.
+
+terminal_session.py CALCULATOR WORK_DIR
+Each session runs with HOME and XDG_STATE_HOME in a fresh folder under WORK_DIR and TERM=xterm.
+"""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+CALCULATOR = ""
+WORK = ""
+
+UP = "\x1b[A"
+DOWN = "\x1b[B"
+HOME_KEY = "\x1b[H"
+END_KEY = "\x1b[F"
+HOME_CONSOLE = "\x1b[1~"  # Home as the Linux console, screen and tmux send it
+CTRL_C = "\x03"
+CTRL_D = "\x04"
+CTRL_R = "\x12"
+ENTER = "\r"
+BANNER = "Tarvenix calculator 1.0.0: type an expression and press Enter; quit, exit or Ctrl-D leaves."
+
+
+class Session:
+    """One calculator on the subordinate side of a pseudo-terminal."""
+
+    def __init__(self, folder, arguments=("--console",), state_home=True):
+        self.folder = folder
+        # No display and no platform: without --console the calculator falls back to the console.
+        # No locale either: the console must still take UTF-8 input then.
+        unset = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "EDITRC", "LANG", "LC_ALL", "LC_CTYPE")
+        env = {k: v for k, v in os.environ.items() if k not in unset}
+        env.update(HOME=os.path.join(folder, "home"), TERM="xterm")
+        if state_home:
+            env["XDG_STATE_HOME"] = os.path.join(folder, "state")
+        else:
+            env.pop("XDG_STATE_HOME", None)
+        os.makedirs(env["HOME"], exist_ok=True)
+        self.master, subordinate = pty.openpty()
+        self.process = subprocess.Popen([CALCULATOR, *arguments], stdin=subordinate, stdout=subordinate,
+                                        stderr=subordinate, env=env, start_new_session=True)
+        os.close(subordinate)
+        self.unread = ""   # output not yet matched by expect
+        self.everything = ""
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 4096)
+        except OSError:  # the calculator ended and closed the terminal
+            return None
+        if not data:
+            return None
+        text = data.decode("utf-8", "replace")
+        self.unread += text
+        self.everything += text
+        return True
+
+    def expect(self, text, timeout=20):
+        """Waits until text has been printed; later expects only look after it."""
+        end = time.monotonic() + timeout
+        while text not in self.unread:
+            left = end - time.monotonic()
+            if left <= 0 or self._read(left) is None:
+                raise AssertionError(f"{text!r} never came; the terminal showed:\n{self.everything!r}")
+        self.unread = self.unread[self.unread.index(text) + len(text):]
+
+    def type(self, keys):
+        os.write(self.master, keys.encode("utf-8"))
+
+    def line(self, keys, result):
+        """Types keys, presses Enter, and waits for the result line."""
+        self.type(keys + ENTER)
+        self.expect(result + "\r\n")
+
+    def wait_for_prompt(self):
+        self.expect("> ")
+
+    def finish(self, timeout=20):
+        """The exit code, once the calculator has ended; the rest of its output is read."""
+        try:
+            code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise AssertionError(f"the calculator did not end; the terminal showed:\n{self.everything!r}")
+        while self._read(0.2):
+            pass
+        os.close(self.master)
+        return code
+
+    def history(self):
+        with open(os.path.join(self.folder, "state", "tarvenix", "history"), encoding="utf-8") as f:
+            return f.read().splitlines()[1:]  # after the editor's version line
+
+
+class TerminalSessionTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = os.path.join(WORK, self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+
+    def session(self, **options):
+        session = Session(self.folder, **options)
+        session.expect(BANNER + "\r\n")
+        session.wait_for_prompt()
+        return session
+
+    def test_results_errors_and_blank_lines(self):
+        s = self.session()
+        s.line("2+3", "2+3 = 5")
+        s.line("12a", "COMPILATION ERROR in \"12a\": Syntax error in token '12'")
+        s.line('"Привет"', '"Привет" = Привет')
+        s.type(ENTER + "   " + ENTER)
+        s.line("x", "x = ")
+        s.type("quit" + ENTER)
+        self.assertEqual(s.finish(), 0)
+        # Blank lines print nothing (a compiled one would be an error line) and stay out of the history.
+        self.assertNotIn("ERROR in \"", s.everything.replace("ERROR in \"12a\"", ""))
+        self.assertEqual(s.history(), ["2+3", "12a", '"Привет"', "x"])
+
+    def test_every_way_out(self):
+        cases = [("quit", "quit" + ENTER), ("exit with blanks", "  Exit " + ENTER),
+                 ("Ctrl-D", CTRL_D), ("Ctrl-C on an empty line", CTRL_C)]
+        for name, keys in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.folder, "state"), ignore_errors=True)
+                s = self.session()
+                s.line("7", "7 = 7")
+                s.type(keys)
+                self.assertEqual(s.finish(), 0)
+                self.assertEqual(s.history(), ["7"])
+
+    def test_ctrl_c_drops_the_line_with_text(self):
+        s = self.session()
+        s.type("1+")
+        s.type(CTRL_C)
+        s.expect("1+^C\r\n")
+        s.wait_for_prompt()
+        s.line("5", "5 = 5")
+        s.type(CTRL_D)
+        self.assertEqual(s.finish(), 0)
+        self.assertNotIn("1+ = ", s.everything)
+        self.assertEqual(s.history(), ["5"])
+
+    def test_editing_keys(self):
+        s = self.session()
+        s.line("3*4" + HOME_KEY + "1+", "1+3*4 = 13")
+        s.line("2" + HOME_CONSOLE + "1" + END_KEY + "3", "123 = 123")
+        s.line(UP + UP, "1+3*4 = 13")
+        s.line(UP + UP + DOWN, "1+3*4 = 13")
+        s.type(CTRL_D)
+        self.assertEqual(s.finish(), 0)
+
+    def test_history_is_kept_between_sessions_and_searched(self):
+        first = self.session()
+        for expression, result in [("7*6", "42"), ("100-1", "99"), ("2^10", "1024")]:
+            first.line(expression, f"{expression} = {result}")
+        first.type("exit" + ENTER)
+        self.assertEqual(first.finish(), 0)
+
+        second = self.session()
+        second.line(UP, "2^10 = 1024")
+        second.type(CTRL_R + "7*")
+        second.expect("7*6")
+        second.line("", "7*6 = 42")
+        second.type(CTRL_D)
+        self.assertEqual(second.finish(), 0)
+        self.assertEqual(second.history(), ["7*6", "100-1", "2^10", "7*6"])
+        mode = os.stat(os.path.join(self.folder, "state", "tarvenix", "history")).st_mode & 0o777
+        self.assertEqual(mode, 0o600)
+
+    def test_history_under_home_without_state_variable(self):
+        s = self.session(state_home=False)
+        s.line("1+1", "1+1 = 2")
+        s.type(CTRL_D)
+        self.assertEqual(s.finish(), 0)
+        with open(os.path.join(self.folder, "home", ".local", "state", "tarvenix", "history")) as f:
+            self.assertIn("1+1", f.read().splitlines())
+
+    def test_unwritable_state_folder_keeps_the_session_going(self):
+        state = os.path.join(self.folder, "state")
+        with open(state, "w") as f:  # a file where the folder should be
+            f.write("not a folder")
+        s = self.session()
+        s.line("1+2", "1+2 = 3")
+        s.line(UP, "1+2 = 3")
+        s.type(CTRL_D)
+        self.assertEqual(s.finish(), 0)
+
+    def test_fallback_without_display_is_a_session_too(self):
+        s = self.session(arguments=())
+        s.line("10/4", "10/4 = 2.5")
+        s.type(CTRL_D)
+        self.assertEqual(s.finish(), 0)
+
+
+if __name__ == "__main__":
+    CALCULATOR, WORK = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
