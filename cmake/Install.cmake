@@ -1,24 +1,34 @@
-# Installation: the header, the shared library with its SONAME, a CMake package, a pkg-config
-# file, and a Debian package made by CPack.
+# Installation, split into the components that the Debian packages follow:
+#   runtime    the shared libraries                                  -> libtarvenix1
+#   dev        headers, .so links, CMake package, tarvenix.pc        -> libtarvenix-dev
+#   calculator the program, installed from frontend/                 -> tarvenix-calculator
+# DebianPackages.cmake makes the three packages from them.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS tarvenix EXPORT TarvenixTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# One shared library of the project: the file with its SONAME into runtime, the link and the
+# exported target into dev. A further library is one more call.
+function(tarvenix_install_library target)
+  install(TARGETS ${target} EXPORT TarvenixTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endfunction()
+
+tarvenix_install_library(tarvenix)
+
 file(GLOB public_headers ${PROJECT_SOURCE_DIR}/include/*.h ${PROJECT_SOURCE_DIR}/include/*.hpp)
-install(FILES ${public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tarvenix)
-install(EXPORT TarvenixTargets NAMESPACE Tarvenix:: DESTINATION ${package_dir})
+install(EXPORT TarvenixTargets NAMESPACE Tarvenix:: DESTINATION ${package_dir} COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TarvenixConfig.cmake.in
   ${CMAKE_BINARY_DIR}/TarvenixConfig.cmake INSTALL_DESTINATION ${package_dir})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/TarvenixConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/TarvenixConfig.cmake ${CMAKE_BINARY_DIR}/TarvenixConfigVersion.cmake
-  DESTINATION ${package_dir})
+  DESTINATION ${package_dir} COMPONENT dev)
 
 # The prefix is read when the file is installed, so a --prefix given to cmake --install counts.
 install(CODE "
@@ -29,15 +39,4 @@ install(CODE "
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/tarvenix.pc.in\" \"${CMAKE_BINARY_DIR}/tarvenix.pc\" @ONLY)
   file(INSTALL \"${CMAKE_BINARY_DIR}/tarvenix.pc\"
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
-")
-
-set(CPACK_PACKAGE_NAME libtarvenix)
-set(CPACK_PACKAGE_VENDOR "Tarvenix")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Embeddable formula compiler and calculator")
-set(CPACK_PACKAGE_CONTACT "Tarvenix developers <dev@tarvenix.invalid>")
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-include(CPack)
+" COMPONENT dev)

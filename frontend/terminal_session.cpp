@@ -123,8 +123,10 @@ public:
         el_set(editor_, EL_PROMPT, prompt);
         el_set(editor_, EL_HIST, history, history_);
         el_set(editor_, EL_CLIENTDATA, &interrupt_);
-        el_set(editor_, EL_ADDFN, "calculator-interrupt", "End the line, or the session on an empty line", interrupt);
-        el_set(editor_, EL_ADDFN, "calculator-suspend", "Stop the program", suspend);
+        // The wide form keeps the names as given; the narrow one copies them and never frees the copies.
+        el_wset(editor_, EL_ADDFN, L"calculator-interrupt", L"End the line, or the session on an empty line",
+                interrupt);
+        el_wset(editor_, EL_ADDFN, L"calculator-suspend", L"Stop the program", suspend);
         for (const KeyBinding& binding : kBindings) el_set(editor_, EL_BIND, binding.keys, binding.action, nullptr);
         el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
         // The user's own ~/.editrc comes last, so that it can change any of this.

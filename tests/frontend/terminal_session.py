@@ -95,6 +95,8 @@ class Session:
         while self._read(0.2):
             pass
         os.close(self.master)
+        if code != 0:
+            print(f"the calculator ended with {code}; the terminal showed:\n{self.everything}", file=sys.stderr)
         return code
 
     def history(self):
