@@ -21,6 +21,8 @@ DOWN = "\x1b[B"
 HOME_KEY = "\x1b[H"
 END_KEY = "\x1b[F"
 HOME_CONSOLE = "\x1b[1~"  # Home as the Linux console, screen and tmux send it
+DELETE = "\x1b[3~"
+CTRL_LEFT = "\x1b[1;5D"
 CTRL_C = "\x03"
 CTRL_D = "\x04"
 CTRL_R = "\x12"
@@ -157,8 +159,10 @@ class TerminalSessionTest(unittest.TestCase):
         s = self.session()
         s.line("3*4" + HOME_KEY + "1+", "1+3*4 = 13")
         s.line("2" + HOME_CONSOLE + "1" + END_KEY + "3", "123 = 123")
-        s.line(UP + UP, "1+3*4 = 13")
-        s.line(UP + UP + DOWN, "1+3*4 = 13")
+        s.line("12+34" + CTRL_LEFT + "1", "12+134 = 146")
+        s.line("9123" + HOME_KEY + DELETE, "123 = 123")
+        s.line(UP + UP + UP + UP, "1+3*4 = 13")
+        s.line(UP + UP + DOWN, "1+3*4 = 13")  # Up Up alone would give 123
         s.type(CTRL_D)
         self.assertEqual(s.finish(), 0)
 
