@@ -1,4 +1,5 @@
-// Compile scaling: the time per term of long flat formulas stays flat from 100 to 100,000 terms.
+// Compile scaling: the time per term of long flat formulas stays flat from 100 to 100,000 terms,
+// and so does the time per byte of the listing of a formula of 100 KB to 10 MB.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -48,6 +49,32 @@ BENCHMARK(BM_ComparisonChain)
     ->RangeMultiplier(10)
     ->Range(100, 100000)
     ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+// 1+1+...+1 of about bytes characters, listed: one call with half as many operands.
+void BM_ListingFlatSum(benchmark::State& state) {
+    FC_Start();
+    std::string formula;
+    formula.reserve(static_cast<std::size_t>(state.range(0)) + 1);
+    while (static_cast<int64_t>(formula.size()) < state.range(0)) formula += "1+";
+    formula += '1';
+    if (FC_Compile(0, formula.c_str()) != FC_OK) state.SkipWithError("the formula failed");
+    const char* text = nullptr;
+    for (auto _ : state) {
+        FC_GetPseudocodeListing(0, &text);
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["per_formula_byte"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetComplexityN(state.range(0));
+    FC_Finish();
+}
+
+BENCHMARK(BM_ListingFlatSum)
+    ->RangeMultiplier(10)
+    ->Range(100000, 10000000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Exports of the engine's life: start, finish, free expression id, source, last message and the
 // memory report.
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "api/engine.h"
@@ -14,6 +16,10 @@ namespace {
 // Holds the report; lasts as long as the process.
 char reportBuffer[500];
 
+// FC_Start calls beyond the largest start count, each still waiting for its FC_Finish: a host
+// that never finishes only counts on, and 64 bits last longer than any process.
+uint64_t startsBeyondCount = 0;
+
 void store(const char** output, const char* text) {
     if (output != nullptr) *output = text;
 }
@@ -24,7 +30,11 @@ extern "C" {
 
 FC_API int32_t FC_CALL FC_Start(void) {
     if (startCount > 0) {
-        ++startCount;
+        if (startCount < std::numeric_limits<int32_t>::max()) {
+            ++startCount;
+        } else {
+            ++startsBeyondCount;
+        }
         return FC_NOT_AN_ERROR;
     }
     Engine* created = nullptr;
@@ -40,6 +50,10 @@ FC_API int32_t FC_CALL FC_Start(void) {
 
 FC_API int32_t FC_CALL FC_Finish(void) {
     if (engine == nullptr) return FC_NO_ENGINE;
+    if (startsBeyondCount > 0) {
+        --startsBeyondCount;
+        return FC_NOT_AN_ERROR;
+    }
     if (--startCount > 0) return FC_NOT_AN_ERROR;
     delete engine;
     engine = nullptr;

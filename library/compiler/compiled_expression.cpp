@@ -2,10 +2,14 @@
 // listing.
 #include "compiler/compiled_expression.h"
 
+#include <charconv>
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "compiler/numeric_plan.h"
 #include "compiler/symbol_table.h"
@@ -35,28 +39,6 @@ void run(const ExprSlot& slot, Datum& result, bool borrowText) {
 
 int32_t numberOf(const ExprSlot& slot, const Datum* reg) {
     return static_cast<int32_t>(reg - slot.registers);
-}
-
-// " R%d", then the starting value of a constant register; a copy is converted, not the register.
-void appendRegister(TextBuffer& buffer, const ExprSlot& slot, const Datum* reg) {
-    buffer.append(" R%d", numberOf(slot, reg));
-    if (!reg->constant()) return;
-    Datum copy(*reg);
-    buffer.append("=%s", copy.asText());
-}
-
-// One call node: "R<result> := <name> ( <arguments> )".
-void appendNode(TextBuffer& buffer, const ExprSlot& slot, const CodeWord* node,
-                const Registry& registry) {
-    const CodeWord* v = node + 2;
-    buffer.append("R%d := ", numberOf(slot, v[0].reg));
-    const char* name = registry.nameOfCallback(node[0].callback);
-    if (name != nullptr) buffer.append("%s (", name);
-    for (int i = 1; v[i].reg != nullptr; ++i) {
-        if (i > 1) buffer.appendText(",");
-        appendRegister(buffer, slot, v[i].reg);
-    }
-    buffer.appendText(" )\n");
 }
 
 // The block's size comes first, so that a slot compiled again knows whether its block serves;
@@ -192,16 +174,86 @@ void preparePlan(ExprSlot& slot) {
     }
 }
 
+namespace {
+
+// "R<number>" as %d would give it.
+std::string_view registerName(const ExprSlot& slot, const Datum* reg, char (&digits)[16]) {
+    digits[0] = 'R';
+    std::to_chars_result end =
+        std::to_chars(digits + 1, digits + sizeof digits, numberOf(slot, reg));
+    return std::string_view(digits, static_cast<std::size_t>(end.ptr - digits));
+}
+
+// The operand text of each register, " R<number>" and, for a constant, "=<text>" of a copy (so
+// the register itself is not converted): made once however often the pseudocode names it.
+class OperandTexts {
+  public:
+    explicit OperandTexts(const ExprSlot& slot)
+        : slot_(slot), texts_(static_cast<std::size_t>(slot.registerCount)) {}
+
+    std::string_view of(const Datum* reg) {
+        std::string& text = texts_[static_cast<std::size_t>(numberOf(slot_, reg))];
+        if (text.empty()) {
+            char digits[16];
+            std::string_view name = registerName(slot_, reg, digits);
+            text.push_back(' ');
+            text.append(name.data(), name.size());
+            if (reg->constant()) {
+                Datum copy(*reg);
+                const char* value = copy.asText();
+                text.push_back('=');
+                text.append(value != nullptr ? value : "");
+            }
+        }
+        return text;
+    }
+
+  private:
+    const ExprSlot& slot_;
+    std::vector<std::string> texts_;
+};
+
+// Hands the listing to put piece by piece: one line "R<result> := <name> ( <arguments> )" per
+// call node, then "RET <register>". Run twice, to measure the text and then to write it.
+template <typename Put>
+void walkListing(const ExprSlot& slot, const Registry& registry, OperandTexts& operands,
+                 Put&& put) {
+    const CodeWord* node = slot.pseudocode;
+    char digits[16];
+    for (; node[0].callback != nullptr; node = node[1].next) {
+        const CodeWord* v = node + 2;
+        put(registerName(slot, v[0].reg, digits));
+        put(" := ");
+        if (const char* name = registry.nameOfCallback(node[0].callback)) {
+            put(name);
+            put(" (");
+        }
+        for (int i = 1; v[i].reg != nullptr; ++i) {
+            if (i > 1) put(",");
+            put(operands.of(v[i].reg));
+        }
+        put(" )\n");
+    }
+    put("RET");
+    put(operands.of(node[2].reg));
+    put("\n");
+}
+
+}  // namespace
+
+// The text is measured first and the buffer grows once to hold it: growing piece by piece
+// would copy a long listing over and over.
 const char* listing(const ExprSlot& slot, TextBuffer& buffer, const Registry& registry) {
     buffer.reset();
     if (!slot.compiled()) return buffer.text();
-    const CodeWord* node = slot.pseudocode;
-    for (; node[0].callback != nullptr; node = node[1].next) {
-        appendNode(buffer, slot, node, registry);
-    }
-    buffer.appendText("RET");
-    appendRegister(buffer, slot, node[2].reg);
-    buffer.appendText("\n");
+    OperandTexts operands(slot);
+    int64_t size = 0;
+    walkListing(slot, registry, operands, [&size](std::string_view piece) {
+        size += static_cast<int64_t>(piece.size());
+    });
+    buffer.reserve(size);
+    walkListing(slot, registry, operands,
+                [&buffer](std::string_view piece) { buffer.appendText(piece); });
     return buffer.text();
 }
 

@@ -75,11 +75,23 @@ void TextBuffer::append(const char* format, ...) {
     }
 }
 
+void TextBuffer::reserve(int64_t n) {
+    // Every append first wants a growth step free; the room past n keeps that from growing.
+    int64_t missing = int64_t(length_) + n + kGrowthStep - capacity_;
+    if (missing <= 0) return;
+    if (int64_t(capacity_) + missing > INT32_MAX) throw std::bad_alloc();
+    grow(static_cast<int32_t>(missing));
+}
+
 void TextBuffer::appendText(const char* text) {
-    if (text == nullptr) text = "";
-    std::size_t n = std::strlen(text);
+    appendText(std::string_view(text != nullptr ? text : ""));
+}
+
+void TextBuffer::appendText(std::string_view text) {
+    std::size_t n = text.size();
     makeRoom(static_cast<int64_t>(n));
-    std::memcpy(end(), text, n + 1);
+    std::memcpy(end(), text.data(), n);
+    end()[n] = '\0';
     length_ += static_cast<int32_t>(n);
 }
 

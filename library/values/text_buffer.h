@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "values/shared_string.h"
 
@@ -27,8 +28,12 @@ public:
     // Appends one printf-style piece. A piece longer than pieceLimit grows the buffer in steps
     // until it fits whole: nothing is ever cut or dropped.
     void append(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Makes room for n more characters in one growth, so that appends of n characters in all
+    // grow it no further.
+    void reserve(int64_t n);
     // Appends a text unchanged: a "%" in it is copied, never read as a directive.
     void appendText(const char* text);
+    void appendText(std::string_view text);
 
     const char* text() const { return text_.text(); }
     // True when text points into the buffer's block, whose characters the next reset may reuse.

@@ -454,6 +454,30 @@ TEST_F(ListingTest, SmallFormulas) {
     for (const ListingCase& c : cases) EXPECT_EQ(listingOf(c.source), c.listing) << c.source;
 }
 
+// Listings far longer than a piece or a growth step of the buffer read exactly as short ones do.
+TEST_F(ListingTest, LongListingsAreWrittenWhole) {
+    const int terms = 3000;
+    std::string operands = " := *Add ( R2";
+    for (int t = 2; t <= terms; ++t) operands += ", R3=+, R" + std::to_string(t + 2);
+
+    std::string text(5000, 'a');
+    for (std::size_t at = 0; at < text.size(); at += 7) text[at] = '%';
+    // The sum's result, or the text's register after the terms.
+    const std::string afterTerms = std::to_string(terms + 3);
+    const std::string result = std::to_string(terms + 4);
+    const ListingCase cases[] = {
+        {sumOf(terms), "R" + afterTerms + operands + " )\nRET R" + afterTerms + "\n"},
+        {"\"" + text + "\" & x", "R4 := *Con ( R2=" + text + ", R3 )\nRET R4\n"},
+        {"\"" + text + "\"", "RET R2=" + text + "\n"},
+        {sumOf(terms) + "+\"" + text + "\"",
+         "R" + result + operands + ", R3=+, R" + afterTerms + "=" + text + " )\nRET R" + result +
+             "\n"},
+    };
+    for (const ListingCase& c : cases) {
+        EXPECT_EQ(listingOf(c.source), c.listing) << c.source.substr(0, 40);
+    }
+}
+
 // A sign inside brackets belongs to the range in the brackets only, however the brackets sit.
 TEST_F(ListingTest, SignsAreFoundAtTheirOwnBracketDepth) {
     const ListingCase cases[] = {

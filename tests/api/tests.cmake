@@ -17,3 +17,12 @@ if(TARGET example_host_c)
   add_test(NAME example_host_cpp COMMAND example_host_cpp)
   set_tests_properties(example_host_cpp PROPERTIES PASS_REGULAR_EXPRESSION "Total: 100.00 EUR")
 endif()
+
+# Before C++17 the C++ layer says what it needs rather than failing somewhere inside.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_test(NAME cxx_layer_names_its_standard
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++14 -fsyntax-only -x c++
+            -I${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/include/tarvenix.hpp)
+  set_tests_properties(cxx_layer_names_its_standard PROPERTIES
+    PASS_REGULAR_EXPRESSION "tarvenix.hpp needs C\\+\\+17 or later")
+endif()

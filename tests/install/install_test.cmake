@@ -36,8 +36,9 @@ if(NOT count EQUAL 1)
 endif()
 add_executable(host_c ${SOURCE_DIR}/examples/host.c)
 target_link_libraries(host_c PRIVATE Tarvenix::tarvenix)
+# A host that asks for C++14 builds: the package's target raises it to the C++17 it needs.
 add_executable(host_cpp ${SOURCE_DIR}/examples/host.cpp)
-set_target_properties(host_cpp PROPERTIES CXX_STANDARD 17)
+set_target_properties(host_cpp PROPERTIES CXX_STANDARD 14)
 target_link_libraries(host_cpp PRIVATE Tarvenix::tarvenix)
 ")
   run(${CMAKE_COMMAND} -S ${host} -B ${host}/build -G Ninja -DCMAKE_PREFIX_PATH=${root}

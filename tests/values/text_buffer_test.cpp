@@ -35,6 +35,23 @@ TEST(TextBuffer, GrowsByOneStepOnlyWhenFewerThanAStepAreFree) {
     EXPECT_EQ(std::string(buffer.text()), piece + piece + "y");
 }
 
+// The room made ahead serves every append after it, however the pieces fall on the steps.
+TEST(TextBuffer, ReserveMakesRoomForAllLaterAppendsAtOnce) {
+    TextBuffer buffer;
+    buffer.appendText("head;");
+    buffer.reserve(10000);
+    const int32_t reserved = buffer.capacity();
+    EXPECT_GE(reserved, 5 + 10000);
+    std::string expected = "head;";
+    for (int i = 0; i < 1000; ++i) {
+        buffer.appendText(std::string_view("0123456789abc", 10));
+        expected += "0123456789";
+    }
+    EXPECT_EQ(buffer.capacity(), reserved);
+    EXPECT_EQ(buffer.length(), 10005);
+    EXPECT_EQ(std::string(buffer.text()), expected);
+}
+
 TEST(TextBuffer, ResetReturnsToTheInitialCapacityAndKeepsOneBlock) {
     int32_t before = liveStringCount;
     TextBuffer buffer;
