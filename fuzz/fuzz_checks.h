@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "tarvenix.h"
@@ -146,6 +147,17 @@ inline const char* timeZone(unsigned which) {
     static const char* const zones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3",
                                         "EST5EDT,M3.2.0,M11.1.0"};
     return zones[which % 3];
+}
+
+// Sets TZ and makes the C runtime read it again.
+inline void useTimeZone(const char* zone) {
+#if defined(_WIN32)
+    _putenv_s("TZ", zone);
+    _tzset();
+#else
+    setenv("TZ", zone, 1);
+    tzset();
+#endif
 }
 
 }  // namespace tarvenix_fuzz

@@ -244,8 +244,7 @@ void compileAndRun(const Inputs& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static bool zoneSet = false;
     if (!zoneSet) {
-        setenv("TZ", timeZone(1), 1);
-        tzset();
+        useTimeZone(timeZone(1));
         zoneSet = true;
     }
     Inputs in = split(data, size);

@@ -468,8 +468,7 @@ void Program::getMemoryReport(bool nullOutput) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static bool zoneSet = false;
     if (!zoneSet) {
-        setenv("TZ", timeZone(2), 1);
-        tzset();
+        useTimeZone(timeZone(2));
         zoneSet = true;
     }
     checkEngineLife([&] { Program(data, size).run(); });

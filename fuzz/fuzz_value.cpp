@@ -149,8 +149,7 @@ void runCase(const Case& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Case c = readCase(data, size);
-    setenv("TZ", timeZone(c.mode >> 2), 1);
-    tzset();
+    useTimeZone(timeZone(c.mode >> 2));
     checkEngineLife([&] { runCase(c); });
     return 0;
 }

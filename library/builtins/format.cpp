@@ -157,7 +157,7 @@ bool printfFormatPasses(const std::string& f, const char* letters, Directive& s)
 // A NaN prints without the sign that some platforms give it, so "nan" reads the same everywhere.
 int formatReal(char* piece, const std::string& f, double value) {
     if (std::isnan(value)) value = std::copysign(value, 1.0);
-    return formatNumber(piece, kPieceLimit + 1, f.c_str(), value);
+    return formatRealInCLocale(piece, kPieceLimit + 1, f.c_str(), value);
 }
 
 // The unsigned conversions get the integer's bits as unsigned, the type they read.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "builtins/engine_services.h"
+#include "values/runtime_math.h"
 
 namespace tarvenix {
 
@@ -90,9 +91,9 @@ namespace {
 // clang-format off
 double absOf(double x) { return std::fabs(x); }
 double sqrtOf(double x) { return std::sqrt(x); }
-double sinOf(double x) { return std::sin(x); }
-double cosOf(double x) { return std::cos(x); }
-double tanOf(double x) { return std::tan(x); }
+double sinOf(double x) { return runtimeSin(x); }
+double cosOf(double x) { return runtimeCos(x); }
+double tanOf(double x) { return runtimeTan(x); }
 double asinOf(double x) { return std::asin(x); }
 double acosOf(double x) { return std::acos(x); }
 double atanOf(double x) { return std::atan(x); }

@@ -16,6 +16,7 @@
 #include "builtins/operators.h"
 #include "compiler/compiled_expression.h"
 #include "values/out_of_line.h"
+#include "values/runtime_math.h"
 
 namespace tarvenix {
 
@@ -58,7 +59,7 @@ constexpr bool kSinCosIsSinAndCos = true;
 constexpr bool kSinCosIsSinAndCos = false;
 #endif
 
-// std::sin and std::cos of x, which sinOf and cosOf call. Out of line, so that the places it
+// The sine and cosine of x, which sinOf and cosOf call. Out of line, so that the places it
 // writes are its own and the steps keep their value in hand.
 struct SineAndCosine {
     double sine = 0.0;
@@ -69,8 +70,8 @@ TARVENIX_OUT_OF_LINE SineAndCosine sineAndCosine(double x) {
 #if defined(__GLIBC__)
     ::sincos(x, &both.sine, &both.cosine);
 #else
-    both.sine = std::sin(x);
-    both.cosine = std::cos(x);
+    both.sine = runtimeSin(x);
+    both.cosine = runtimeCos(x);
 #endif
     return both;
 }

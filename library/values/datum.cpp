@@ -55,7 +55,7 @@ const char* operatorSign(int32_t code) {
 int formatReal(char* buffer, std::size_t size, double value) {
     if (std::isnan(value)) return formatNumber(buffer, size, "NAN");
     if (std::isinf(value)) return formatNumber(buffer, size, value < 0 ? "-INF" : "INF");
-    return formatNumber(buffer, size, "%G", value);
+    return formatRealInCLocale(buffer, size, "%G", value);
 }
 
 int formatMoment(char* buffer, std::size_t size, DatumType type, const std::tm& m) {

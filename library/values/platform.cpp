@@ -1,12 +1,22 @@
 // Platform layer: C-locale number and time formatting, the decimal real reader, local time.
+// On Windows the reals and the dates are made by the library itself, as the runtime gives them
+// other texts.
 #include "values/platform.h"
 
 #include <locale.h>
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "values/real_text.h"
+#include "values/time_text.h"
 
 namespace tarvenix {
 
@@ -16,6 +26,13 @@ namespace {
 _locale_t cLocale() {
     static _locale_t locale = _create_locale(LC_ALL, "C");
     return locale;
+}
+
+// The zone's offset east of UTC at the moment the broken-down local time names.
+int32_t zoneOffsetOf(const std::tm& moment) {
+    std::tm copy = moment;
+    std::time_t t = std::mktime(&copy);
+    return static_cast<int32_t>(secondsAsUtc(moment) - static_cast<int64_t>(t));
 }
 #else
 locale_t cLocale() {
@@ -36,36 +53,13 @@ private:
 };
 #endif
 
-#if defined(_WIN32)
-// The English text of a name conversion given alone ("%a", "%A", "%b", "%B", "%p"), or null.
-const char* englishName(const char* format, const std::tm& m) {
-    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday",
-                                       "Friday", "Saturday"};
-    static const char* const shortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"January", "February", "March", "April", "May", "June",
-                                         "July", "August", "September", "October", "November",
-                                         "December"};
-    static const char* const shortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (format[0] != '%' || format[1] == '\0' || format[2] != '\0') return nullptr;
-    bool day = m.tm_wday >= 0 && m.tm_wday < 7;
-    bool month = m.tm_mon >= 0 && m.tm_mon < 12;
-    switch (format[1]) {
-        case 'a': return day ? shortDays[m.tm_wday] : nullptr;
-        case 'A': return day ? days[m.tm_wday] : nullptr;
-        case 'b': return month ? shortMonths[m.tm_mon] : nullptr;
-        case 'B': return month ? months[m.tm_mon] : nullptr;
-        case 'p': return m.tm_hour < 12 ? "AM" : "PM";
-        default: return nullptr;
-    }
-}
-#endif
-
 }  // namespace
 
 int formatInCLocale(char* buffer, std::size_t size, const char* format, va_list arguments) {
 #if defined(_WIN32)
-    return _vsnprintf_l(buffer, size, format, cLocale(), arguments);
+    // MinGW's own stdio: the return value and the conversions of C99, where the runtime's
+    // answers -1 for a cut text.
+    return __mingw_vsnprintf(buffer, size, format, arguments);
 #else
     CLocaleScope scope;
     return std::vsnprintf(buffer, size, format, arguments);
@@ -80,9 +74,24 @@ int formatNumber(char* buffer, std::size_t size, const char* format, ...) {
     return written;
 }
 
+int formatRealInCLocale(char* buffer, std::size_t size, const char* format, double value) {
+#if defined(_WIN32)
+    return formatRealText(buffer, size, format, value);
+#else
+    CLocaleScope scope;
+    return std::snprintf(buffer, size, format, value);
+#endif
+}
+
 double readRealInCLocale(const char* text) {
 #if defined(_WIN32)
-    return _strtod_l(text, nullptr, cLocale());
+    // from_chars rounds correctly and knows no locale; it takes no "+" and leaves a value out
+    // of range to the caller, which the runtime's strtod gives as infinite or zero.
+    const char* start = *text == '+' ? text + 1 : text;
+    double value = 0.0;
+    auto [end, error] = std::from_chars(start, start + std::strlen(start), value);
+    if (error == std::errc::result_out_of_range) return _strtod_l(text, nullptr, cLocale());
+    return value;
 #else
     return strtod_l(text, nullptr, cLocale());
 #endif
@@ -91,14 +100,13 @@ double readRealInCLocale(const char* text) {
 std::size_t formatTimeInCLocale(char* buffer, std::size_t size, const char* format,
                                 const std::tm& moment) {
 #if defined(_WIN32)
-    // The Windows C runtime has no strftime with a locale argument: the names come from our own
-    // English tables, and the numeric conversions do not depend on the locale.
-    const char* name = englishName(format, moment);
-    if (name == nullptr) return std::strftime(buffer, size, format, &moment);
-    std::size_t length = std::strlen(name);
-    if (length >= size) return 0;
-    std::memcpy(buffer, name, length + 1);
-    return length;
+    // The runtime's strftime follows the host's locale and names the zone for "%z": the
+    // conversions are made here, all but the zone's name.
+    if (format[0] == '%' && format[1] != '\0' && format[1] != 'Z' && format[2] == '\0') {
+        int32_t offset = format[1] == 'z' ? zoneOffsetOf(moment) : 0;
+        return formatTimeConversion(buffer, size, format[1], moment, offset);
+    }
+    return std::strftime(buffer, size, format, &moment);
 #else
     return strftime_l(buffer, size, format, &moment, cLocale());
 #endif
@@ -108,6 +116,7 @@ bool toLocalTime(int32_t seconds, std::tm& moment) {
     if (seconds < 0) return false;
     std::time_t t = seconds;
 #if defined(_WIN32)
+    _tzset();
     return localtime_s(&moment, &t) == 0;
 #else
     // localtime_r need not look at TZ again while mktime does; both directions must use the
@@ -118,11 +127,27 @@ bool toLocalTime(int32_t seconds, std::tm& moment) {
 }
 
 int32_t fromLocalTime(std::tm& moment) {
+#if defined(_WIN32)
+    _tzset();
+#endif
     std::time_t t = std::mktime(&moment);
     if (t < 0 || t > INT32_MAX) return -1;
     return static_cast<int32_t>(t);
 }
 
+#if defined(_WIN32)
+// From the system clock, not the runtime's time(): Wine's runtime lets time() settle the zone
+// from the system's, after which a zone set in TZ keeps no summer time.
+int64_t currentSeconds() {
+    constexpr int64_t kTicksPerSecond = 10000000;           // of 100 ns
+    constexpr int64_t kTicksFrom1601To1970 = 116444736000000000;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    int64_t ticks = (int64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return (ticks - kTicksFrom1601To1970) / kTicksPerSecond;
+}
+#else
 int64_t currentSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+#endif
 
 }  // namespace tarvenix

@@ -8,10 +8,14 @@
 
 namespace tarvenix {
 
-// vsnprintf with the C locale's decimal point, whatever locale the host process has set.
+// vsnprintf with the C locale's decimal point, whatever locale the host process has set. For
+// integers and texts; reals go through formatRealInCLocale.
 int formatInCLocale(char* buffer, std::size_t size, const char* format, va_list arguments);
 int formatNumber(char* buffer, std::size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// snprintf of one real under a format of at most one real directive (e, E, f, g, G), literal
+// text and "%%" pairs, in the C locale: the same characters on every platform.
+int formatRealInCLocale(char* buffer, std::size_t size, const char* format, double value);
 // strtod in the C locale.
 double readRealInCLocale(const char* text);
 // strftime in the C locale (English names); 0 when the result does not fit.

@@ -34,8 +34,12 @@ extern "C" void __sanitizer_purge_allocator();
 constexpr bool kSanitized = false;
 #endif
 
-// Resident memory of the process in bytes, from the second field of /proc/self/statm.
+// Resident memory of the process in bytes, from the second field of /proc/self/statm; -1 where
+// there is no such file.
 inline int64_t residentBytes() {
+#if defined(_WIN32)
+    return -1;
+#else
 #if defined(TARVENIX_ROBUSTNESS_ASAN)
     // The address sanitizer holds freed blocks back, up to 256 MiB of them, however little the
     // process keeps; they are let go first, so that only what the process holds counts.
@@ -47,6 +51,7 @@ inline int64_t residentBytes() {
     int read = std::fscanf(statm, "%ld %ld", &size, &resident);
     std::fclose(statm);
     return read == 2 ? int64_t(resident) * sysconf(_SC_PAGESIZE) : -1;
+#endif
 }
 
 inline void finishAll() {
