@@ -59,6 +59,15 @@ void appendNode(TextBuffer& buffer, const ExprSlot& slot, const CodeWord* node,
     buffer.appendText(" )\n");
 }
 
+// A listing has a line per call node, which a buffer growing by a step at a time would copy
+// over and over: it doubles instead whenever less than a few steps are free, so that a long
+// listing is copied a few times in all.
+void makeRoomAhead(TextBuffer& buffer) {
+    constexpr int32_t kAhead = 4 * TextBuffer::kGrowthStep;
+    if (buffer.capacity() - buffer.length() >= kAhead) return;
+    buffer.grow(buffer.capacity() < INT32_MAX / 2 ? buffer.capacity() : kAhead);
+}
+
 // The block's size comes first, so that a slot compiled again knows whether its block serves;
 // the header keeps the registers at the alignment the allocation has.
 constexpr std::size_t kHeaderBytes = alignof(std::max_align_t);
@@ -197,6 +206,7 @@ const char* listing(const ExprSlot& slot, TextBuffer& buffer, const Registry& re
     if (!slot.compiled()) return buffer.text();
     const CodeWord* node = slot.pseudocode;
     for (; node[0].callback != nullptr; node = node[1].next) {
+        makeRoomAhead(buffer);
         appendNode(buffer, slot, node, registry);
     }
     buffer.appendText("RET");
