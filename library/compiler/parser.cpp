@@ -38,7 +38,6 @@ const char kFormatFunction[] = "format";
 // takes the value; a piece that is a lone token gives its value at once, without a frame.
 enum FrameKind : uint8_t {
     kRangeFrame,     // range := operand { sign-of-group operand }, tried from the loosest group
-    kBracketFrame,   // "(" range ")": one level of nesting around a range
     kCallFrame,      // call := name "(" [ argument { "," argument } [ "," ] ] ")"
     kTemplateFrame,  // template := { piece | "[" expression [ "%" format ] "]" }
     kFormatFrame,    // expression "%" format, through the format function
@@ -47,8 +46,7 @@ enum FrameKind : uint8_t {
 
 enum RangeStep : uint8_t {
     kRangeStart,      // the range is new
-    kRangeGroup,      // group is the next one to try
-    kRangeScan,       // the next sign of group from seg on
+    kRangeGroup,      // group is the next one to try: its signs are scanned from the first
     kRangeAfterLeft,  // the value of the operand before the sign at pos
     kRangeAfterLast,  // the value of the operand after the last sign
     kRangePassOn,     // the value of the one term that the range is
@@ -110,11 +108,10 @@ class Parser {
     bool resume(ParseFrame& frame);
     bool resumeRange(ParseFrame& range);
     bool scanGroup(ParseFrame& range);
-    void afterSign(ParseFrame& range);
+    void afterSign(ParseFrame& range, const OperatorGroup& group);
     bool parseTerm(ParseFrame& range);
     bool openCall(ParseFrame& range);
     bool resumeCall(ParseFrame& call);
-    bool resumeBracket();
     bool resumeTemplate(ParseFrame& piece);
     bool finishTemplate(const ParseFrame& piece);
     bool openPiece(const char* begin, const char* stop, CallNode* node);
@@ -144,11 +141,12 @@ class Parser {
     int32_t firstGroup(int32_t first, int32_t end, int32_t g) const {
         return SignIndex::nextGroup(index_->groupsIn(first, end), g);
     }
-    void enterLevel() {
+    // One more level of nesting, held by the frame until it is done.
+    void enterLevel(ParseFrame& holder) {
         if (nesting_ >= kMaxNesting) throw CError(kNestedTooDeeply, nullptr);
         ++nesting_;
+        ++holder.levels;
     }
-    void leaveLevel() { --nesting_; }
 
     TARVENIX_OUT_OF_LINE void checkSign(const OperatorGroup& group, const CallNode* node,
                                         int32_t seg, int32_t pos, int32_t end) const;
@@ -157,6 +155,11 @@ class Parser {
     static bool plainBinary(const OperatorGroup& group, int32_t seg, int32_t pos, int32_t end) {
         constexpr uint16_t kBoth = OperatorGroup::kBinary | OperatorGroup::kChainable;
         return seg < pos && pos < end - 1 && (group.flags & kBoth) == kBoth;
+    }
+    // Whether the group's sign is ":=", which makes the name before it a local (parseName).
+    static bool assigns(const OperatorGroup& group, int sign) {
+        const char* text = group.tokens[sign];
+        return text[0] == ':' && text[1] == '=';
     }
     void checkTarget(int32_t seg, int32_t pos) const;
     TARVENIX_OUT_OF_LINE int32_t operatorCode(const OperatorGroup& group, int32_t g, int sign);
@@ -219,6 +222,7 @@ int32_t Parser::parse(int32_t first, int32_t end, CallNode* before) {
     push(rangeFrame(first, end, 0, before));
     for (;;) {
         if (!resume(frames_.back())) continue;
+        nesting_ -= frames_.back().levels;
         frames_.pop_back();
         if (frames_.empty()) return value_;
     }
@@ -228,8 +232,6 @@ bool Parser::resume(ParseFrame& frame) {
     switch (frame.kind) {
         case kRangeFrame:
             return resumeRange(frame);
-        case kBracketFrame:
-            return resumeBracket();
         case kCallFrame:
             return resumeCall(frame);
         case kTemplateFrame:
@@ -244,82 +246,73 @@ bool Parser::resume(ParseFrame& frame) {
 // range := operand { sign-of-group operand }, tried from the loosest group on; a group without
 // a sign in the range would find none, so it is not searched.
 bool Parser::resumeRange(ParseFrame& range) {
-    for (;;) {
-        switch (range.step) {
-            case kRangeStart:
-                if (range.first >= range.end) {
-                    throw CError(kNotExpression, tokenTextAt(range.end - 1));
-                }
-                if (loneTerm(range.first, range.end)) {
-                    range.step = kRangePassOn;
-                    return parseToken(range.first, range.before);
-                }
-                range.group = firstGroup(range.first, range.end, range.group);
-                range.step = kRangeGroup;
-                break;
-            case kRangeGroup:
-                if (range.group >= registry_.groups.count()) return parseTerm(range);
-                range.node = nullptr;
-                range.seg = range.first;
-                range.step = kRangeScan;
-                break;
-            case kRangeScan:
-                if (!scanGroup(range)) return false;
-                if (range.step == kRangeScan && range.node != nullptr && range.seg >= range.end) {
-                    return done(closeNode(range.node));
-                }
-                break;
-            case kRangeAfterLeft:
-                context_.addOperand(range.node, value_);
-                afterSign(range);
-                break;
-            case kRangeAfterLast:
-                context_.addOperand(range.node, value_);
-                return done(closeNode(range.node));
-            default:  // kRangePassOn
-                return done(value_);
-        }
+    switch (range.step) {
+        case kRangeStart:
+            if (range.first >= range.end) throw CError(kNotExpression, tokenTextAt(range.end - 1));
+            if (loneTerm(range.first, range.end)) {
+                range.step = kRangePassOn;
+                return parseToken(range.first, range.before);
+            }
+            range.group = firstGroup(range.first, range.end, range.group);
+            [[fallthrough]];
+        case kRangeGroup:
+            if (range.group >= registry_.groups.count()) return parseTerm(range);
+            range.node = nullptr;
+            range.seg = range.first;
+            return scanGroup(range);
+        case kRangeAfterLeft:
+            context_.addOperand(range.node, value_);
+            afterSign(range, registry_.groups.at(range.group));
+            return scanGroup(range);
+        case kRangeAfterLast:
+            context_.addOperand(range.node, value_);
+            return done(closeNode(range.node));
+        default:  // kRangePassOn
+            return done(value_);
     }
 }
 
-// group-call := [operand] sign operand { sign operand }, all signs of the group at depth 0.
-// Takes one sign of the group, or the operand after the last one; false after a push.
+// group-call := [operand] sign operand { sign operand }, all signs of the group at depth 0,
+// from seg on. The operands that are lone tokens are taken at once; the frame waits for any
+// other. With no sign of the group in the range, the next group is tried.
 bool Parser::scanGroup(ParseFrame& range) {
     const OperatorGroup& group = registry_.groups.at(range.group);
-    int sign = -1;
-    int32_t pos = index_->findGroupSign(range.seg, range.end, range.group, sign, lookup_);
-    if (pos == range.end) {
-        if (range.node == nullptr) {  // no sign of this group: the next one is tried
-            range.group = firstGroup(range.first, range.end, range.group + 1);
-            range.step = kRangeGroup;
-            return true;
+    for (;;) {
+        int sign = -1;
+        int32_t pos = index_->findGroupSign(range.seg, range.end, range.group, sign, lookup_);
+        if (pos == range.end) {
+            if (range.node == nullptr) {
+                range.group = firstGroup(range.first, range.end, range.group + 1);
+                range.step = kRangeGroup;
+                return false;
+            }
+            range.step = kRangeAfterLast;
+            if (!operand(range.seg, range.end, range.group + 1, range.node)) return false;
+            context_.addOperand(range.node, value_);
+            return done(closeNode(range.node));
         }
-        range.step = kRangeAfterLast;
-        return operand(range.seg, range.end, range.group + 1, range.node);
+        if (!plainBinary(group, range.seg, pos, range.end)) {
+            checkSign(group, range.node, range.seg, pos, range.end);
+        }
+        if (range.node == nullptr) range.node = openNode(group.callback, range.before);
+        range.pos = pos;
+        range.sign = static_cast<int8_t>(sign);
+        if (range.seg < pos) {
+            if (assigns(group, sign)) checkTarget(range.seg, pos);
+            range.step = kRangeAfterLeft;
+            if (!operand(range.seg, pos, range.group + 1, range.node)) return false;
+            context_.addOperand(range.node, value_);
+        }
+        afterSign(range, group);
     }
-    if (!plainBinary(group, range.seg, pos, range.end)) {
-        checkSign(group, range.node, range.seg, pos, range.end);
-    }
-    if (range.node == nullptr) range.node = openNode(group.callback, range.before);
-    range.pos = pos;
-    range.sign = static_cast<int8_t>(sign);
-    if (range.seg < pos) {
-        if (isAssignSign(pos)) checkTarget(range.seg, pos);
-        range.step = kRangeAfterLeft;
-        return operand(range.seg, pos, range.group + 1, range.node);
-    }
-    afterSign(range);
-    return true;
 }
 
 // The sign's operator code follows the operand on its left; the next operand begins after it.
-void Parser::afterSign(ParseFrame& range) {
-    const OperatorGroup& group = registry_.groups.at(range.group);
+void Parser::afterSign(ParseFrame& range, const OperatorGroup& group) {
     if (group.tokenCount > 1) {
         context_.addOperand(range.node, operatorCode(group, range.group, range.sign));
     }
     range.seg = range.pos + 1;
-    range.step = kRangeScan;
 }
 
 void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t seg, int32_t pos,
@@ -383,7 +376,7 @@ int32_t Parser::newOperatorCode(const char* text, int32_t g, int sign, int32_t c
 }
 
 // term := call | "(" range ")" | name | literal | template. The range's frame becomes the
-// term's.
+// term's: a bracket makes it the frame of the range inside, holding one level more.
 bool Parser::parseTerm(ParseFrame& range) {
     int32_t first = range.first;
     int32_t end = range.end;
@@ -394,9 +387,12 @@ bool Parser::parseTerm(ParseFrame& range) {
         return openCall(range);
     }
     if (n > 2 && isBracket(first, '(') && isBracket(end - 1, ')')) {
-        enterLevel();
-        range.kind = kBracketFrame;
-        return push(rangeFrame(first + 1, end - 1, 0, range.before));
+        enterLevel(range);
+        range.first = first + 1;
+        range.end = end - 1;
+        range.group = 0;
+        range.step = kRangeStart;
+        return false;
     }
     if (n == 1) {
         range.step = kRangePassOn;
@@ -405,16 +401,11 @@ bool Parser::parseTerm(ParseFrame& range) {
     throw termError(first, end);
 }
 
-bool Parser::resumeBracket() {
-    leaveLevel();
-    return done(value_);
-}
-
 // Each argument is a range from group 1: the comma there separates arguments.
 bool Parser::openCall(ParseFrame& range) {
     Builtin callback = registry_.findFunction(writtenText(token(range.first)));
     if (callback == nullptr) throw CError(kUnknownFunction, tokenTextAt(range.first));
-    enterLevel();
+    enterLevel(range);
     range.kind = kCallFrame;
     range.step = kCallArgument;
     range.node = openNode(callback, range.before);
@@ -430,10 +421,7 @@ bool Parser::resumeCall(ParseFrame& call) {
             call.seg = call.pos + 1;
             call.step = kCallArgument;
         }
-        if (call.seg >= call.end) {
-            leaveLevel();
-            return done(closeNode(call.node));
-        }
+        if (call.seg >= call.end) return done(closeNode(call.node));
         call.pos = findComma(call.seg, call.end);
         call.step = kCallAfterArgument;
         if (!operand(call.seg, call.pos, 1, call.node)) return false;
@@ -568,7 +556,8 @@ bool Parser::resumeFormat(const ParseFrame& format) {
 // subtext := range over a template expression's own tokens, symbols shared with the formula.
 // The context holds its tokens until the range is done.
 bool Parser::openSubtext(SubtextStorage& level, CallNode* before) {
-    enterLevel();
+    ParseFrame subtext = nodeFrame(kSubtextFrame, nullptr);
+    enterLevel(subtext);
     if (subtexts_ >= kMaxTemplateNesting) throw CError(kNestedTooDeeply, nullptr);
     ++subtexts_;
     context_.tokens = &level.tokens;
@@ -576,7 +565,7 @@ bool Parser::openSubtext(SubtextStorage& level, CallNode* before) {
     tokenize(level.tokens, level.text.c_str(), registry_);
     level.index.build(level.tokens, level.text.c_str(), registry_, level.signs);
     index_ = &level.index;
-    push(nodeFrame(kSubtextFrame, nullptr));
+    push(subtext);
     return push(rangeFrame(0, level.tokens.count(), 0, before));
 }
 
@@ -593,7 +582,6 @@ bool Parser::resumeSubtext() {
         context_.source = outer.text.c_str();
         index_ = &outer.index;
     }
-    leaveLevel();
     return done(value_);
 }
 

@@ -30,8 +30,9 @@ constexpr int32_t kMaxNesting = 100000;
 // towards kMaxNesting as well.
 constexpr int32_t kMaxTemplateNesting = 64;
 
-// One pending step of the parse on its explicit stack: a range being split by a group's signs,
-// a bracket, a call's arguments, a template's pieces, a format piece or a template expression.
+// One pending step of the parse on its explicit stack: a range being split by a group's signs
+// (in brackets or not), a call's arguments, a template's pieces, a format piece or a template
+// expression.
 // Which fields a frame uses depends on its kind; every frame's state lies in its fields, so a
 // frame can wait for the value of the frame above it.
 struct ParseFrame {
@@ -43,6 +44,7 @@ struct ParseFrame {
     int32_t group = 0;   // the group tried
     int32_t seg = 0;     // where the next operand begins (an offset into a template's text)
     int32_t pos = 0;     // the sign or comma after it (a template's closing bracket, or -1)
+    int32_t levels = 0;  // the levels of nesting it holds open, given back when it is done
     CallNode* before = nullptr;  // the node that consumes the value
     CallNode* node = nullptr;    // the call being filled
 };

@@ -46,12 +46,14 @@ TEST(CompileWorkspaceTest, TheParseStackOfADeepFormulaGoesWhenAShortOneFollows) 
     ExprSlot slot;
     String message;
     const int depth = 20000;
-    const std::string deep = std::string(depth, '(') + "x" + std::string(depth, ')');
+    std::string deep;
+    for (int i = 0; i < depth; ++i) deep += "abs(";
+    deep += "x" + std::string(depth, ')');
     const std::vector<ParseFrame>& frames = registry.workspace().signs.frames;
 
     ASSERT_STREQ(compileFormula(slot, deep.c_str(), registry, message), "");
     EXPECT_TRUE(frames.empty()) << "no frame is left after the parse";
-    ASSERT_GE(frames.capacity(), std::size_t{depth}) << "a frame per level at least";
+    ASSERT_GE(frames.capacity(), std::size_t{depth}) << "a frame per call";
     const ParseFrame* storage = frames.data();
     ASSERT_STREQ(compileFormula(slot, deep.c_str(), registry, message), "");
     EXPECT_EQ(frames.data(), storage);
