@@ -71,10 +71,12 @@ FC_API int32_t FC_CALL FC_GetFreeExprID(void);
 /* Compiles source into slot id, growing the slot table up to id when needed. 0 compiled; -5
  * failed with the reason in the last message (a syntax error in a token keeps the previous
  * compiled form; any later failure leaves the slot cleared with the new source); -2 id negative,
- * above FC_MAX_EXPR_ID, or the table could not grow; -1. A formula nested more than 64 levels
- * deep (brackets, calls and template parts each count one) fails with "Expression is nested too
- * deeply", one that needs about 5000 pending intermediate results with "Expression is too
- * complex": the compiler then stays well within a 256 KiB stack. */
+ * above FC_MAX_EXPR_ID, or the table could not grow; -1. A formula nested more than 100,000
+ * levels deep (brackets, calls and template parts each count one), or with more than 64
+ * templates inside template parts, fails with "Expression is nested too deeply", one that needs
+ * about two million pending intermediate results with "Expression is too complex", one that
+ * assigns to anything but a name with "Can not assign to '...', only to a name". Nesting takes
+ * heap memory, not stack: the deepest formula compiles within a 256 KiB stack. */
 FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source);
 
 /* Calculates slot id and stores the result as a 64-bit real, a 32-bit integer or a text. 0; -6

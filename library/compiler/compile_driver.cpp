@@ -20,6 +20,7 @@ const char kUnclassified[] = "Unclassified error in expression";
 // kIdleShare goes, so that one long formula does not hold it for every shorter one after.
 constexpr std::size_t kKeptTokens = 4096;
 constexpr std::size_t kIdleShare = 8;
+constexpr std::size_t kKeptTemplateTexts = 16;
 
 // Empties the workspace however the compile ends.
 class TrimScope {
@@ -96,6 +97,12 @@ void CompileWorkspace::trim() {
         std::vector<int8_t>().swap(signs.bytes);
         std::vector<int32_t>().swap(signs.words);
         std::vector<uint64_t>().swap(signs.groups);
+    }
+    // The parse stack holds at most a frame per token; the template texts are as few as the
+    // levels of templates within templates.
+    if (signs.frames.capacity() > kept) std::vector<ParseFrame>().swap(signs.frames);
+    if (signs.templateTexts.capacity() > kKeptTemplateTexts) {
+        std::vector<String>().swap(signs.templateTexts);
     }
 }
 

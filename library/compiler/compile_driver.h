@@ -17,7 +17,7 @@ namespace tarvenix {
 struct CompileWorkspace {
     TokenList tokens;
     ParserContext context;
-    SignIndexStorage signs;
+    ParserStorage signs;  // the sign index, the parse stack and the template levels
 
     // Storage that the compile just over used less than an eighth of goes, once it is larger
     // than a formula of a few thousand tokens needs: a long formula compiled again reuses it,

@@ -1,16 +1,14 @@
 // Parser: operator ranges by priority, terms, calls, brackets and text templates, into call
-// nodes and symbols.
+// nodes and symbols, on a stack of its own so that nesting uses no machine stack.
 #include "compiler/parser.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <string_view>
 #include <vector>
 
 #include "compiler/compile_error.h"
+#include "compiler/sign_index.h"
 #include "compiler/tokenizer.h"
 #include "values/out_of_line.h"
 
@@ -30,292 +28,126 @@ const char kIncorrectName[] = "Incorrect function name in '%s'";
 const char kMissingClose[] = "Missing close bracket for '%s'";
 const char kMissingOpen[] = "Missing open bracket for '%s'";
 const char kUnknownTerm[] = "Unknown term '%s'";
-
-// The frames of parseRange recur once per operator group at every level of nesting; what only a
-// term or an error needs stays out of them (TARVENIX_OUT_OF_LINE).
+const char kNotAssignable[] = "Can not assign to '%s', only to a name";
 
 const char kConGroup[] = "*Con";
 const char kFormatFunction[] = "format";
 
-constexpr int32_t kMaskWidth = Registry::kSignMaskWidth;
-
-// The text of a sign token, and the signs that may stand there: what a search needs besides
-// the index to look a sign up. The context holds the tokens the index was built over.
-struct SignLookup {
-    const ParserContext& context;
-    const Registry& registry;
-    const char* textAt(int32_t t) const { return context.source + context.tokens->data()[t].start; }
+// The kinds of frame on the parse stack, each with the rule it follows and its steps. A frame
+// whose step needs the value of a piece pushes a frame for the piece and waits in a step that
+// takes the value; a piece that is a lone token gives its value at once, without a frame.
+enum FrameKind : uint8_t {
+    kRangeFrame,     // range := operand { sign-of-group operand }, tried from the loosest group
+    kCallFrame,      // call := name "(" [ argument { "," argument } [ "," ] ] ")"
+    kTemplateFrame,  // template := { piece | "[" expression [ "%" format ] "]" }
+    kFormatFrame,    // expression "%" format, through the format function
+    kSubtextFrame,   // a template expression over its own tokens: one level of nesting
 };
 
-// The depth-0 signs of one token list, indexed once so that no range is searched twice. For
-// every token it records the groups with a sign there, and it links the tokens that can be
-// found (signs of a group and commas) at equal bracket depth. Searching from seg then walks only
-// the candidates that findSign, started at seg, compares at depth 0: findSign's depth at token u
-// counted from seg is exactly depth(u) - depth(seg). Which sign of a group findSign would report
-// is kept for a token whose signs are all of one group, and looked up for any other. A parse
-// of templates within templates holds one index per level, so it keeps few members.
-class SignIndex {
-  public:
-    SignIndex(const TokenList& tokens, const char* source, const Registry& registry,
-              SignIndexStorage& storage);
-    SignIndex(const SignIndex&) = delete;  // it points into its storage
-    SignIndex& operator=(const SignIndex&) = delete;
-
-    // The first candidate at or after t at the depth of t; the token count when there is none.
-    int32_t firstFrom(int32_t t) const { return candidate(t) ? t : next_[t]; }
-    int32_t nextAfter(int32_t t) const { return next_[t]; }
-    // The first candidate of seg..end-1 at the depth of seg with a sign of group g, or end; sign
-    // becomes the index within the group of the sign findSign meets first there. Of two signs
-    // at one token the one listed first counts: "<=" before "<".
-    int32_t findGroupSign(int32_t seg, int32_t end, int32_t g, int& sign,
-                          const SignLookup& lookup) const {
-        if (g >= kMaskWidth) return findBeyondMask(seg, end, g, sign, lookup);
-        uint64_t bit = uint64_t{1} << g;
-        for (int32_t t = firstFrom(seg); t < end; t = nextAfter(t)) {
-            if ((groups_[t] & bit) == 0) continue;
-            int8_t sole = flags_[count_ + t];
-            sign = sole >= 0 ? sole : findSignAt(lookup.textAt(t), g, lookup.registry);
-            return t;
-        }
-        return end;
-    }
-    bool commaAt(int32_t t) const { return (flags_[t] & kComma) != 0; }
-    // Whether the token has a sign of some group or is a comma.
-    bool candidate(int32_t t) const { return (flags_[t] & kCandidate) != 0; }
-    // Bit g set when some token of first..end-1 at the depth of first has a sign of group g;
-    // every bit set for a group past the width of the mask, which is then always tried.
-    uint64_t groupsIn(int32_t first, int32_t end) const {
-        uint64_t mask = beyondMask_ ? ~uint64_t{0} : 0;
-        for (int32_t t = firstFrom(first); t < end; t = nextAfter(t)) mask |= groups_[t];
-        return mask;
-    }
-
-    // The flags of a token.
-    static constexpr int8_t kComma = 1;
-    static constexpr int8_t kCandidate = 2;
-    static constexpr int8_t kOpens = 4;   // the token's bracket step is +1
-    static constexpr int8_t kCloses = 8;  // or -1
-
-  private:
-    // The bracket depths before the tokens lie in low..high.
-    struct DepthRange {
-        int32_t low = 0;
-        int32_t high = 0;
-    };
-    DepthRange markSigns(const Token* tokens, const char* source, const Registry& registry);
-    int8_t markSign(const char* text, const Registry& registry, uint64_t& groups,
-                    int8_t& soleSign);
-    static TARVENIX_OUT_OF_LINE void noteLongSigns(const char* text, unsigned char first,
-                                                   uint64_t seconds, const Registry& registry,
-                                                   Registry::SignsStanding& found);
-    static TARVENIX_OUT_OF_LINE int findSignAt(const char* text, int32_t g,
-                                               const Registry& registry);
-    TARVENIX_OUT_OF_LINE int32_t findBeyondMask(int32_t seg, int32_t end, int32_t g, int& sign,
-                                                const SignLookup& lookup) const;
-    void linkLevels(DepthRange depths);
-
-    int32_t count_;
-    bool beyondMask_ = false;  // some group lies past the width of the mask
-    // Two bytes per token, its flags and then, for a sign token whose signs are all of one
-    // group, that sign, else -1; the links, then the scratch of linkLevels; by sign token, the
-    // groups with a sign there: a compile allocates little.
-    int8_t* flags_ = nullptr;
-    int32_t* next_ = nullptr;
-    uint64_t* groups_ = nullptr;
+enum RangeStep : uint8_t {
+    kRangeStart,      // the range is new
+    kRangeGroup,      // group is the next one to try: its signs are scanned from the first
+    kRangeAfterLeft,  // the value of the operand before the sign at pos
+    kRangeAfterLast,  // the value of the operand after the last sign
+    kRangePassOn,     // the value of the one term that the range is
 };
 
-// The first group from g on whose bit is set; past the mask's width every group counts.
-int32_t nextGroup(uint64_t present, int32_t g) {
-    if (g >= kMaskWidth) return g;
-    uint64_t from = present >> g;
-    return from == 0 ? kMaskWidth : g + std::countr_zero(from);
+enum CallStep : uint8_t { kCallArgument, kCallAfterArgument };
+enum TemplateStep : uint8_t { kTemplatePiece, kTemplateAfterPiece };
+
+ParseFrame rangeFrame(int32_t first, int32_t end, int32_t g, CallNode* before) {
+    ParseFrame frame;
+    frame.kind = kRangeFrame;
+    frame.step = kRangeStart;
+    frame.first = first;
+    frame.end = end;
+    frame.group = g;
+    frame.before = before;
+    return frame;
 }
 
-SignIndex::SignIndex(const TokenList& tokens, const char* source, const Registry& registry,
-                     SignIndexStorage& storage)
-    : count_(tokens.count()), beyondMask_(registry.groups.count() > kMaskWidth) {
-    // Only what is read is set: the flags of every token, the signs and groups of the sign
-    // tokens (no other token is a candidate), and linkLevels writes the words it reads.
-    std::size_t count = static_cast<std::size_t>(count_);
-    if (storage.bytes.size() < 2 * count) storage.bytes.resize(2 * count);
-    flags_ = storage.bytes.data();
-    // next, then up to count + 1 words of scratch for linkLevels
-    if (storage.words.size() < 4 * count + 2) storage.words.resize(4 * count + 2);
-    next_ = storage.words.data();
-    if (storage.groups.size() < count) storage.groups.resize(count);
-    groups_ = storage.groups.data();
-    linkLevels(markSigns(tokens.data(), source, registry));
+ParseFrame nodeFrame(FrameKind kind, CallNode* node) {
+    ParseFrame frame;
+    frame.kind = kind;
+    frame.node = node;
+    return frame;
 }
-
-// The comparison of findSign with letter case ignored: the text begins with the sign, which
-// may reach past the token's own end. The sign is one of those starting with the text's first
-// byte, so the comparison starts at the second.
-bool beginsWithSign(const char* text, const SignEntry& sign) {
-    for (int32_t i = 1; i < sign.length; ++i) {
-        unsigned char a = static_cast<unsigned char>(text[i]);
-        unsigned char b = static_cast<unsigned char>(sign.text[i]);
-        if (foldSignByte(a) != foldSignByte(b)) return false;
-    }
-    return true;
-}
-
-// The flags a sign token has by its first byte alone: a bracket's step, and the comma's.
-struct FirstByteFlags {
-    int8_t of[256];
-};
-
-constexpr FirstByteFlags makeFirstByteFlags() {
-    FirstByteFlags t{};
-    for (int c = 0; c < 256; ++c) {
-        int step = bracketStepOf(static_cast<char>(c));
-        int flags = step > 0 ? SignIndex::kOpens : step < 0 ? SignIndex::kCloses : 0;
-        if (c == ',') flags |= SignIndex::kComma | SignIndex::kCandidate;
-        t.of[c] = static_cast<int8_t>(flags);
-    }
-    return t;
-}
-
-constexpr FirstByteFlags kFirstByteFlags = makeFirstByteFlags();
-
-// The flags, signs and groups of every token, and the depths they reach.
-SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* source,
-                                           const Registry& registry) {
-    // Locals: a store of a flag byte could alias every member.
-    int32_t count = count_;
-    int8_t* flagsOf = flags_;
-    int8_t* soleOf = flags_ + count;
-    uint64_t* groupsOf = groups_;
-    int32_t* depthOf = next_;  // the depth before each token, until linkLevels links it
-    int32_t depth = 0;
-    DepthRange depths;
-    for (int32_t t = 0; t < count; ++t) {
-        depthOf[t] = depth;
-        const Token& token = tokens[t];
-        if (token.kind != kSignToken) {
-            flagsOf[t] = 0;
-            continue;
-        }
-        const char* text = source + token.start;
-        int8_t flags = markSign(text, registry, groupsOf[t], soleOf[t]);
-        flags = static_cast<int8_t>(flags | kFirstByteFlags.of[static_cast<unsigned char>(*text)]);
-        flagsOf[t] = flags;
-        if ((flags & kOpens) != 0) depths.high = std::max(depths.high, ++depth);
-        if ((flags & kCloses) != 0) depths.low = std::min(depths.low, --depth);
-    }
-    return depths;
-}
-
-// Only the signs beginning with the token's first byte, and the empty signs, can be found at
-// a sign token. Returns its flags but those of its first byte; sets its groups and its sole
-// sign.
-int8_t SignIndex::markSign(const char* text, const Registry& registry, uint64_t& groupsOf,
-                           int8_t& soleSign) {
-    // When the signs found within the mask are all of one group, the one findSign meets first
-    // is the one of lowest index: the least index found counts only then. A sign outside the
-    // mask counts as kMaxTokens, above every index, so that least tells whether any was found.
-    // The signs of one byte and the empty signs stand at every text, so the registry notes them
-    // once for each first byte; only the longer signs are compared.
-    constexpr int kNoSign = OperatorGroup::kMaxTokens + 1;
-    unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
-    Registry::SignsStanding found = registry.signsStanding(first);
-    uint64_t seconds = registry.longSignSeconds(first);
-    if (seconds != 0) noteLongSigns(text, first, seconds, registry, found);
-    groupsOf = found.groups;
-    bool oneGroup = found.groups != 0 && (found.groups & (found.groups - 1)) == 0;
-    soleSign = static_cast<int8_t>(oneGroup ? found.least : -1);
-    return found.least != kNoSign ? kCandidate : 0;
-}
-
-// Adds the longer signs that the text begins with; the filter of their second bytes turns most
-// texts away at once.
-void SignIndex::noteLongSigns(const char* text, unsigned char first, uint64_t seconds,
-                              const Registry& registry, Registry::SignsStanding& found) {
-    if ((seconds & Registry::secondByteBit(static_cast<unsigned char>(text[1]))) == 0) return;
-    for (const SignEntry& sign : registry.longSignsStartingWith(first)) {
-        if (!beginsWithSign(text, sign)) continue;
-        bool inMask = sign.group < kMaskWidth;  // outside the mask: always looked up
-        if (inMask) found.groups |= uint64_t{1} << sign.group;
-        found.least = std::min(found.least, inMask ? sign.index : OperatorGroup::kMaxTokens);
-    }
-}
-
-// Of the group's signs the first in its table that the text begins with counts, as findSign
-// would find it.
-int SignIndex::findSignAt(const char* text, int32_t g, const Registry& registry) {
-    int found = -1;
-    unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
-    for (const SignEntry& sign : registry.signsStartingWith(first)) {
-        if (sign.group != g || (found >= 0 && sign.index >= found)) continue;
-        if (beginsWithSign(text, sign)) found = sign.index;
-    }
-    for (const SignEntry& sign : registry.emptySigns()) {
-        if (sign.group == g && (found < 0 || sign.index < found)) found = sign.index;
-    }
-    return found;
-}
-
-// A group past the mask's width is searched at every candidate.
-int32_t SignIndex::findBeyondMask(int32_t seg, int32_t end, int32_t g, int& sign,
-                                  const SignLookup& lookup) const {
-    for (int32_t t = firstFrom(seg); t < end; t = nextAfter(t)) {
-        sign = findSignAt(lookup.textAt(t), g, lookup.registry);
-        if (sign >= 0) return t;
-    }
-    return end;
-}
-
-// From the last token back, each token's depth gives way to the nearest candidate to its right
-// at that depth: nearest[d - depths.low] holds that of depth d.
-void SignIndex::linkLevels(DepthRange depths) {
-    int32_t count = count_;
-    const int8_t* flagsOf = flags_;
-    int32_t* next = next_;
-    int32_t* nearest = next + count - depths.low;
-    // a plain loop: the depths are a few words, fewer than a vectorised fill pays for
-    for (int32_t d = depths.low; d <= depths.high; ++d) nearest[d] = count;
-    for (int32_t t = count - 1; t >= 0; --t) {
-        int32_t& latest = nearest[next[t]];
-        next[t] = latest;
-        if ((flagsOf[t] & kCandidate) != 0) latest = t;
-    }
-}
-
-// Counts one level of nesting for as long as it lives.
-class NestingGuard {
-  public:
-    explicit NestingGuard(int32_t& depth) : depth_(depth) {
-        if (depth_ >= kMaxNesting) throw CError(kNestedTooDeeply, nullptr);
-        ++depth_;
-    }
-    ~NestingGuard() { --depth_; }
-    NestingGuard(const NestingGuard&) = delete;
-    NestingGuard& operator=(const NestingGuard&) = delete;
-
-  private:
-    int32_t& depth_;
-};
 
 class Parser {
   public:
     Parser(ParserContext& context, const Registry& registry, const SignIndex& index,
-           SignIndexStorage& storage)
-        : context_(context), registry_(registry), index_(&index), storage_(storage) {}
+           ParserStorage& storage)
+        : context_(context),
+          registry_(registry),
+          formulaIndex_(index),
+          index_(&index),
+          formulaTokens_(context.tokens),
+          formulaSource_(context.source),
+          storage_(storage),
+          frames_(storage.frames) {
+        frames_.clear();
+        storage_.templateTexts.clear();
+    }
+    // However the parse ends, the context has the formula's tokens again and the stack is empty.
+    ~Parser() {
+        context_.tokens = formulaTokens_;
+        context_.source = formulaSource_;
+        frames_.clear();
+        storage_.templateTexts.clear();
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
-    int32_t parseRange(int32_t first, int32_t end, int32_t g, CallNode* before);
+    // The operand number of the value of the range first..end-1.
+    int32_t parse(int32_t first, int32_t end, CallNode* before);
 
   private:
-    // The most common operand, a lone token with no sign of any group, which parseRange would
-    // take to parseToken through parseTerm: every group would find nothing in it. Callers test
-    // it and call either, so that no frame is added to the recursion of parseRange.
+    // Each resume runs the top frame until it is done, with its value in value_ (true), or
+    // until it pushed a frame above itself or became a frame of another kind (false). A frame is
+    // a reference into the stack, so nothing reads it after a push.
+    bool resume(ParseFrame& frame);
+    bool resumeRange(ParseFrame& range);
+    bool scanGroup(ParseFrame& range);
+    void afterSign(ParseFrame& range, const OperatorGroup& group);
+    bool parseTerm(ParseFrame& range);
+    bool openCall(ParseFrame& range);
+    bool resumeCall(ParseFrame& call);
+    bool resumeTemplate(ParseFrame& piece);
+    bool finishTemplate(const ParseFrame& piece);
+    bool openPiece(const char* begin, const char* stop, CallNode* node);
+    bool openSubtext(SubtextStorage& level, CallNode* before);
+    bool resumeSubtext();
+    bool resumeFormat(const ParseFrame& format);
+
+    bool done(int32_t value) {
+        value_ = value;
+        return true;
+    }
+    bool push(const ParseFrame& frame) {
+        frames_.push_back(frame);
+        return false;
+    }
+    // The operand seg..stop-1 parsed from group g on for node: its value at once when it is a
+    // lone token that is no template, else a frame for it.
+    bool operand(int32_t seg, int32_t stop, int32_t g, CallNode* node) {
+        if (loneTerm(seg, stop)) return parseToken(seg, node);
+        return push(rangeFrame(seg, stop, g, node));
+    }
+    // The most common operand, a lone token with no sign of any group, which a range would take
+    // to a term through every group: none would find anything in it.
     bool loneTerm(int32_t first, int32_t end) const {
         return end - first == 1 && !index_->candidate(first);
     }
-    friend class SubtextScope;
-
-    CallNode* parseGroup(int32_t first, int32_t end, int32_t g, CallNode* before);
-    TARVENIX_OUT_OF_LINE int32_t firstGroup(int32_t first, int32_t end, int32_t g) const {
-        return nextGroup(index_->groupsIn(first, end), g);
+    int32_t firstGroup(int32_t first, int32_t end, int32_t g) const {
+        return SignIndex::nextGroup(index_->groupsIn(first, end), g);
     }
+    // One more level of nesting, held by the frame until it is done.
+    void enterLevel(ParseFrame& holder) {
+        if (nesting_ >= kMaxNesting) throw CError(kNestedTooDeeply, nullptr);
+        ++nesting_;
+        ++holder.levels;
+    }
+
     TARVENIX_OUT_OF_LINE void checkSign(const OperatorGroup& group, const CallNode* node,
                                         int32_t seg, int32_t pos, int32_t end) const;
     // The most common sign, between two terms of a binary group that chains, which checkSign
@@ -324,22 +156,22 @@ class Parser {
         constexpr uint16_t kBoth = OperatorGroup::kBinary | OperatorGroup::kChainable;
         return seg < pos && pos < end - 1 && (group.flags & kBoth) == kBoth;
     }
+    // Whether the group's sign is ":=", which makes the name before it a local (parseName).
+    static bool assigns(const OperatorGroup& group, int sign) {
+        const char* text = group.tokens[sign];
+        return text[0] == ':' && text[1] == '=';
+    }
+    void checkTarget(int32_t seg, int32_t pos) const;
     TARVENIX_OUT_OF_LINE int32_t operatorCode(const OperatorGroup& group, int32_t g, int sign);
     int32_t newOperatorCode(const char* text, int32_t g, int sign, int32_t code);
-    TARVENIX_OUT_OF_LINE int32_t parseTerm(int32_t first, int32_t end, CallNode* before);
-    int32_t parseCall(int32_t first, int32_t end, CallNode* before);
     int32_t findComma(int32_t h, int32_t end) const;
-    int32_t parseToken(int32_t t, CallNode* before);
-    TARVENIX_OUT_OF_LINE int32_t parseLiteral(int32_t t, CallNode* before);
-    // Out of line, so that the values and texts they hold stay out of the frames that recur.
+    bool parseToken(int32_t t, CallNode* before);
+    TARVENIX_OUT_OF_LINE bool parseLiteral(int32_t t, CallNode* before);
     TARVENIX_OUT_OF_LINE int32_t parseName(int32_t t, std::string_view name);
     TARVENIX_OUT_OF_LINE int32_t parseLocal(std::string_view name);
     TARVENIX_OUT_OF_LINE int32_t parseNumber(const Token& number);
-    TARVENIX_OUT_OF_LINE int32_t parseText(int32_t t, CallNode* before);
+    TARVENIX_OUT_OF_LINE bool parseText(int32_t t, CallNode* before);
     CError termError(int32_t first, int32_t end) const;
-    int32_t parseTemplate(const char* text, CallNode* before);
-    int32_t parsePiece(const char* begin, const char* stop, CallNode* node);
-    int32_t parseSubtext(SubtextStorage& level, CallNode* before);
     TARVENIX_OUT_OF_LINE SubtextStorage& subtextLevel();
 
     CallNode* openNode(Builtin callback, CallNode* before);
@@ -360,10 +192,15 @@ class Parser {
 
     ParserContext& context_;
     const Registry& registry_;
-    const SignIndex* index_;
+    const SignIndex& formulaIndex_;
+    const SignIndex* index_;  // of the tokens the context holds
+    TokenList* formulaTokens_;
+    const char* formulaSource_;
     SignLookup lookup_{context_, registry_};
-    SignIndexStorage& storage_;
-    int32_t nesting_ = 0;
+    ParserStorage& storage_;
+    std::vector<ParseFrame>& frames_;
+    int32_t value_ = 0;     // the operand number of the frame done last
+    int32_t nesting_ = 0;   // brackets, calls and template expressions open
     int32_t subtexts_ = 0;  // the template expressions being parsed, one inside the other
     // The symbol of each group's signs once the parse has one, for the first groups: sign s of
     // group g has one when bit s of codeKnown_[g] is set, and shares it with another sign when
@@ -381,73 +218,101 @@ class Parser {
     bool formatFound_ = false;
 };
 
-// Gives the context a template expression's tokens for the life of the scope, and makes the
-// next level of template expressions the current one; the formula's token list, source, index
-// and level come back on every path, exceptions included.
-class SubtextScope {
-  public:
-    SubtextScope(Parser& parser, TokenList& tokens, const char* text)
-        : parser_(parser),
-          tokens_(parser.context_.tokens),
-          source_(parser.context_.source),
-          index_(parser.index_) {
-        parser.context_.tokens = &tokens;
-        parser.context_.source = text;
-        ++parser.subtexts_;
+int32_t Parser::parse(int32_t first, int32_t end, CallNode* before) {
+    push(rangeFrame(first, end, 0, before));
+    for (;;) {
+        if (!resume(frames_.back())) continue;
+        nesting_ -= frames_.back().levels;
+        frames_.pop_back();
+        if (frames_.empty()) return value_;
     }
-    ~SubtextScope() {
-        parser_.context_.tokens = tokens_;
-        parser_.context_.source = source_;
-        parser_.index_ = index_;
-        --parser_.subtexts_;
-    }
-    SubtextScope(const SubtextScope&) = delete;
-    SubtextScope& operator=(const SubtextScope&) = delete;
-
-  private:
-    Parser& parser_;
-    TokenList* tokens_;
-    const char* source_;
-    const SignIndex* index_;
-};
-
-// range := operand { sign-of-group operand }, tried from the loosest group g on
-int32_t Parser::parseRange(int32_t first, int32_t end, int32_t g, CallNode* before) {
-    if (first >= end) throw CError(kNotExpression, tokenTextAt(end - 1));
-    if (loneTerm(first, end)) return parseToken(first, before);
-    // A group without a sign in the range would find none, so it is not searched.
-    for (int32_t i = firstGroup(first, end, g); i < registry_.groups.count();
-         i = firstGroup(first, end, i + 1)) {
-        CallNode* node = parseGroup(first, end, i, before);
-        if (node != nullptr) return closeNode(node);
-    }
-    return parseTerm(first, end, before);
 }
 
-// group-call := [operand] sign operand { sign operand }, all signs of group g at depth 0
-CallNode* Parser::parseGroup(int32_t first, int32_t end, int32_t g, CallNode* before) {
-    const OperatorGroup& group = registry_.groups.at(g);
-    CallNode* node = nullptr;
-    for (int32_t seg = first; seg < end;) {
-        int sign = -1;
-        int32_t pos = index_->findGroupSign(seg, end, g, sign, lookup_);
-        if (pos == end) {
-            if (node != nullptr) {
-                context_.addOperand(node, loneTerm(seg, end) ? parseToken(seg, node)
-                                                             : parseRange(seg, end, g + 1, node));
-            }
-            break;
-        }
-        if (!plainBinary(group, seg, pos, end)) checkSign(group, node, seg, pos, end);
-        if (node == nullptr) node = openNode(group.callback, before);
-        if (seg < pos) {
-            context_.addOperand(node, loneTerm(seg, pos) ? parseToken(seg, node)
-                                                         : parseRange(seg, pos, g + 1, node));
-        }
-        if (group.tokenCount > 1) context_.addOperand(node, operatorCode(group, g, sign));
-        seg = pos + 1;
+bool Parser::resume(ParseFrame& frame) {
+    switch (frame.kind) {
+        case kRangeFrame:
+            return resumeRange(frame);
+        case kCallFrame:
+            return resumeCall(frame);
+        case kTemplateFrame:
+            return resumeTemplate(frame);
+        case kFormatFrame:
+            return resumeFormat(frame);
+        default:
+            return resumeSubtext();
     }
-    return node;
+}
+
+// range := operand { sign-of-group operand }, tried from the loosest group on; a group without
+// a sign in the range would find none, so it is not searched.
+bool Parser::resumeRange(ParseFrame& range) {
+    switch (range.step) {
+        case kRangeStart:
+            if (range.first >= range.end) throw CError(kNotExpression, tokenTextAt(range.end - 1));
+            if (loneTerm(range.first, range.end)) {
+                range.step = kRangePassOn;
+                return parseToken(range.first, range.before);
+            }
+            range.group = firstGroup(range.first, range.end, range.group);
+            [[fallthrough]];
+        case kRangeGroup:
+            if (range.group >= registry_.groups.count()) return parseTerm(range);
+            range.node = nullptr;
+            range.seg = range.first;
+            return scanGroup(range);
+        case kRangeAfterLeft:
+            context_.addOperand(range.node, value_);
+            afterSign(range, registry_.groups.at(range.group));
+            return scanGroup(range);
+        case kRangeAfterLast:
+            context_.addOperand(range.node, value_);
+            return done(closeNode(range.node));
+        default:  // kRangePassOn
+            return done(value_);
+    }
+}
+
+// group-call := [operand] sign operand { sign operand }, all signs of the group at depth 0,
+// from seg on. The operands that are lone tokens are taken at once; the frame waits for any
+// other. With no sign of the group in the range, the next group is tried.
+bool Parser::scanGroup(ParseFrame& range) {
+    const OperatorGroup& group = registry_.groups.at(range.group);
+    for (;;) {
+        int sign = -1;
+        int32_t pos = index_->findGroupSign(range.seg, range.end, range.group, sign, lookup_);
+        if (pos == range.end) {
+            if (range.node == nullptr) {
+                range.group = firstGroup(range.first, range.end, range.group + 1);
+                range.step = kRangeGroup;
+                return false;
+            }
+            range.step = kRangeAfterLast;
+            if (!operand(range.seg, range.end, range.group + 1, range.node)) return false;
+            context_.addOperand(range.node, value_);
+            return done(closeNode(range.node));
+        }
+        if (!plainBinary(group, range.seg, pos, range.end)) {
+            checkSign(group, range.node, range.seg, pos, range.end);
+        }
+        if (range.node == nullptr) range.node = openNode(group.callback, range.before);
+        range.pos = pos;
+        range.sign = static_cast<int8_t>(sign);
+        if (range.seg < pos) {
+            if (assigns(group, sign)) checkTarget(range.seg, pos);
+            range.step = kRangeAfterLeft;
+            if (!operand(range.seg, pos, range.group + 1, range.node)) return false;
+            context_.addOperand(range.node, value_);
+        }
+        afterSign(range, group);
+    }
+}
+
+// The sign's operator code follows the operand on its left; the next operand begins after it.
+void Parser::afterSign(ParseFrame& range, const OperatorGroup& group) {
+    if (group.tokenCount > 1) {
+        context_.addOperand(range.node, operatorCode(group, range.group, range.sign));
+    }
+    range.seg = range.pos + 1;
 }
 
 void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t seg, int32_t pos,
@@ -466,6 +331,14 @@ void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t
         }
     }
     if (pos >= end - 1) throw CError(kTermExpected, tokenTextAt(pos));
+}
+
+// Only a name, which then is a local, takes a value: anything else before ":=" would have a
+// calculation overwrite a literal, a constant, a temporary or the host's variable.
+void Parser::checkTarget(int32_t seg, int32_t pos) const {
+    int kind = token(seg).kind;
+    bool name = pos - seg == 1 && (kind == kNameToken || kind == kQuotedNameToken);
+    if (!name) throw CError(kNotAssignable, canonicalText(*context_.tokens, context_.source, seg, pos));
 }
 
 // Named by the sign as registered, so "OR" and "or" share the symbol of the code. Signs of two
@@ -502,34 +375,57 @@ int32_t Parser::newOperatorCode(const char* text, int32_t g, int sign, int32_t c
     return symbol;
 }
 
-// term := call | "(" range ")" | name | literal | template
-int32_t Parser::parseTerm(int32_t first, int32_t end, CallNode* before) {
+// term := call | "(" range ")" | name | literal | template. The range's frame becomes the
+// term's: a bracket makes it the frame of the range inside, holding one level more.
+bool Parser::parseTerm(ParseFrame& range) {
+    int32_t first = range.first;
+    int32_t end = range.end;
     int32_t n = end - first;
     int kind = token(first).kind;
     bool named = kind == kNameToken || kind == kQuotedNameToken;
     if (n > 2 && named && isBracket(first + 1, '(') && isBracket(end - 1, ')')) {
-        return parseCall(first, end, before);
+        return openCall(range);
     }
     if (n > 2 && isBracket(first, '(') && isBracket(end - 1, ')')) {
-        NestingGuard level(nesting_);
-        return parseRange(first + 1, end - 1, 0, before);
+        enterLevel(range);
+        range.first = first + 1;
+        range.end = end - 1;
+        range.group = 0;
+        range.step = kRangeStart;
+        return false;
     }
-    if (n == 1) return parseToken(first, before);
+    if (n == 1) {
+        range.step = kRangePassOn;
+        return parseToken(first, range.before);
+    }
     throw termError(first, end);
 }
 
-// call := name "(" [ argument { "," argument } [ "," ] ] ")", each argument a range from group 1
-int32_t Parser::parseCall(int32_t first, int32_t end, CallNode* before) {
-    Builtin callback = registry_.findFunction(writtenText(token(first)));
-    if (callback == nullptr) throw CError(kUnknownFunction, tokenTextAt(first));
-    NestingGuard level(nesting_);
-    CallNode* node = openNode(callback, before);
-    for (int32_t h = first + 2; h < end - 1;) {
-        int32_t c = findComma(h, end - 1);
-        context_.addOperand(node, loneTerm(h, c) ? parseToken(h, node) : parseRange(h, c, 1, node));
-        h = c + 1;
+// Each argument is a range from group 1: the comma there separates arguments.
+bool Parser::openCall(ParseFrame& range) {
+    Builtin callback = registry_.findFunction(writtenText(token(range.first)));
+    if (callback == nullptr) throw CError(kUnknownFunction, tokenTextAt(range.first));
+    enterLevel(range);
+    range.kind = kCallFrame;
+    range.step = kCallArgument;
+    range.node = openNode(callback, range.before);
+    range.seg = range.first + 2;
+    range.end = range.end - 1;  // the closing bracket
+    return false;
+}
+
+bool Parser::resumeCall(ParseFrame& call) {
+    for (;;) {
+        if (call.step == kCallAfterArgument) {
+            context_.addOperand(call.node, value_);
+            call.seg = call.pos + 1;
+            call.step = kCallArgument;
+        }
+        if (call.seg >= call.end) return done(closeNode(call.node));
+        call.pos = findComma(call.seg, call.end);
+        call.step = kCallAfterArgument;
+        if (!operand(call.seg, call.pos, 1, call.node)) return false;
     }
-    return closeNode(node);
 }
 
 int32_t Parser::findComma(int32_t h, int32_t end) const {
@@ -540,14 +436,14 @@ int32_t Parser::findComma(int32_t h, int32_t end) const {
 }
 
 // token := local | constant | input-variable | text | template | number
-int32_t Parser::parseToken(int32_t t, CallNode* before) {
+bool Parser::parseToken(int32_t t, CallNode* before) {
     const Token& only = token(t);
     bool named = only.kind == kNameToken || only.kind == kQuotedNameToken;
-    return named ? parseName(t, writtenText(only)) : parseLiteral(t, before);
+    return named ? done(parseName(t, writtenText(only))) : parseLiteral(t, before);
 }
 
-// The tokens but names, apart so that the most common operand, a name, needs no frame here.
-int32_t Parser::parseLiteral(int32_t t, CallNode* before) {
+// The tokens but names, apart so that the most common operand, a name, needs no more here.
+bool Parser::parseLiteral(int32_t t, CallNode* before) {
     const Token& only = token(t);
     switch (only.kind) {
         case kTextToken:
@@ -555,16 +451,24 @@ int32_t Parser::parseLiteral(int32_t t, CallNode* before) {
         case kNumberToken:
         case kHexToken:
         case kBinaryToken:
-            return parseNumber(only);
+            return done(parseNumber(only));
         default:
             throw termError(t, t + 1);
     }
 }
 
-int32_t Parser::parseText(int32_t t, CallNode* before) {
+// A text with "[" is a template: its pieces are joined by the *Con callback, in a frame that
+// keeps the decoded text while its pieces are parsed.
+bool Parser::parseText(int32_t t, CallNode* before) {
     String text = tokenTextAt(t);
-    if (std::strchr(text.text(), '[') != nullptr) return parseTemplate(text.text(), before);
-    return context_.addTextLiteral(text.text());
+    if (std::strchr(text.text(), '[') == nullptr) {
+        return done(context_.addTextLiteral(text.text()));
+    }
+    CallNode* node = openNode(conCallback(), before);
+    storage_.templateTexts.push_back(text);
+    ParseFrame frame = nodeFrame(kTemplateFrame, node);
+    frame.step = kTemplatePiece;
+    return push(frame);
 }
 
 int32_t Parser::parseNumber(const Token& number) {
@@ -581,7 +485,7 @@ int32_t Parser::parseName(int32_t t, std::string_view name) {
     return context_.addName(name);
 }
 
-// Apart, so that the value it enters stays out of the frame of parseName.
+// Apart, so that the value it enters stays out of parseName.
 int32_t Parser::parseLocal(std::string_view name) {
     return context_.addConstant(name, Datum(), SymbolSpace::kName);
 }
@@ -598,50 +502,87 @@ CError Parser::termError(int32_t first, int32_t end) const {
     return CError(kUnknownTerm, text);
 }
 
-// template := { piece | "[" expression [ "%" format ] "]" }, joined by the *Con callback
-int32_t Parser::parseTemplate(const char* text, CallNode* before) {
-    CallNode* node = openNode(conCallback(), before);
-    for (const char* p = text; *p != '\0';) {
-        const char* open = std::strchr(p, '[');
-        if (open != p) {
-            std::size_t length =
-                open != nullptr ? static_cast<std::size_t>(open - p) : std::strlen(p);
-            context_.addOperand(node, context_.addTextLiteral(std::string_view(p, length)));
-        }
-        if (open == nullptr) break;
-        const char* close = std::strchr(open + 1, ']');
-        // Empty brackets give the rest of the text, which starts with "]" and fails as a term.
-        bool toEnd = close == nullptr || close == open + 1;
-        const char* stop = toEnd ? open + 1 + std::strlen(open + 1) : close;
-        context_.addOperand(node, parsePiece(open + 1, stop, node));
-        if (close == nullptr) break;
-        p = close + 1;
+// The template's text is the last of the texts kept: the templates inside its pieces are done,
+// and their texts gone, before it goes on. seg is where its next piece begins; pos where the
+// piece being parsed ends, -1 when it runs to the end of the text.
+bool Parser::resumeTemplate(ParseFrame& piece) {
+    const char* text = storage_.templateTexts.back().text();
+    if (piece.step == kTemplateAfterPiece) {
+        context_.addOperand(piece.node, value_);
+        if (piece.pos < 0) return finishTemplate(piece);
+        piece.seg = piece.pos + 1;
     }
-    return closeNode(node);
+    const char* p = text + piece.seg;
+    if (*p == '\0') return finishTemplate(piece);
+    const char* open = std::strchr(p, '[');
+    if (open != p) {
+        std::size_t length = open != nullptr ? static_cast<std::size_t>(open - p) : std::strlen(p);
+        context_.addOperand(piece.node, context_.addTextLiteral(std::string_view(p, length)));
+    }
+    if (open == nullptr) return finishTemplate(piece);
+    const char* close = std::strchr(open + 1, ']');
+    // Empty brackets give the rest of the text, which starts with "]" and fails as a term.
+    bool toEnd = close == nullptr || close == open + 1;
+    const char* stop = toEnd ? open + 1 + std::strlen(open + 1) : close;
+    piece.pos = close != nullptr ? static_cast<int32_t>(close - text) : -1;
+    piece.step = kTemplateAfterPiece;
+    return openPiece(open + 1, stop, piece.node);
+}
+
+bool Parser::finishTemplate(const ParseFrame& piece) {
+    storage_.templateTexts.pop_back();
+    return done(closeNode(piece.node));
 }
 
 // piece := expression | expression "%" format, the latter through the format function. The
 // expression is copied into the storage of its level, where the format is then cut off.
-int32_t Parser::parsePiece(const char* begin, const char* stop, CallNode* node) {
+bool Parser::openPiece(const char* begin, const char* stop, CallNode* node) {
     SubtextStorage& level = subtextLevel();
     level.text.assign(begin, stop);
     char* percent = std::strchr(level.text.data(), '%');
-    if (percent == nullptr) return parseSubtext(level, node);
+    if (percent == nullptr) return openSubtext(level, node);
     CallNode* format = openNode(formatCallback(), node);
     context_.addOperand(format, context_.addTextLiteral(percent));
     *percent = '\0';
-    context_.addOperand(format, parseSubtext(level, format));
-    return closeNode(format);
+    push(nodeFrame(kFormatFrame, format));
+    return openSubtext(level, format);
 }
 
-// subtext := range over a template expression's own tokens, symbols shared with the formula
-int32_t Parser::parseSubtext(SubtextStorage& level, CallNode* before) {
-    NestingGuard nesting(nesting_);
-    SubtextScope scope(*this, level.tokens, level.text.c_str());
+bool Parser::resumeFormat(const ParseFrame& format) {
+    context_.addOperand(format.node, value_);
+    return done(closeNode(format.node));
+}
+
+// subtext := range over a template expression's own tokens, symbols shared with the formula.
+// The context holds its tokens until the range is done.
+bool Parser::openSubtext(SubtextStorage& level, CallNode* before) {
+    ParseFrame subtext = nodeFrame(kSubtextFrame, nullptr);
+    enterLevel(subtext);
+    if (subtexts_ >= kMaxTemplateNesting) throw CError(kNestedTooDeeply, nullptr);
+    ++subtexts_;
+    context_.tokens = &level.tokens;
+    context_.source = level.text.c_str();
     tokenize(level.tokens, level.text.c_str(), registry_);
-    SignIndex index(level.tokens, level.text.c_str(), registry_, level.signs);
-    index_ = &index;
-    return parseRange(0, level.tokens.count(), 0, before);
+    level.index.build(level.tokens, level.text.c_str(), registry_, level.signs);
+    index_ = &level.index;
+    push(subtext);
+    return push(rangeFrame(0, level.tokens.count(), 0, before));
+}
+
+// The template expression one level out, or the formula, has the context again.
+bool Parser::resumeSubtext() {
+    --subtexts_;
+    if (subtexts_ == 0) {
+        context_.tokens = formulaTokens_;
+        context_.source = formulaSource_;
+        index_ = &formulaIndex_;
+    } else {
+        SubtextStorage& outer = *storage_.subtexts[static_cast<std::size_t>(subtexts_ - 1)];
+        context_.tokens = &outer.tokens;
+        context_.source = outer.text.c_str();
+        index_ = &outer.index;
+    }
+    return done(value_);
 }
 
 // The storage of the next level of template expressions, kept with the formula's own from one
@@ -721,7 +662,7 @@ bool Parser::isAssignSign(int32_t t) const {
 // tokens or characters, which only a template expression longer than any real one needs.
 constexpr std::size_t kKeptSubtextTokens = 256;
 
-void trimSubtexts(SignIndexStorage& storage) {
+void trimSubtexts(ParserStorage& storage) {
     for (std::unique_ptr<SubtextStorage>& level : storage.subtexts) {
         level->tokens.trim(kKeptSubtextTokens);
         if (level->text.capacity() > kKeptSubtextTokens) std::string().swap(level->text);
@@ -737,7 +678,7 @@ void trimSubtexts(SignIndexStorage& storage) {
 // Discards the context, and trims the storage of template expressions, however the parse ends.
 class DiscardScope {
   public:
-    DiscardScope(ParserContext& context, SignIndexStorage& storage)
+    DiscardScope(ParserContext& context, ParserStorage& storage)
         : context_(context), storage_(storage) {}
     ~DiscardScope() {
         context_.discardContext();
@@ -748,18 +689,22 @@ class DiscardScope {
 
   private:
     ParserContext& context_;
-    SignIndexStorage& storage_;
+    ParserStorage& storage_;
 };
 
 }  // namespace
 
 void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& registry,
-                      SignIndexStorage& storage) {
+                      ParserStorage& storage) {
     DiscardScope discard(context, storage);
     context.resetContext();
-    SignIndex index(*context.tokens, context.source, registry, storage);
-    Parser parser(context, registry, index, storage);
-    int32_t result = parser.parseRange(0, context.tokens->count(), 0, context.finalNode());
+    SignIndex index;
+    index.build(*context.tokens, context.source, registry, storage);
+    int32_t result = 0;
+    {
+        Parser parser(context, registry, index, storage);
+        result = parser.parse(0, context.tokens->count(), context.finalNode());
+    }
     context.addOperand(context.finalNode(), result);
     context.generate(slot);
 }

@@ -9,40 +9,67 @@
 
 #include "compiler/compiled_expression.h"
 #include "compiler/registry.h"
+#include "compiler/sign_index.h"
 #include "compiler/symbol_table.h"
 #include "compiler/tokenizer.h"
+#include "values/shared_string.h"
 
 namespace tarvenix {
 
 // Every bracket pair, call and template expression is one level of nesting; a formula nested
-// deeper fails with "Expression is nested too deeply". The worst level (a template whose
-// expression passes through every operator group) takes under 1.8 KiB of stack in the Release
-// build, so 64 levels stay below 128 KiB, half of the 256 KiB that small host threads have;
-// real formulas stay far below the limit.
-constexpr int32_t kMaxNesting = 64;
+// deeper fails with "Expression is nested too deeply". The parse keeps its levels on a stack of
+// its own on the heap, not on the machine stack, so the limit guards memory, not the stack: a
+// level costs the parse a few dozen bytes beside the formula's own tokens and registers, so
+// the deepest formula holds a few megabytes while generated formulas (tariff tables as chains
+// of if) stay far below it.
+constexpr int32_t kMaxNesting = 100000;
 
-struct SubtextStorage;
+// Templates within templates: each level holds its own decoded copy of the text inside it, so
+// their memory grows with the levels times the length. Each level must also quote its inner
+// level once more, so a formula nested this deep by quoting is already long; the levels count
+// towards kMaxNesting as well.
+constexpr int32_t kMaxTemplateNesting = 64;
 
-// The storage of the parser's index of the signs in a token list, which a caller may keep from
-// one parse to the next; and that of the template expressions parsed with it, one per level of
-// templates within templates.
-struct SignIndexStorage {
-    std::vector<int8_t> bytes;
-    std::vector<int32_t> words;
-    std::vector<uint64_t> groups;
-    std::vector<std::unique_ptr<SubtextStorage>> subtexts;
+// One pending step of the parse on its explicit stack: a range being split by a group's signs
+// (in brackets or not), a call's arguments, a template's pieces, a format piece or a template
+// expression.
+// Which fields a frame uses depends on its kind; every frame's state lies in its fields, so a
+// frame can wait for the value of the frame above it.
+struct ParseFrame {
+    uint8_t kind = 0;
+    uint8_t step = 0;
+    int8_t sign = -1;    // the sign of the group found at pos
+    int32_t first = 0;   // the range
+    int32_t end = 0;
+    int32_t group = 0;   // the group tried
+    int32_t seg = 0;     // where the next operand begins (an offset into a template's text)
+    int32_t pos = 0;     // the sign or comma after it (a template's closing bracket, or -1)
+    int32_t levels = 0;  // the levels of nesting it holds open, given back when it is done
+    CallNode* before = nullptr;  // the node that consumes the value
+    CallNode* node = nullptr;    // the call being filled
 };
 
-// A template expression's own text, its tokens and the storage of their index.
+// A template expression's own text, its tokens and their index.
 struct SubtextStorage {
     std::string text;
     TokenList tokens;
-    SignIndexStorage signs;  // its subtexts stay empty
+    SignIndexStorage signs;
+    SignIndex index;
+};
+
+// What a parse needs beside the context, which a caller may keep from one parse to the next:
+// the index of the formula's signs, the parse stack, the texts of the templates being parsed
+// (empty between parses) and the template expressions, one per level of templates within
+// templates.
+struct ParserStorage : SignIndexStorage {
+    std::vector<ParseFrame> frames;
+    std::vector<String> templateTexts;
+    std::vector<std::unique_ptr<SubtextStorage>> subtexts;
 };
 
 // Parses every token of the context's list and generates the compiled form into slot; throws
 // CError. The context is discarded on every path.
 void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& registry,
-                      SignIndexStorage& storage);
+                      ParserStorage& storage);
 
 }  // namespace tarvenix

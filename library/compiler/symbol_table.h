@@ -40,8 +40,11 @@ void releaseCompiled(ExprSlot& slot, CompiledBlock& kept);
 void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeLength,
                       CompiledBlock& kept);
 
-// Operand numbers: 0 and 1 registers 0 and 1, 2..4999 temporaries, 5000 + k symbol k.
-constexpr int32_t kSymbolBase = 5000;
+// Operand numbers: 0 and 1 registers 0 and 1, 2..kSymbolBase-1 temporaries, kSymbolBase + k
+// symbol k. A formula nested as deep as the parser allows holds a result pending at every level
+// of every operator group it passes, which is ten per level at most, so the deepest formulas
+// fit; more temporaries at once take a formula of tens of megabytes.
+constexpr int32_t kSymbolBase = 1 << 21;
 
 // The operands of one call node: the first few, which is all that most calls have, inside the
 // node, and the rest in a vector, so that most nodes need no storage of their own. An index

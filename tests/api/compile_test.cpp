@@ -19,8 +19,11 @@ using tarvenix_test::FormulaTest;
 using tarvenix_test::lastMessage;
 using tarvenix_test::textOf;
 
-// The compiler's nesting limit: brackets, calls and template expressions all count.
-constexpr int kNestingLimit = 64;
+// The compiler's nesting limit: brackets, calls and template expressions all count. Templates
+// within templates have a limit of their own besides, and temporaries a numbering that ends.
+constexpr int kNestingLimit = 100000;
+constexpr int kTemplateLimit = 64;
+constexpr int kTemporaryLimit = 1 << 21;
 
 // A prefix that sends the parse through every operator group before the next level begins.
 const std::string kAllGroups = "a, b := c or d and not e < f & g + h * i ^ ";
@@ -114,7 +117,18 @@ TEST_F(CompileErrorTest, EachFailureHasItsMessage) {
         {"(a))+((b)", "Unknown term 'a))+((b'"},
         {"sin( x ) y   z", "Unknown term 'sin(x)y z'"},
         {nestedBrackets(kNestingLimit + 1, ""), "Expression is nested too deeply"},
-        {pendingArguments(4998), "Expression is too complex"},
+        {pendingArguments(kTemporaryLimit - 2), "Expression is too complex"},
+        // Only a name takes a value: a literal, a bracket, a call or a calculation does not.
+        {"3 := 4", "Can not assign to '3', only to a name"},
+        {"y := 3, (3 := 4), y", "Can not assign to '3', only to a name"},
+        {"b := a, (a) := 5, b", "Can not assign to '(a)', only to a name"},
+        {"sin(8) := 4", "Can not assign to 'sin(8)', only to a name"},
+        {"\"t\" := 1", "Can not assign to '\"t\"', only to a name"},
+        {"pi + x := 2", "Can not assign to 'pi+x', only to a name"},
+        {"x y := 1", "Can not assign to 'x y', only to a name"},
+        {"not x := 1", "Can not assign to 'not x', only to a name"},
+        {"\"[1 := 2]\"", "Can not assign to '1', only to a name"},
+        {"max(2, -x := 1)", "Can not assign to '-x', only to a name"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.source.substr(0, 60));
@@ -125,7 +139,42 @@ TEST_F(CompileErrorTest, EachFailureHasItsMessage) {
 }
 
 TEST_F(CompileErrorTest, TemporariesUpToTheLastNumberAreAccepted) {
-    EXPECT_EQ(FC_Compile(0, pendingArguments(4997).c_str()), FC_OK) << lastMessage();
+    EXPECT_EQ(FC_Compile(0, pendingArguments(kTemporaryLimit - 3).c_str()), FC_OK)
+        << lastMessage();
+}
+
+// Locals take their values as before. Only names are assigned, so a formula's literals, the
+// registry's constants and the host's variables keep their values from one calculation to the
+// next.
+class AssignmentTest : public FormulaTest {
+  protected:
+    // The texts of two calculations in a row of the formula compiled once.
+    static std::string twice(const std::string& formula) {
+        if (FC_Compile(0, formula.c_str()) != FC_OK) return "<compile: " + lastMessage() + ">";
+        std::string first = textOf0();
+        return first + " " + textOf0();
+    }
+    static std::string textOf0() {
+        const char* text = nullptr;
+        int32_t code = FC_CalcString(0, &text);
+        return code == FC_OK && text != nullptr ? text : "<" + lastMessage() + ">";
+    }
+};
+
+TEST_F(AssignmentTest, LocalsTakeValuesAsBefore) {
+    const tarvenix_test::FormulaCase cases[] = {
+        {"x := 5, x*2", "10 10"},
+        {"'my x' := 2, 'my x' + 1", "3 3"},
+        {"(x := 3) + x", "6 6"},
+        {"max(1, y := 7) + y", "14 14"},
+        {"\"[t := 4][t*t]\"", "416 416"},
+        {"x := 1, x := x + 1", "2 2"},
+        {"n := if(IsEmpty(n), 1, n + 1)", "1 2"},  // a local keeps its value to the next run
+        {"y := 3, (z := 4), y + z + 3", "10 10"},
+        {"pi := 4, pi", "4 4"},  // a local named as a constant
+    };
+    for (const auto& c : cases) EXPECT_EQ(twice(c.formula), c.expected) << c.formula;
+    EXPECT_EQ(textOf("pi > 3.14 and pi < 3.15"), "1") << "the constant itself is untouched";
 }
 
 // The slot after each kind of compile: the tokenizer fails before the slot is touched; any later
@@ -176,7 +225,8 @@ TEST_F(SlotStateTest, SyntaxErrorInsideATemplateClearsTheSlot) {
 
 TEST_F(SlotStateTest, LimitsClearTheSlot) {
     expectCleared(nestedBrackets(kNestingLimit + 1, ""), "Expression is nested too deeply");
-    expectCleared(pendingArguments(4998), "Expression is too complex");
+    expectCleared(pendingArguments(kTemporaryLimit - 2), "Expression is too complex");
+    expectCleared("(a) := 5", "Can not assign to '(a)', only to a name");
 }
 
 TEST_F(SlotStateTest, SuccessAfterAFailureEmptiesTheMessage) {
@@ -502,14 +552,23 @@ TEST_F(NestingTest, TheLimitHoldsForBracketsCallsAndTemplates) {
         for (int i = 0; i < depth; ++i) formula += "sin(";
         return formula + "x" + std::string(static_cast<std::size_t>(depth), ')');
     };
-    // Half the levels are templates, the other half brackets inside the innermost template.
+    // Eight levels are templates, the others brackets inside the innermost template.
     auto mixed = [](int depth) {
-        return nestedTemplates(depth / 2, "") + "+" + nestedBrackets(depth - depth / 2, "");
+        return nestedTemplates(8, "") + "+" + nestedBrackets(depth - 8, "");
+    };
+    // A tariff table: if(x>k, k, ...) from the highest step down.
+    auto ifChain = [](int depth) {
+        std::string formula;
+        for (int k = depth - 1; k >= 0; --k) {
+            formula += "if(x>" + std::to_string(k) + "," + std::to_string(k) + ",";
+        }
+        return formula + "x" + std::string(static_cast<std::size_t>(depth), ')');
     };
     const Case cases[] = {
         {"brackets", nestedBrackets(kNestingLimit, ""), nestedBrackets(kNestingLimit + 1, "")},
         {"calls", calls(kNestingLimit), calls(kNestingLimit + 1)},
-        {"templates", nestedTemplates(kNestingLimit, ""), nestedTemplates(kNestingLimit + 1, "")},
+        {"if chain", ifChain(kNestingLimit), ifChain(kNestingLimit + 1)},
+        {"templates", nestedTemplates(kTemplateLimit, ""), nestedTemplates(kTemplateLimit + 1, "")},
         {"mixed", mixed(kNestingLimit), mixed(kNestingLimit + 1)},
     };
     for (const Case& c : cases) {
@@ -535,19 +594,9 @@ TEST_F(NestingTest, ValueComesThroughEveryLevel) {
 }
 
 #if defined(__unix__)
-// Hosts may compile on threads with 256 KiB of stack. AddressSanitizer pads every frame, so its
-// builds get more room; the test still shows that the deepest parse ends in a message.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kHostStack = 1024 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t kHostStack = 1024 * 1024;
-#else
+// Hosts may compile on threads with 256 KiB of stack, also in the sanitizer builds, whose frames
+// are larger: the depth of a formula takes no stack.
 constexpr std::size_t kHostStack = 256 * 1024;
-#endif
-#else
-constexpr std::size_t kHostStack = 256 * 1024;
-#endif
 
 struct ThreadCompile {
     std::string source;
@@ -581,10 +630,10 @@ TEST_F(NestingTest, DeepestFormulasCompileOnASmallHostStack) {
     };
     const Case cases[] = {
         {nestedBrackets(kNestingLimit, kAllGroups), FC_OK, ""},
-        {nestedTemplates(kNestingLimit, kAllGroups), FC_OK, ""},
+        {nestedTemplates(kTemplateLimit, kAllGroups), FC_OK, ""},
         {nestedBrackets(kNestingLimit + 1, kAllGroups), FC_COMPILE_FAILED,
          "Expression is nested too deeply"},
-        {nestedTemplates(kNestingLimit + 1, kAllGroups), FC_COMPILE_FAILED,
+        {nestedTemplates(kTemplateLimit + 1, kAllGroups), FC_COMPILE_FAILED,
          "Expression is nested too deeply"},
     };
     for (const Case& c : cases) {

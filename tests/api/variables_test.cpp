@@ -37,7 +37,7 @@ TEST_F(VariablesTest, VariablesAreNumberedInOrderOfFirstAppearance) {
 }
 
 TEST_F(VariablesTest, ConstantsLocalsAndFunctionsAreNoVariables) {
-    ASSERT_EQ(FC_Compile(0, "y := PI * 2, y + sin(z) + x := 1"), FC_OK);
+    ASSERT_EQ(FC_Compile(0, "y := PI * 2, y + sin(z) + (x := 1)"), FC_OK);
     EXPECT_EQ(FC_GetTableSize(0), 1);
     EXPECT_EQ(FC_GetVarID(0, "z"), 0);
     EXPECT_EQ(FC_GetVarID(0, "y"), FC_UNKNOWN_VAR);

@@ -38,4 +38,28 @@ TEST(CompileWorkspaceTest, ALongFormulaKeepsItsStorageUntilAShortOneFollows) {
     EXPECT_EQ(words.capacity(), 0u);
 }
 
+// The parse stack of a deeply nested formula is kept for it like the rest, and goes once a short
+// formula follows.
+TEST(CompileWorkspaceTest, TheParseStackOfADeepFormulaGoesWhenAShortOneFollows) {
+    Registry registry;
+    registry.registerBuiltins();
+    ExprSlot slot;
+    String message;
+    const int depth = 20000;
+    std::string deep;
+    for (int i = 0; i < depth; ++i) deep += "abs(";
+    deep += "x" + std::string(depth, ')');
+    const std::vector<ParseFrame>& frames = registry.workspace().signs.frames;
+
+    ASSERT_STREQ(compileFormula(slot, deep.c_str(), registry, message), "");
+    EXPECT_TRUE(frames.empty()) << "no frame is left after the parse";
+    ASSERT_GE(frames.capacity(), std::size_t{depth}) << "a frame per call";
+    const ParseFrame* storage = frames.data();
+    ASSERT_STREQ(compileFormula(slot, deep.c_str(), registry, message), "");
+    EXPECT_EQ(frames.data(), storage);
+
+    ASSERT_STREQ(compileFormula(slot, "x+1", registry, message), "");
+    EXPECT_EQ(frames.capacity(), 0u);
+}
+
 }  // namespace

@@ -310,8 +310,9 @@ TEST_F(BadInputTest, HugeFormulasCompileOrFailWithTheirMessage) {
     });
 }
 
-TEST_F(BadInputTest, NestingOf100000LevelsIsRefused) {
-    const int depth = 100000;
+// The compiler takes 100,000 levels of nesting; each formula here is one level deeper at least.
+TEST_F(BadInputTest, NestingBeyond100000LevelsIsRefused) {
+    const int depth = 100001;
     expectCases({
         {"brackets", [&] { return compileMessage(3, nested("(", "1", ")", depth)); },
          FC_COMPILE_FAILED, kTooDeep},

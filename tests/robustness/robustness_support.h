@@ -96,4 +96,18 @@ inline std::string inTemplates(std::string formula, int levels) {
     return formula;
 }
 
+// Templates nested by escaping: each level is a text whose one bracket, left open, holds the
+// level inside, whose opening quote is escaped once more than the one around it (\x22 is a
+// quote, \x5cx22 decodes to \x22, and so on), so the formula grows with the square of the
+// levels, not exponentially. The innermost expression must hold no backslash nor quote.
+inline std::string templatesByEscapes(const std::string& innermost, int levels) {
+    std::string formula = "\"[";
+    for (int level = 1; level < levels; ++level) {
+        formula += "\\";
+        for (int k = 1; k < level; ++k) formula += "x5c";
+        formula += "x22[";
+    }
+    return formula + innermost;
+}
+
 }  // namespace tarvenix_robustness

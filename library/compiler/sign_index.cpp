@@ -1,0 +1,164 @@
+// Sign index: the depth-0 signs and commas of one token list, linked by bracket depth, so that
+// the parser searches no range twice.
+#include "compiler/sign_index.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace tarvenix {
+
+namespace {
+
+// The comparison of findSign with letter case ignored: the text begins with the sign, which
+// may reach past the token's own end. The sign is one of those starting with the text's first
+// byte, so the comparison starts at the second.
+bool beginsWithSign(const char* text, const SignEntry& sign) {
+    for (int32_t i = 1; i < sign.length; ++i) {
+        unsigned char a = static_cast<unsigned char>(text[i]);
+        unsigned char b = static_cast<unsigned char>(sign.text[i]);
+        if (foldSignByte(a) != foldSignByte(b)) return false;
+    }
+    return true;
+}
+
+// The flags a sign token has by its first byte alone: a bracket's step, and the comma's.
+struct FirstByteFlags {
+    int8_t of[256];
+};
+
+constexpr FirstByteFlags makeFirstByteFlags() {
+    FirstByteFlags t{};
+    for (int c = 0; c < 256; ++c) {
+        int step = bracketStepOf(static_cast<char>(c));
+        int flags = step > 0 ? SignIndex::kOpens : step < 0 ? SignIndex::kCloses : 0;
+        if (c == ',') flags |= SignIndex::kComma | SignIndex::kCandidate;
+        t.of[c] = static_cast<int8_t>(flags);
+    }
+    return t;
+}
+
+constexpr FirstByteFlags kFirstByteFlags = makeFirstByteFlags();
+
+}  // namespace
+
+void SignIndex::build(const TokenList& tokens, const char* source, const Registry& registry,
+                      SignIndexStorage& storage) {
+    count_ = tokens.count();
+    beyondMask_ = registry.groups.count() > kMaskWidth;
+    // Only what is read is set: the flags of every token, the signs and groups of the sign
+    // tokens (no other token is a candidate), and linkLevels writes the words it reads.
+    std::size_t count = static_cast<std::size_t>(count_);
+    if (storage.bytes.size() < 2 * count) storage.bytes.resize(2 * count);
+    flags_ = storage.bytes.data();
+    // next, then up to count + 1 words of scratch for linkLevels
+    if (storage.words.size() < 4 * count + 2) storage.words.resize(4 * count + 2);
+    next_ = storage.words.data();
+    if (storage.groups.size() < count) storage.groups.resize(count);
+    groups_ = storage.groups.data();
+    linkLevels(markSigns(tokens.data(), source, registry));
+}
+
+// The flags, signs and groups of every token, and the depths they reach.
+SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* source,
+                                           const Registry& registry) {
+    // Locals: a store of a flag byte could alias every member.
+    int32_t count = count_;
+    int8_t* flagsOf = flags_;
+    int8_t* soleOf = flags_ + count;
+    uint64_t* groupsOf = groups_;
+    int32_t* depthOf = next_;  // the depth before each token, until linkLevels links it
+    int32_t depth = 0;
+    DepthRange depths;
+    for (int32_t t = 0; t < count; ++t) {
+        depthOf[t] = depth;
+        const Token& token = tokens[t];
+        if (token.kind != kSignToken) {
+            flagsOf[t] = 0;
+            continue;
+        }
+        const char* text = source + token.start;
+        int8_t flags = markSign(text, registry, groupsOf[t], soleOf[t]);
+        flags = static_cast<int8_t>(flags | kFirstByteFlags.of[static_cast<unsigned char>(*text)]);
+        flagsOf[t] = flags;
+        if ((flags & kOpens) != 0) depths.high = std::max(depths.high, ++depth);
+        if ((flags & kCloses) != 0) depths.low = std::min(depths.low, --depth);
+    }
+    return depths;
+}
+
+// Only the signs beginning with the token's first byte, and the empty signs, can be found at
+// a sign token. Returns its flags but those of its first byte; sets its groups and its sole
+// sign.
+int8_t SignIndex::markSign(const char* text, const Registry& registry, uint64_t& groupsOf,
+                           int8_t& soleSign) {
+    // When the signs found within the mask are all of one group, the one findSign meets first
+    // is the one of lowest index: the least index found counts only then. A sign outside the
+    // mask counts as kMaxTokens, above every index, so that least tells whether any was found.
+    // The signs of one byte and the empty signs stand at every text, so the registry notes them
+    // once for each first byte; only the longer signs are compared.
+    constexpr int kNoSign = OperatorGroup::kMaxTokens + 1;
+    unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
+    Registry::SignsStanding found = registry.signsStanding(first);
+    uint64_t seconds = registry.longSignSeconds(first);
+    if (seconds != 0) noteLongSigns(text, first, seconds, registry, found);
+    groupsOf = found.groups;
+    bool oneGroup = found.groups != 0 && (found.groups & (found.groups - 1)) == 0;
+    soleSign = static_cast<int8_t>(oneGroup ? found.least : -1);
+    return found.least != kNoSign ? kCandidate : 0;
+}
+
+// Adds the longer signs that the text begins with; the filter of their second bytes turns most
+// texts away at once.
+void SignIndex::noteLongSigns(const char* text, unsigned char first, uint64_t seconds,
+                              const Registry& registry, Registry::SignsStanding& found) {
+    if ((seconds & Registry::secondByteBit(static_cast<unsigned char>(text[1]))) == 0) return;
+    for (const SignEntry& sign : registry.longSignsStartingWith(first)) {
+        if (!beginsWithSign(text, sign)) continue;
+        bool inMask = sign.group < kMaskWidth;  // outside the mask: always looked up
+        if (inMask) found.groups |= uint64_t{1} << sign.group;
+        found.least = std::min(found.least, inMask ? sign.index : OperatorGroup::kMaxTokens);
+    }
+}
+
+// Of the group's signs the first in its table that the text begins with counts, as findSign
+// would find it.
+int SignIndex::findSignAt(const char* text, int32_t g, const Registry& registry) {
+    int found = -1;
+    unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
+    for (const SignEntry& sign : registry.signsStartingWith(first)) {
+        if (sign.group != g || (found >= 0 && sign.index >= found)) continue;
+        if (beginsWithSign(text, sign)) found = sign.index;
+    }
+    for (const SignEntry& sign : registry.emptySigns()) {
+        if (sign.group == g && (found < 0 || sign.index < found)) found = sign.index;
+    }
+    return found;
+}
+
+// A group past the mask's width is searched at every candidate.
+int32_t SignIndex::findBeyondMask(int32_t seg, int32_t end, int32_t g, int& sign,
+                                  const SignLookup& lookup) const {
+    for (int32_t t = firstFrom(seg); t < end; t = nextAfter(t)) {
+        sign = findSignAt(lookup.textAt(t), g, lookup.registry);
+        if (sign >= 0) return t;
+    }
+    return end;
+}
+
+// From the last token back, each token's depth gives way to the nearest candidate to its right
+// at that depth: nearest[d - depths.low] holds that of depth d.
+void SignIndex::linkLevels(DepthRange depths) {
+    int32_t count = count_;
+    const int8_t* flagsOf = flags_;
+    int32_t* next = next_;
+    int32_t* nearest = next + count - depths.low;
+    // a plain loop: the depths are a few words, fewer than a vectorised fill pays for
+    for (int32_t d = depths.low; d <= depths.high; ++d) nearest[d] = count;
+    for (int32_t t = count - 1; t >= 0; --t) {
+        int32_t& latest = nearest[next[t]];
+        next[t] = latest;
+        if ((flagsOf[t] & kCandidate) != 0) latest = t;
+    }
+}
+
+}  // namespace tarvenix
