@@ -99,9 +99,7 @@ FC_API int32_t FC_CALL FC_GetLastMessage(const char** message) {
 }
 
 FC_API int32_t FC_CALL FC_GetMemoryReport(const char** report) {
-    // The process's counts are current unless this thread counts for the process-wide engine
-    // right now, which no FC_ export leaves behind.
-    formatReport(reportBuffer, processCounts);
+    formatReport(reportBuffer, currentCounts(processCounts));
     store(report, reportBuffer);
     return FC_OK;
 }
@@ -145,9 +143,7 @@ TVX_API int32_t FC_CALL TVX_GetLastMessage(TVX_Engine* e, const char** message) 
 
 TVX_API int32_t FC_CALL TVX_GetMemoryReport(TVX_Engine* e, const char** report) {
     return onOwnEngine(e, [report](Engine& own) {
-        // The call's own scope counts into the engine's counts and writes them back only when
-        // it goes: the live figures are this thread's right now.
-        formatReport(own.report, {liveDynArrayCount, liveStringCount, liveDatumCount});
+        formatReport(own.report, currentCounts(*own.counts));
         store(report, own.report);
         return FC_OK;
     });

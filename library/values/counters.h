@@ -28,28 +28,26 @@ extern constinit thread_local int32_t liveDynArrayCount TARVENIX_FAST_TLS;
 extern constinit thread_local int32_t liveStringCount TARVENIX_FAST_TLS;
 extern constinit thread_local int32_t liveDatumCount TARVENIX_FAST_TLS;
 
-// While it lives, this thread counts into owner; the counts the thread had before come back
-// when it goes. Scopes nest (a host function may use another engine).
+// The owner whose counts the live counters hold right now; null for the thread's own.
+extern constinit thread_local AllocationCounts* countingOwner TARVENIX_FAST_TLS;
+
+// The counts of owner as they are right now: the live counters while it is counting.
+AllocationCounts currentCounts(const AllocationCounts& owner);
+
+// While it lives, this thread counts into owner; the owner counting before comes back when it
+// goes. Scopes nest, also for the same owner (an export opens one and so may the road it takes)
+// and for owners in turn (a host function may use another engine): a switch stores the live
+// counters into the owner they belong to and loads the other's.
 class CountsScope {
 public:
-    explicit CountsScope(AllocationCounts& owner)
-        : owner_(owner), saved_{liveDynArrayCount, liveStringCount, liveDatumCount} {
-        liveDynArrayCount = owner.dynArrays;
-        liveStringCount = owner.strings;
-        liveDatumCount = owner.datums;
-    }
-    ~CountsScope() {
-        owner_ = {liveDynArrayCount, liveStringCount, liveDatumCount};
-        liveDynArrayCount = saved_.dynArrays;
-        liveStringCount = saved_.strings;
-        liveDatumCount = saved_.datums;
-    }
+    explicit CountsScope(AllocationCounts& owner);
+    ~CountsScope();
     CountsScope(const CountsScope&) = delete;
     CountsScope& operator=(const CountsScope&) = delete;
 
 private:
-    AllocationCounts& owner_;
-    AllocationCounts saved_;
+    AllocationCounts* owner_;
+    AllocationCounts* previous_;
 };
 
 }  // namespace tarvenix

@@ -1,0 +1,11 @@
+# Tests of the engine interface: its twins against the FC_ exports (both libraries in one process),
+# engines side by side, released expressions, and the exported symbols of the engine library.
+tarvenix_test_suite(engine_tests engines "tarvenix;tarvenix_engine")
+
+add_test(NAME engine_exported_symbols
+  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:tarvenix_engine>
+          -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/exported_symbols.txt
+          -P ${PROJECT_SOURCE_DIR}/tests/api/check_exports.cmake)
+
+# The free-id structure against a plain scan, in the core.
+tarvenix_test_suite(engine_internal_tests engines/internal tarvenix_core)
