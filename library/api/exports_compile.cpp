@@ -35,7 +35,6 @@ void emptyLastMessage(Engine& e) {
 template <typename T, typename FromReal, typename Convert>
 TARVENIX_OUT_OF_LINE int32_t calculateSlowly(Engine& e, int32_t id, T* output, FromReal fromReal,
                                              Convert convert, bool planTried) {
-    EngineScope scope(e);
     ExprSlot* slot = e.slotAt(id);
     if (slot != nullptr && !planTried) {
         double number = calculateNumber(*slot);
@@ -80,9 +79,15 @@ int32_t calculateNumberOtherwise(int32_t id, double* output) {
     return calculateSlowly(*engine, id, output, realOfReal, realOfDatum, true);
 }
 
+// FC_CalcNumber without a plan in the quick tables, apart so that the fast road does not look
+// at the engine before it needs to.
+TARVENIX_OUT_OF_LINE int32_t calculateNumberInProcess(int32_t id, double* output) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return calculateSlowly(*engine, id, output, realOfReal, realOfDatum, false);
+}
+
 int32_t compile(Engine& e, int32_t id, const char* source) {
     if (id < 0 || id > FC_MAX_EXPR_ID) return FC_BAD_EXPR_ID;
-    EngineScope scope(e);
     DynArray<ExprSlot>& slots = e.slots;
     if (id >= slots.count()) {
         try {
@@ -105,7 +110,6 @@ int32_t compile(Engine& e, int32_t id, const char* source) {
 }
 
 int32_t calcString(Engine& e, int32_t id, const char** value) {
-    EngineScope scope(e);
     Datum result;
     int32_t code = calculate(e, id, result);
     if (code != FC_OK) return code;
@@ -132,7 +136,6 @@ int32_t calcString(Engine& e, int32_t id, const char** value) {
 int32_t getListing(Engine& e, int32_t id, const char** text) {
     ExprSlot* slot = e.slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
-    EngineScope scope(e);
     const char* produced = kNoText;
     try {
         produced = listing(*slot, e.buffer, e.registry);
@@ -155,10 +158,7 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
 // The plan's runner is the last call of the fast road, and stores the plan's result itself.
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
     NumericPlan* plan = quickPlanAt(id);
-    if (plan == nullptr || !engine->lastMessage.isNull()) {
-        if (engine == nullptr) return FC_NO_ENGINE;
-        return calculateSlowly(*engine, id, value, realOfReal, realOfDatum, false);
-    }
+    if (plan == nullptr || !engine->lastMessage.isNull()) return calculateNumberInProcess(id, value);
     return plan->calculateInto(value, id, &calculateNumberOtherwise);
 }
 
