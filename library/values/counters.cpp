@@ -3,8 +3,11 @@
 
 namespace tarvenix {
 
-int32_t liveDynArrayCount = 0;
-int32_t liveStringCount = 0;
-int32_t liveDatumCount = 0;
+constinit thread_local int32_t liveDynArrayCount TARVENIX_FAST_TLS = 0;
+constinit thread_local int32_t liveStringCount TARVENIX_FAST_TLS = 0;
+constinit thread_local int32_t liveDatumCount TARVENIX_FAST_TLS = 0;
+constinit thread_local AllocationCounts* countingOwner TARVENIX_FAST_TLS = nullptr;
+
+constinit thread_local AllocationCounts threadCounts TARVENIX_FAST_TLS;
 
 }  // namespace tarvenix

@@ -1,0 +1,39 @@
+// Own engines: what the engine interface's TVX_Engine is, and the guard every TVX_ call opens.
+#pragma once
+
+#include <cstdint>
+
+#include "api/engine.h"
+#include "tarvenix_engine.h"
+
+struct TVX_Engine {
+    tarvenix::Engine core{tarvenix::Engine::Own{}};
+};
+
+namespace tarvenix {
+
+// Marks an engine busy for the life of one call of the engine interface.
+class BusyScope {
+public:
+    explicit BusyScope(Engine& e) : engine_(e) { engine_.busy = true; }
+    ~BusyScope() { engine_.busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    Engine& engine_;
+};
+
+// Runs body(engine) for one call of the engine interface: -1 for a null engine, -8 while the
+// engine runs a host function; otherwise the engine is busy, running and counting for the call.
+template <typename Body>
+int32_t onOwnEngine(TVX_Engine* e, Body body) {
+    if (e == nullptr) return TVX_NO_ENGINE;
+    Engine& own = e->core;
+    if (own.busy) return TVX_ENGINE_BUSY;
+    BusyScope busy(own);
+    EngineScope scope(own);
+    return body(own);
+}
+
+}  // namespace tarvenix
