@@ -10,6 +10,7 @@ import select
 import shutil
 import subprocess
 import sys
+import termios
 import time
 import unittest
 
@@ -80,12 +81,21 @@ class Session:
         os.write(self.master, keys.encode("utf-8"))
 
     def line(self, keys, result):
-        """Types keys, presses Enter, and waits for the result line."""
+        """Types keys, presses Enter, and waits for the result line and the next prompt."""
         self.type(keys + ENTER)
         self.expect(result + "\r\n")
+        self.wait_for_prompt()
 
-    def wait_for_prompt(self):
+    def wait_for_prompt(self, timeout=20):
+        """Waits for the prompt, and for the editor to take the terminal over: it prints the prompt
+        a moment before it turns the terminal's line mode off, and keys typed in that moment
+        would meet the terminal's own line editing (Ctrl-C then is a signal)."""
         self.expect("> ")
+        end = time.monotonic() + timeout
+        while termios.tcgetattr(self.master)[3] & termios.ICANON:
+            if time.monotonic() > end:
+                raise AssertionError("the editor never took the terminal over")
+            time.sleep(0.01)
 
     def finish(self, timeout=20):
         """The exit code, once the calculator has ended; the rest of its output is read."""
@@ -123,7 +133,9 @@ class TerminalSessionTest(unittest.TestCase):
         s.line("2+3", "2+3 = 5")
         s.line("12a", "COMPILATION ERROR in \"12a\": Syntax error in token '12'")
         s.line('"Привет"', '"Привет" = Привет')
-        s.type(ENTER + "   " + ENTER)
+        for blank in ("", "   "):
+            s.type(blank + ENTER)
+            s.wait_for_prompt()
         s.line("x", "x = ")
         s.type("quit" + ENTER)
         self.assertEqual(s.finish(), 0)
