@@ -112,8 +112,8 @@ private:
 // The editor and its history on the process's terminal, for the length of a session.
 class LineEditor {
 public:
-    explicit LineEditor(const std::optional<std::filesystem::path>& historyFile)
-        : editor_(el_init("calculator", stdin, stdout, stderr)), history_(history_init()), file_(historyFile)
+    LineEditor(FILE* terminal, const std::optional<std::filesystem::path>& historyFile)
+        : editor_(el_init("calculator", stdin, terminal, stderr)), history_(history_init()), file_(historyFile)
     {
         HistEvent event;
         history(history_, &event, H_SETSIZE, kHistorySize);
@@ -187,6 +187,15 @@ private:
     Interrupt interrupt_ = Interrupt::None;
 };
 
+// Where the banner, the prompt and the line being edited go: standard output, unless only
+// standard error is a terminal (calculator --console > results), so that the results alone go
+// where standard output was sent.
+FILE* conversationStream()
+{
+    if (::isatty(STDOUT_FILENO) == 0 && ::isatty(STDERR_FILENO) != 0) return stderr;
+    return stdout;
+}
+
 }  // namespace
 
 LineKind classifyLine(const std::string& line)
@@ -199,9 +208,12 @@ LineKind classifyLine(const std::string& line)
 
 int runTerminalSession(const std::optional<std::filesystem::path>& historyFile)
 {
-    std::cout << bannerLine() << std::flush;
+    FILE* terminal = conversationStream();
+    std::cout << std::flush;
+    std::fputs(bannerLine().c_str(), terminal);
+    std::fflush(terminal);
     const UtfCharacters characters;
-    LineEditor editor(historyFile);
+    LineEditor editor(terminal, historyFile);
     const int32_t id = FC_GetFreeExprID();
     while (const std::optional<std::string> line = editor.next()) {
         if (editor.interrupted() == Interrupt::OnEmptyLine) return 0;
@@ -218,7 +230,7 @@ int runTerminalSession(const std::optional<std::filesystem::path>& historyFile)
         }
     }
     // Ctrl-D leaves the cursor after the prompt: the shell's prompt starts on a line of its own.
-    std::cout << std::endl;
+    std::fputc('\n', terminal);
     return 0;
 }
 

@@ -34,7 +34,7 @@ BANNER = "Tarvenix calculator 1.0.0: type an expression and press Enter; quit, e
 class Session:
     """One calculator on the subordinate side of a pseudo-terminal."""
 
-    def __init__(self, folder, arguments=("--console",), state_home=True):
+    def __init__(self, folder, arguments=("--console",), state_home=True, results=None):
         self.folder = folder
         # No display and no platform: without --console the calculator falls back to the console.
         # No locale either: the console must still take UTF-8 input then.
@@ -47,7 +47,8 @@ class Session:
             env.pop("XDG_STATE_HOME", None)
         os.makedirs(env["HOME"], exist_ok=True)
         self.master, subordinate = pty.openpty()
-        self.process = subprocess.Popen([CALCULATOR, *arguments], stdin=subordinate, stdout=subordinate,
+        self.process = subprocess.Popen([CALCULATOR, *arguments], stdin=subordinate,
+                                        stdout=results if results else subordinate,
                                         stderr=subordinate, env=env, start_new_session=True)
         os.close(subordinate)
         self.unread = ""   # output not yet matched by expect
@@ -213,6 +214,20 @@ class TerminalSessionTest(unittest.TestCase):
         s.line(UP, "1+2 = 3")
         s.type(CTRL_D)
         self.assertEqual(s.finish(), 0)
+
+    def test_results_sent_elsewhere_get_only_the_result_lines(self):
+        path = os.path.join(self.folder, "results.txt")
+        with open(path, "w") as results:
+            s = self.session(results=results)
+            s.type("2+3" + ENTER)
+            s.wait_for_prompt()
+            s.type(UP + "*2" + ENTER)
+            s.wait_for_prompt()
+            s.type(CTRL_D)
+            self.assertEqual(s.finish(), 0)
+        with open(path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "2+3 = 5\n2+3*2 = 8\n")
+        self.assertNotIn(" = ", s.everything)
 
     def test_fallback_without_display_is_a_session_too(self):
         s = self.session(arguments=())
