@@ -26,7 +26,8 @@ namespace {
 // Entries kept: years of typing at a calculator, a file of some tens of kilobytes.
 constexpr int kHistorySize = 1000;
 
-// Keys that terminals send in forms the editor does not know by itself, with what they do.
+// Keys bound beyond the editor's emacs defaults: the forms of Home, End, Delete and the word
+// moves that its terminal description may lack, the history search, and the two signal keys.
 struct KeyBinding {
     const char* keys;
     const char* action;

@@ -4,9 +4,11 @@
 terminal_session.py CALCULATOR WORK_DIR
 Each session runs with HOME and XDG_STATE_HOME in a fresh folder under WORK_DIR and TERM=xterm.
 """
+import fcntl
 import os
 import pty
 import select
+import shlex
 import shutil
 import subprocess
 import sys
@@ -27,6 +29,7 @@ CTRL_LEFT = "\x1b[1;5D"
 CTRL_C = "\x03"
 CTRL_D = "\x04"
 CTRL_R = "\x12"
+CTRL_Z = "\x1a"
 ENTER = "\r"
 BANNER = "Tarvenix calculator 1.0.0: type an expression and press Enter; quit, exit or Ctrl-D leaves."
 
@@ -34,7 +37,8 @@ BANNER = "Tarvenix calculator 1.0.0: type an expression and press Enter; quit, e
 class Session:
     """One calculator on the subordinate side of a pseudo-terminal."""
 
-    def __init__(self, folder, arguments=("--console",), state_home=True, results=None):
+    def __init__(self, folder, arguments=("--console",), state_home=True, results=None, command=None,
+                 variables=None):
         self.folder = folder
         # No display and no platform: without --console the calculator falls back to the console.
         # No locale either: the console must still take UTF-8 input then.
@@ -45,11 +49,14 @@ class Session:
             env["XDG_STATE_HOME"] = os.path.join(folder, "state")
         else:
             env.pop("XDG_STATE_HOME", None)
+        env.update(variables or {})
         os.makedirs(env["HOME"], exist_ok=True)
         self.master, subordinate = pty.openpty()
-        self.process = subprocess.Popen([CALCULATOR, *arguments], stdin=subordinate,
+        # The terminal is the program's controlling terminal, as it is for a program started at one.
+        self.process = subprocess.Popen(command or [CALCULATOR, *arguments], stdin=subordinate,
                                         stdout=results if results else subordinate,
-                                        stderr=subordinate, env=env, start_new_session=True)
+                                        stderr=subordinate, env=env, start_new_session=True,
+                                        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         os.close(subordinate)
         self.unread = ""   # output not yet matched by expect
         self.everything = ""
@@ -228,6 +235,27 @@ class TerminalSessionTest(unittest.TestCase):
         with open(path, encoding="utf-8") as f:
             self.assertEqual(f.read(), "2+3 = 5\n2+3*2 = 8\n")
         self.assertNotIn(" = ", s.everything)
+
+    def test_ctrl_z_stops_and_fg_goes_on(self):
+        # A shell with job control, without its own line editing, so that the terminal's line
+        # mode tells when the calculator's editor has the terminal.
+        s = Session(self.folder, command=["bash", "--norc", "--noprofile", "--noediting", "-i"],
+                    variables={"PS1": "$ ", "HISTFILE": os.devnull})
+        s.expect("$ ")
+        s.type(shlex.quote(CALCULATOR) + " --console" + ENTER)
+        s.expect(BANNER + "\r\n")
+        s.wait_for_prompt()
+        s.line("2+3", "2+3 = 5")
+        s.type(CTRL_Z)
+        s.expect("Stopped")
+        s.expect("$ ")
+        s.type("fg" + ENTER)
+        s.wait_for_prompt()
+        s.line(UP + "*2", "2+3*2 = 8")
+        s.type(CTRL_D)
+        s.expect("$ ")
+        s.type("exit" + ENTER)
+        self.assertEqual(s.finish(), 0)
 
     def test_fallback_without_display_is_a_session_too(self):
         s = self.session(arguments=())
