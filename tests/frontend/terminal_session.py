@@ -226,9 +226,13 @@ class TerminalSessionTest(unittest.TestCase):
         path = os.path.join(self.folder, "results.txt")
         with open(path, "w") as results:
             s = self.session(results=results)
+            # The line as the editor shows it when Enter ends it, and then the next prompt (a
+            # recalled line is shown after a prompt of its own).
             s.type("2+3" + ENTER)
+            s.expect("2+3\r\n")
             s.wait_for_prompt()
             s.type(UP + "*2" + ENTER)
+            s.expect("2+3*2\r\n")
             s.wait_for_prompt()
             s.type(CTRL_D)
             self.assertEqual(s.finish(), 0)
