@@ -1,12 +1,20 @@
 # The Debian packages, made by CPack from the install components of Install.cmake, split the way
 # Debian splits a library: libtarvenix1, libtarvenix-dev and tarvenix-calculator, each with its
 # copyright and changelog. cpack --config <build>/CPackConfig.cmake makes them.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+find_program(GZIP gzip)
+if(NOT GZIP)
+  message(STATUS "gzip not found: no Debian packages")
+  return()
+endif()
 set(debian_dir ${CMAKE_CURRENT_LIST_DIR}/debian)
 
 # Debian compresses changelogs and manual pages with gzip -9n: no name, no time in the header.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/debian)
 function(tarvenix_gzip source target)
-  execute_process(COMMAND gzip -9nc ${source} OUTPUT_FILE ${target} RESULT_VARIABLE status)
+  execute_process(COMMAND ${GZIP} -9nc ${source} OUTPUT_FILE ${target} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "gzip could not compress ${source}")
   endif()
@@ -86,7 +94,9 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # GNUInstallDirs picks the multiarch library folder only for the prefix /usr; a package made from
 # another build would put the library where Debian does not look for it.
 set(CPACK_TARVENIX_LIBDIR ${CMAKE_INSTALL_LIBDIR})
-set(CPACK_TARVENIX_MULTIARCH_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE})
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(CPACK_TARVENIX_MULTIARCH_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
 set(CPACK_PROJECT_CONFIG_FILE ${debian_dir}/check_layout.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${debian_dir}/finish_packages.cmake)
 include(CPack)

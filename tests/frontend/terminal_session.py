@@ -4,12 +4,15 @@
 terminal_session.py CALCULATOR WORK_DIR
 Each session runs with HOME and XDG_STATE_HOME in a fresh folder under WORK_DIR and TERM=xterm.
 """
+import fcntl
 import os
 import pty
 import select
+import shlex
 import shutil
 import subprocess
 import sys
+import termios
 import time
 import unittest
 
@@ -26,6 +29,7 @@ CTRL_LEFT = "\x1b[1;5D"
 CTRL_C = "\x03"
 CTRL_D = "\x04"
 CTRL_R = "\x12"
+CTRL_Z = "\x1a"
 ENTER = "\r"
 BANNER = "Tarvenix calculator 1.0.0: type an expression and press Enter; quit, exit or Ctrl-D leaves."
 
@@ -33,7 +37,8 @@ BANNER = "Tarvenix calculator 1.0.0: type an expression and press Enter; quit, e
 class Session:
     """One calculator on the subordinate side of a pseudo-terminal."""
 
-    def __init__(self, folder, arguments=("--console",), state_home=True):
+    def __init__(self, folder, arguments=("--console",), state_home=True, results=None, command=None,
+                 variables=None):
         self.folder = folder
         # No display and no platform: without --console the calculator falls back to the console.
         # No locale either: the console must still take UTF-8 input then.
@@ -44,10 +49,14 @@ class Session:
             env["XDG_STATE_HOME"] = os.path.join(folder, "state")
         else:
             env.pop("XDG_STATE_HOME", None)
+        env.update(variables or {})
         os.makedirs(env["HOME"], exist_ok=True)
         self.master, subordinate = pty.openpty()
-        self.process = subprocess.Popen([CALCULATOR, *arguments], stdin=subordinate, stdout=subordinate,
-                                        stderr=subordinate, env=env, start_new_session=True)
+        # The terminal is the program's controlling terminal, as it is for a program started at one.
+        self.process = subprocess.Popen(command or [CALCULATOR, *arguments], stdin=subordinate,
+                                        stdout=results if results else subordinate,
+                                        stderr=subordinate, env=env, start_new_session=True,
+                                        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         os.close(subordinate)
         self.unread = ""   # output not yet matched by expect
         self.everything = ""
@@ -80,12 +89,21 @@ class Session:
         os.write(self.master, keys.encode("utf-8"))
 
     def line(self, keys, result):
-        """Types keys, presses Enter, and waits for the result line."""
+        """Types keys, presses Enter, and waits for the result line and the next prompt."""
         self.type(keys + ENTER)
         self.expect(result + "\r\n")
+        self.wait_for_prompt()
 
-    def wait_for_prompt(self):
+    def wait_for_prompt(self, timeout=20):
+        """Waits for the prompt, and for the editor to take the terminal over: it prints the prompt
+        a moment before it turns the terminal's line mode off, and keys typed in that moment
+        would meet the terminal's own line editing (Ctrl-C then is a signal)."""
         self.expect("> ")
+        end = time.monotonic() + timeout
+        while termios.tcgetattr(self.master)[3] & termios.ICANON:
+            if time.monotonic() > end:
+                raise AssertionError("the editor never took the terminal over")
+            time.sleep(0.01)
 
     def finish(self, timeout=20):
         """The exit code, once the calculator has ended; the rest of its output is read."""
@@ -123,7 +141,9 @@ class TerminalSessionTest(unittest.TestCase):
         s.line("2+3", "2+3 = 5")
         s.line("12a", "COMPILATION ERROR in \"12a\": Syntax error in token '12'")
         s.line('"Привет"', '"Привет" = Привет')
-        s.type(ENTER + "   " + ENTER)
+        for blank in ("", "   "):
+            s.type(blank + ENTER)
+            s.wait_for_prompt()
         s.line("x", "x = ")
         s.type("quit" + ENTER)
         self.assertEqual(s.finish(), 0)
@@ -200,6 +220,45 @@ class TerminalSessionTest(unittest.TestCase):
         s.line("1+2", "1+2 = 3")
         s.line(UP, "1+2 = 3")
         s.type(CTRL_D)
+        self.assertEqual(s.finish(), 0)
+
+    def test_results_sent_elsewhere_get_only_the_result_lines(self):
+        path = os.path.join(self.folder, "results.txt")
+        with open(path, "w") as results:
+            s = self.session(results=results)
+            # The line as the editor shows it when Enter ends it, and then the next prompt (a
+            # recalled line is shown after a prompt of its own).
+            s.type("2+3" + ENTER)
+            s.expect("2+3\r\n")
+            s.wait_for_prompt()
+            s.type(UP + "*2" + ENTER)
+            s.expect("2+3*2\r\n")
+            s.wait_for_prompt()
+            s.type(CTRL_D)
+            self.assertEqual(s.finish(), 0)
+        with open(path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "2+3 = 5\n2+3*2 = 8\n")
+        self.assertNotIn(" = ", s.everything)
+
+    def test_ctrl_z_stops_and_fg_goes_on(self):
+        # A shell with job control, without its own line editing, so that the terminal's line
+        # mode tells when the calculator's editor has the terminal.
+        s = Session(self.folder, command=["bash", "--norc", "--noprofile", "--noediting", "-i"],
+                    variables={"PS1": "$ ", "HISTFILE": os.devnull})
+        s.expect("$ ")
+        s.type(shlex.quote(CALCULATOR) + " --console" + ENTER)
+        s.expect(BANNER + "\r\n")
+        s.wait_for_prompt()
+        s.line("2+3", "2+3 = 5")
+        s.type(CTRL_Z)
+        s.expect("Stopped")
+        s.expect("$ ")
+        s.type("fg" + ENTER)
+        s.wait_for_prompt()
+        s.line(UP + "*2", "2+3*2 = 8")
+        s.type(CTRL_D)
+        s.expect("$ ")
+        s.type("exit" + ENTER)
         self.assertEqual(s.finish(), 0)
 
     def test_fallback_without_display_is_a_session_too(self):

@@ -15,6 +15,13 @@ tarvenix_warnings(calculator_tests)
 add_test(NAME calculator_window COMMAND calculator_tests)
 set_tests_properties(calculator_window PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 
+add_executable(calculator_probe_tests ${CMAKE_CURRENT_LIST_DIR}/window_probe_test.cpp)
+target_link_libraries(calculator_probe_tests PRIVATE calculator_parts Qt6::Test)
+set_target_properties(calculator_probe_tests PROPERTIES AUTOMOC ON)
+tarvenix_warnings(calculator_probe_tests)
+add_test(NAME calculator_window_probe COMMAND calculator_probe_tests)
+set_tests_properties(calculator_window_probe PROPERTIES TIMEOUT 120)
+
 foreach(mode flag auto dead_display no_platform)
   add_test(NAME calculator_console_${mode}
     COMMAND ${CMAKE_COMMAND} -DCALCULATOR=$<TARGET_FILE:calculator>

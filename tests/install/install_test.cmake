@@ -208,7 +208,8 @@ foreach(name IN LISTS depends)
   file(TOUCH ${admin}/info/${name}:${arch}.list)
 endforeach()
 
-set(dpkg_root ${DPKG} --root=${root} --log=${WORK_DIR}/dpkg.log)
+# --force-not-root: a developer who is not root runs the test too; the root is theirs.
+set(dpkg_root ${DPKG} --root=${root} --force-not-root --log=${WORK_DIR}/dpkg.log)
 run(${dpkg_root} --install ${debs})
 run(${dpkg_root} --status libtarvenix1 libtarvenix-dev tarvenix-calculator)
 string(REGEX MATCHALL "Status: install ok installed" statuses "${output}")

@@ -1,0 +1,141 @@
+// The console's line editor: libedit on the process's terminal, with the history in its file.
+#include "line_editor.h"
+
+#include <fcntl.h>
+#include <histedit.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+#include "history_file.h"
+
+namespace calculator {
+
+namespace {
+
+// Entries kept: years of typing at a calculator, a file of some tens of kilobytes.
+constexpr int kHistorySize = 1000;
+
+// Keys bound beyond the editor's emacs defaults: the forms of Home, End, Delete and the word
+// moves that its terminal description may lack, the history search, and the two signal keys.
+struct KeyBinding {
+    const char* keys;
+    const char* action;
+};
+constexpr KeyBinding kBindings[] = {
+    {"^R", "em-inc-search-prev"},        // search the history backwards as one types
+    {"\033[1~", "ed-move-to-beg"},       // Home and End of the Linux console, screen and tmux
+    {"\033[7~", "ed-move-to-beg"},       // Home and End of rxvt
+    {"\033[4~", "ed-move-to-end"},
+    {"\033[8~", "ed-move-to-end"},
+    {"\033[3~", "ed-delete-next-char"},  // Delete
+    {"\033[1;5D", "ed-prev-word"},       // Ctrl-Left and Ctrl-Right
+    {"\033[1;5C", "em-next-word"},
+    {"^C", "calculator-interrupt"},
+    {"^Z", "calculator-suspend"},
+};
+
+char* prompt(EditLine*)
+{
+    static char text[] = "> ";
+    return text;
+}
+
+// Ctrl-C reaches the editor as a key, since the terminal's signal keys are off while it edits:
+// the line is marked, shown with ^C like a shell does, and ended.
+unsigned char interrupt(EditLine* editor, int)
+{
+    Interrupt* state = nullptr;
+    el_get(editor, EL_CLIENTDATA, &state);
+    const LineInfo* line = el_line(editor);
+    *state = line->lastchar == line->buffer ? Interrupt::OnEmptyLine : Interrupt::OnText;
+    el_cursor(editor, static_cast<int>(line->lastchar - line->cursor));
+    el_insertstr(editor, "^C");
+    el_push(editor, "\n");
+    return CC_REFRESH;
+}
+
+// Ctrl-Z stops the program as it would outside the editor; the editor restores the terminal
+// around the stop.
+unsigned char suspend(EditLine*, int)
+{
+    std::raise(SIGTSTP);
+    return CC_REDISPLAY;
+}
+
+}  // namespace
+
+UtfCharacters::UtfCharacters() : previous_(std::setlocale(LC_CTYPE, nullptr))
+{
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+UtfCharacters::~UtfCharacters()
+{
+    std::setlocale(LC_CTYPE, previous_.c_str());
+}
+
+LineEditor::LineEditor(FILE* terminal, const std::optional<std::filesystem::path>& historyFile)
+    : editor_(el_init("calculator", stdin, terminal, stderr)), history_(history_init()), file_(historyFile)
+{
+    HistEvent event;
+    history(history_, &event, H_SETSIZE, kHistorySize);
+    history(history_, &event, H_SETUNIQUE, 1);
+    el_set(editor_, EL_EDITOR, "emacs");
+    el_set(editor_, EL_SIGNAL, 1);
+    el_set(editor_, EL_PROMPT, prompt);
+    el_set(editor_, EL_HIST, history, history_);
+    el_set(editor_, EL_CLIENTDATA, &interrupt_);
+    // The wide form keeps the names as given; the narrow one copies them and never frees the copies.
+    el_wset(editor_, EL_ADDFN, L"calculator-interrupt", L"End the line, or the session on an empty line",
+            interrupt);
+    el_wset(editor_, EL_ADDFN, L"calculator-suspend", L"Stop the program", suspend);
+    for (const KeyBinding& binding : kBindings) el_set(editor_, EL_BIND, binding.keys, binding.action, nullptr);
+    el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
+    el_source(editor_, nullptr);
+    loadHistory();
+}
+
+LineEditor::~LineEditor()
+{
+    el_end(editor_);
+    history_end(history_);
+}
+
+std::optional<std::string> LineEditor::next()
+{
+    interrupt_ = Interrupt::None;
+    int count = 0;
+    const char* text = el_gets(editor_, &count);
+    if (text == nullptr || count <= 0) return std::nullopt;
+    std::string line(text, static_cast<std::size_t>(count));
+    if (line.back() == '\n') line.pop_back();
+    return line;
+}
+
+void LineEditor::remember(const std::string& line)
+{
+    HistEvent event;
+    history(history_, &event, H_ENTER, line.c_str());
+    if (file_) history(history_, &event, H_SAVE, file_->c_str());
+}
+
+void LineEditor::loadHistory()
+{
+    if (!file_) return;
+    if (!makeHistoryFolder(*file_)) {
+        file_.reset();
+        return;
+    }
+    // Made private before the first save writes to it; an existing file keeps its mode.
+    const int descriptor = ::open(file_->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor >= 0) ::close(descriptor);
+    HistEvent event;
+    history(history_, &event, H_LOAD, file_->c_str());
+}
+
+}  // namespace calculator
