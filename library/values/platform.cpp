@@ -78,8 +78,7 @@ int formatRealInCLocale(char* buffer, std::size_t size, const char* format, doub
 #if defined(_WIN32)
     return formatRealText(buffer, size, format, value);
 #else
-    CLocaleScope scope;
-    return std::snprintf(buffer, size, format, value);
+    return formatNumber(buffer, size, format, value);
 #endif
 }
 
