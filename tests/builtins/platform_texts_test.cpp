@@ -179,6 +179,20 @@ TEST_F(PlatformTexts, SineOfPiIsTheCorrectlyReducedOne) {
     expectTexts(cases);
 }
 
+// Powers, exponentials and logarithms come from an accurate runtime too: within the last bit, so
+// that the seventeen digits of these agree.
+TEST_F(PlatformTexts, PowersAndLogarithmsAreAccurate) {
+    const Case cases[] = {
+        {R"(format("%.12g", 1.0000001^1e7))", "2.71828169413"},
+        {"10^22 = 1e22", "1"},
+        {"10^(-2) = 0.01", "1"},
+        {"2^0.5 = sqrt(2)", "1"},
+        {R"(format("%.17g", exp(1)))", "2.7182818284590451"},
+        {R"(format("%.17g", log(10)))", "2.3025850929940459"},
+    };
+    expectTexts(cases);
+}
+
 // The numeric plan (a formula of input variables) computes sine and cosine on its own road.
 TEST_F(PlatformTexts, SineOfPiThroughTheNumericPlan) {
     ASSERT_EQ(FC_Compile(0, "sin(x) + 0*cos(x)"), FC_OK);
