@@ -100,7 +100,7 @@ double atanOf(double x) { return std::atan(x); }
 double sinhOf(double x) { return std::sinh(x); }
 double coshOf(double x) { return std::cosh(x); }
 double tanhOf(double x) { return std::tanh(x); }
-double expOf(double x) { return std::exp(x); }
+double expOf(double x) { return runtimeExp(x); }
 double ceilOf(double x) { return std::ceil(x); }
 double floorOf(double x) { return std::floor(x); }
 
@@ -146,9 +146,9 @@ RealFunction realFunctionOf(Builtin callback) {
 // empty base is 0.0 and divides by the logarithm of zero.
 void builtinLog(CodeWord* v) {
     if (!requireValue(v, 1)) return;
-    double logarithm = std::log(v[1].reg->asReal());
+    double logarithm = runtimeLog(v[1].reg->asReal());
     Datum* base = argument(v, 2);
-    if (base != nullptr) logarithm /= std::log(base->asReal());
+    if (base != nullptr) logarithm /= runtimeLog(base->asReal());
     result(v).setReal(logarithm);
 }
 

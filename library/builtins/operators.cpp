@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "values/runtime_math.h"
+
 namespace tarvenix {
 
 namespace {
@@ -238,7 +240,7 @@ void opMult(CodeWord* v) {
 
 void opPow(CodeWord* v) {
     if (!firstValue(v) || !secondValue(v)) return;
-    result(v).setReal(std::pow(v[1].reg->asReal(), v[2].reg->asReal()));
+    result(v).setReal(runtimePow(v[1].reg->asReal(), v[2].reg->asReal()));
 }
 
 }  // namespace tarvenix

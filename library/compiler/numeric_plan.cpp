@@ -84,7 +84,7 @@ constexpr int32_t kPartnerReach = 32;
 bool truthOf(double x) { return x > 0.0; }
 
 // builtinLog with a base.
-double logBase(double x, double base) { return std::log(x) / std::log(base); }
+double logBase(double x, double base) { return runtimeLog(x) / runtimeLog(base); }
 
 // builtinMin of two: the second when it is smaller or either is a NaN, which is the first only
 // where it is not above the second.
@@ -1043,9 +1043,9 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(Square) x = *step->a * *step->a; PLAN_NEXT();
             PLAN_CASE(Sum3C) x = ((0.0 + *step->a) + *step->b) + x; PLAN_NEXT();
             PLAN_CASE(SumMinusC) x = ((0.0 + *step->a) + *step->b) - x; PLAN_NEXT();
-            PLAN_CASE(Pow) x = CallsOut ? std::pow(*step->a, *step->b) : 0.0; PLAN_NEXT();
+            PLAN_CASE(Pow) x = CallsOut ? runtimePow(*step->a, *step->b) : 0.0; PLAN_NEXT();
             PLAN_CASE(Mod) x = CallsOut ? std::fmod(*step->a, *step->b) : 0.0; PLAN_NEXT();
-            PLAN_CASE(Log) x = CallsOut ? std::log(*step->a) : 0.0; PLAN_NEXT();
+            PLAN_CASE(Log) x = CallsOut ? runtimeLog(*step->a) : 0.0; PLAN_NEXT();
             PLAN_CASE(LogBase) x = CallsOut ? logBase(*step->a, *step->b) : 0.0; PLAN_NEXT();
             PLAN_CASE(Function) x = CallsOut ? step->function(*step->a) : 0.0; PLAN_NEXT();
             PLAN_CASE(Sqrt) x = squareRoot(*step->a); PLAN_NEXT();

@@ -48,7 +48,7 @@ struct ExprSlot;
     X(Square)        /* Multiply of an operand by itself: a*a */                                   \
     X(Sum3C)         /* Sum3 and SumMinus with c the last step's value */                          \
     X(SumMinusC)                                                                                   \
-    X(Pow)           /* std::pow(a, b) */                                                          \
+    X(Pow)           /* runtimePow(a, b) */                                                        \
     X(Mod)           /* std::fmod(a, b) */                                                         \
     X(Log)           /* log a */                                                                   \
     X(LogBase)       /* log a / log b */                                                           \

@@ -6,6 +6,7 @@
 #include <locale.h>
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+#include <float.h>
 #include <windows.h>
 #endif
 
@@ -30,6 +31,26 @@ _locale_t cLocale() {
     static _locale_t locale = _create_locale(LC_ALL, "C");
     return locale;
 }
+
+// Sets the x87 unit to the 53 bits of a real for the lifetime of the scope. The C++ library's
+// from_chars multiplies the digits by a power of ten on the x87 unit on 32-bit Windows; at the
+// 64 bits a MinGW host leaves it at, the product is rounded twice and may miss the nearest real.
+class RealPrecisionScope {
+public:
+#if defined(__i386__)
+    RealPrecisionScope() : previous_(_controlfp(0, 0)) { _controlfp(_PC_53, _MCW_PC); }
+    ~RealPrecisionScope() { _controlfp(previous_, _MCW_PC); }
+#else
+    RealPrecisionScope() = default;
+#endif
+    RealPrecisionScope(const RealPrecisionScope&) = delete;
+    RealPrecisionScope& operator=(const RealPrecisionScope&) = delete;
+
+private:
+#if defined(__i386__)
+    unsigned int previous_;
+#endif
+};
 
 // The zone's offset east of UTC at the moment the broken-down local time names.
 int32_t zoneOffsetOf(const std::tm& moment) {
@@ -90,8 +111,7 @@ int formatRealInCLocale(char* buffer, std::size_t size, const char* format, doub
 #if defined(_WIN32)
     return formatRealText(buffer, size, format, value);
 #else
-    CLocaleScope scope;
-    return std::snprintf(buffer, size, format, value);
+    return formatNumber(buffer, size, format, value);
 #endif
 }
 
@@ -101,6 +121,7 @@ double readRealInCLocale(const char* text) {
     // of range to the caller, which the runtime's strtod gives as infinite or zero.
     const char* start = *text == '+' ? text + 1 : text;
     double value = 0.0;
+    [[maybe_unused]] RealPrecisionScope precision;
     auto [end, error] = std::from_chars(start, start + std::strlen(start), value);
     if (error == std::errc::result_out_of_range) return _strtod_l(text, nullptr, cLocale());
     return value;

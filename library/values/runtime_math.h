@@ -1,14 +1,15 @@
-// Runtime math: the sine, cosine and tangent of the platform's C runtime.
+// Runtime math: the sine, cosine, tangent, exponential, logarithm and power of the C runtime.
 #pragma once
 
 #include <cmath>
 
 #if defined(__MINGW32__)
-// MinGW's own math library answers sin, cos and tan with the x87 instructions, which reduce the
-// argument by a 66-bit pi: near a multiple of pi most bits of the result are wrong (the sine of
-// pi comes out as 1.2246063538223773e-16 for 1.2246467991473532e-16). The C runtime DLL reduces
-// exactly; its functions are reached through its import table, as the names of <cmath> lead to
-// MinGW's.
+// MinGW's own math library answers these with x87 code: sin, cos and tan reduce the argument by
+// a 66-bit pi, so that near a multiple of pi most bits of the result are wrong (the sine of pi
+// comes out as 1.2246063538223773e-16 for 1.2246467991473532e-16), and pow loses up to a
+// quarter of the bits of a large power (1.0000001 to the 1e7th). The C runtime DLL's functions
+// are accurate to the last bit or so; they are reached through its import table, as the names
+// of <cmath> lead to MinGW's. The other functions of <cmath> are the runtime's already.
 #if defined(__i386__)
 #define TARVENIX_RUNTIME_IMPORT(name) "__imp__" #name
 #else
@@ -17,6 +18,9 @@
 extern "C" double (*tarvenixRuntimeSin)(double) __asm__(TARVENIX_RUNTIME_IMPORT(sin));
 extern "C" double (*tarvenixRuntimeCos)(double) __asm__(TARVENIX_RUNTIME_IMPORT(cos));
 extern "C" double (*tarvenixRuntimeTan)(double) __asm__(TARVENIX_RUNTIME_IMPORT(tan));
+extern "C" double (*tarvenixRuntimeExp)(double) __asm__(TARVENIX_RUNTIME_IMPORT(exp));
+extern "C" double (*tarvenixRuntimeLog)(double) __asm__(TARVENIX_RUNTIME_IMPORT(log));
+extern "C" double (*tarvenixRuntimePow)(double, double) __asm__(TARVENIX_RUNTIME_IMPORT(pow));
 #undef TARVENIX_RUNTIME_IMPORT
 #endif
 
@@ -26,10 +30,16 @@ namespace tarvenix {
 inline double runtimeSin(double x) { return tarvenixRuntimeSin(x); }
 inline double runtimeCos(double x) { return tarvenixRuntimeCos(x); }
 inline double runtimeTan(double x) { return tarvenixRuntimeTan(x); }
+inline double runtimeExp(double x) { return tarvenixRuntimeExp(x); }
+inline double runtimeLog(double x) { return tarvenixRuntimeLog(x); }
+inline double runtimePow(double x, double y) { return tarvenixRuntimePow(x, y); }
 #else
 inline double runtimeSin(double x) { return std::sin(x); }
 inline double runtimeCos(double x) { return std::cos(x); }
 inline double runtimeTan(double x) { return std::tan(x); }
+inline double runtimeExp(double x) { return std::exp(x); }
+inline double runtimeLog(double x) { return std::log(x); }
+inline double runtimePow(double x, double y) { return std::pow(x, y); }
 #endif
 
 }  // namespace tarvenix

@@ -89,6 +89,12 @@ TEST_F(PlatformTexts, DecimalTextsReadAsTheNearestReal) {
         {R"(format("%.0f", 9007199254740993.0))", "9007199254740992"},
         {R"(format("%.17g", 2.2250738585072011e-308))", "2.2250738585072009e-308"},
         {R"(format("%.17g", "4.9e-324kg"))", "4.9406564584124654e-324"},
+        // Products of digits and a power of ten whose x87 rounding (twice, to 64 bits and then
+        // to 53) misses the nearest real.
+        {R"(format("%.17g", 5784845826275e17))", "5.7848458262749996e+29"},
+        {R"(format("%.17g", 18383800936e18))", "1.8383800935999999e+28"},
+        {R"(format("%.17g", "61018099e17"))", "6.1018098999999995e+24"},
+        {R"(format("%.17g", 259968415967104e22))", "2.5996841596710401e+36"},
         {"1e-400", "0"},
         {R"(format("%.17g", "+.5e1"))", "5"},
     };
@@ -169,6 +175,20 @@ TEST_F(PlatformTexts, SineOfPiIsTheCorrectlyReducedOne) {
         {"cos(pi/2)", "6.12323E-17"},
         {"tg(pi)", "-1.22465E-16"},
         {"sin(1e22)", "-0.852201"},
+    };
+    expectTexts(cases);
+}
+
+// Powers, exponentials and logarithms come from an accurate runtime too: within the last bit, so
+// that the seventeen digits of these agree.
+TEST_F(PlatformTexts, PowersAndLogarithmsAreAccurate) {
+    const Case cases[] = {
+        {R"(format("%.12g", 1.0000001^1e7))", "2.71828169413"},
+        {"10^22 = 1e22", "1"},
+        {"10^(-2) = 0.01", "1"},
+        {"2^0.5 = sqrt(2)", "1"},
+        {R"(format("%.17g", exp(1)))", "2.7182818284590451"},
+        {R"(format("%.17g", log(10)))", "2.3025850929940459"},
     };
     expectTexts(cases);
 }

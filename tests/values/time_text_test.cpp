@@ -48,16 +48,31 @@ std::string ours(char letter, const std::tm& m) {
                                                   static_cast<int32_t>(m.tm_gmtoff)));
 }
 
+struct LocalMoment {
+    int32_t seconds;
+    std::tm fields;
+};
+
+// The moments in the local time of the zone set now.
+std::vector<LocalMoment> localMoments() {
+    std::vector<LocalMoment> list;
+    for (int32_t t : moments()) {
+        std::time_t seconds = t;
+        LocalMoment moment{t, {}};
+        EXPECT_NE(localtime_r(&seconds, &moment.fields), nullptr) << t;
+        list.push_back(moment);
+    }
+    return list;
+}
+
 class TimeTextZones : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TimeTextZones, EveryConversionGivesTheTextOfStrftime) {
     tarvenix_test::ScopedTimeZone zone(GetParam());
-    for (int32_t t : moments()) {
-        std::time_t seconds = t;
-        std::tm m{};
-        ASSERT_NE(localtime_r(&seconds, &m), nullptr);
+    for (const LocalMoment& m : localMoments()) {
         for (char letter : std::string(kLetters)) {
-            ASSERT_EQ(ours(letter, m), reference(letter, m)) << "%" << letter << " of " << t;
+            ASSERT_EQ(ours(letter, m.fields), reference(letter, m.fields))
+                << "%" << letter << " of " << m.seconds;
         }
     }
 }
@@ -65,11 +80,8 @@ TEST_P(TimeTextZones, EveryConversionGivesTheTextOfStrftime) {
 // The offset of a zone is the local time read as UTC less the moment.
 TEST_P(TimeTextZones, LocalTimeReadAsUtcLessTheMomentIsTheOffset) {
     tarvenix_test::ScopedTimeZone zone(GetParam());
-    for (int32_t t : moments()) {
-        std::time_t seconds = t;
-        std::tm m{};
-        ASSERT_NE(localtime_r(&seconds, &m), nullptr);
-        ASSERT_EQ(secondsAsUtc(m) - t, m.tm_gmtoff) << t;
+    for (const LocalMoment& m : localMoments()) {
+        ASSERT_EQ(secondsAsUtc(m.fields) - m.seconds, m.fields.tm_gmtoff) << m.seconds;
     }
 }
 
