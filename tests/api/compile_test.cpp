@@ -10,6 +10,7 @@
 #endif
 
 #include "support/formula_fixture.h"
+#include "support/memory_report.h"
 #include "tarvenix.h"
 
 namespace {
@@ -172,6 +173,22 @@ TEST_F(SlotStateTest, ParseErrorClearsTheSlot) {
 
 TEST_F(SlotStateTest, SyntaxErrorInsideATemplateClearsTheSlot) {
     expectCleared("y & \"[12a]\"", "Syntax error in token '12'");
+}
+
+// The empty text is how a host gives a slot back: nothing of the formula stays, and the slot is
+// offered again.
+TEST_F(SlotStateTest, CompilingTheEmptyTextEmptiesTheSlot) {
+    ASSERT_EQ(FC_Finish(), FC_OK);
+    ASSERT_EQ(FC_Start(), FC_OK);
+    ASSERT_EQ(FC_Compile(1, "1"), FC_OK);  // the slot table is there before the counts are read
+    ASSERT_EQ(FC_Compile(0, ""), FC_COMPILE_FAILED);
+    tarvenix_test::Counts before = tarvenix_test::memoryCounts();
+    ASSERT_EQ(FC_Compile(0, "a * b & \"[c%5.1f]\""), FC_OK);
+    ASSERT_EQ(setInteger("a", 2), FC_OK);
+    EXPECT_EQ(FC_GetFreeExprID(), 2);
+    expectCleared("", "Substring '' is not an expression");
+    EXPECT_EQ(FC_GetFreeExprID(), 0);
+    EXPECT_EQ(tarvenix_test::memoryCounts(), before);
 }
 
 TEST_F(SlotStateTest, LimitsClearTheSlot) {
