@@ -171,6 +171,7 @@ public:
         set(variableId(name), std::string(value));
     }
     void set(int32_t var, const char* value) { set(var, std::string(value)); }
+    void set(int32_t var, std::string_view value) { set(var, std::string(value)); }
 
     // Variables read back; a variable that is empty or an error gives FC_VALUE_EMPTY (-7) in the
     // Result, and the throwing forms throw Error with that code.
