@@ -124,7 +124,7 @@ TEST_F(WrapperTest, EveryIntegerTypeSetsTheSameInteger) {
         e.set("n", value);
         EXPECT_EQ(e.getInteger("n"), static_cast<int32_t>(value));
         EXPECT_EQ(e.tryGetNumber(0).value, static_cast<double>(value));
-        EXPECT_EQ(e.integer(), 2 * static_cast<int32_t>(value));
+        EXPECT_EQ(e.number(), 2.0 * static_cast<double>(value));
     };
     std::apply([&](auto... value) { (setAndRead(value), ...); },
                std::make_tuple(int8_t{-8}, uint8_t{200}, int16_t{-300}, uint16_t{60000}, -5, 7u,
