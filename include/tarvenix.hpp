@@ -1,5 +1,5 @@
-// Tarvenix for C++ hosts: a header-only layer over the C interface, adding no behaviour of its own.
-// It needs C++17 or later; the CMake target Tarvenix::tarvenix asks for it (cxx_std_17).
+// Tarvenix for C++ hosts: a header-only layer over the C interface, in which each Expression
+// owns its slot. It needs C++17 or later; the CMake target Tarvenix::tarvenix asks for it.
 #ifndef TARVENIX_HPP
 #define TARVENIX_HPP
 
