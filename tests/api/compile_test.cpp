@@ -467,6 +467,8 @@ TEST_F(ListingTest, SmallFormulas) {
         {"\"Sum [1+1]!\"",
          "R7 := *Add ( R3=1, R4=+, R3=1 )\nR6 := *Con ( R2=Sum , R7, R5=! )\nRET R6\n"},
         {"\"[x%5.1f]\"", "R5 := format ( R2=%5.1f, R3 )\nR4 := *Con ( R5 )\nRET R4\n"},
+        {"if(x, 1.5, 2)", "R5 := if ( R2, R3=1.5, R4=2 )\nRET R5\n"},
+        {"sin(x) + \"%d%s\"", "R6 := sin ( R2 )\nR5 := *Add ( R6, R3=+, R4=%d%s )\nRET R5\n"},
     };
     for (const ListingCase& c : cases) EXPECT_EQ(listingOf(c.source), c.listing) << c.source;
 }
