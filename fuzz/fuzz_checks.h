@@ -28,12 +28,28 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace tarvenix_fuzz {
 
+#if !defined(TARVENIX_FUZZ_ASAN) && defined(__GLIBC__)
+// Bytes in use by a malloc that replaced glibc's, as valgrind's does: glibc's own counters
+// (mallinfo2) then stay at zero, but the replacement answers the older mallinfo for its own
+// heap. Its fields are ints; read as unsigned they cover 4 GiB, far past any growth bound.
+inline std::size_t replacedMallocBytes() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    struct mallinfo info = mallinfo();
+#pragma GCC diagnostic pop
+    return static_cast<unsigned>(info.uordblks) + static_cast<unsigned>(info.hblkhd);
+}
+#endif
+
 // Bytes the process holds on the heap now, or 0 where the platform does not tell.
 inline std::size_t heapBytes() {
 #if defined(TARVENIX_FUZZ_ASAN)
     return __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
-    return mallinfo2().uordblks;
+    // Large blocks are mapped on their own and counted apart from the arena's.
+    struct mallinfo2 info = mallinfo2();
+    if (info.arena != 0 || info.hblkhd != 0) return info.uordblks + info.hblkhd;
+    return replacedMallocBytes();
 #else
     return 0;
 #endif

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -202,8 +203,20 @@ void compareWithPseudocode(const Inputs& in, Lent& lent) {
           std::to_string(direct.integer) + " against " + std::to_string(run.integer));
 }
 
+// Without a count of the heap the growth bound would never hold, and an input that grows its
+// texts would take all the memory there is: such a run stops before it starts.
+void requireHeapCount() {
+    if (heapBytes() != 0) return;
+    std::fprintf(stderr,
+                 "fuzz_formula: this platform tells no heap size (neither the address sanitizer "
+                 "nor malloc's counters), so texts that grow at every run could not be bounded; "
+                 "run it under the address sanitizer or with a malloc that answers mallinfo\n");
+    std::exit(2);
+}
+
 void compileAndRun(const Inputs& in) {
     outgrown = false;
+    requireHeapCount();
     heapAtStart = heapBytes();
     check(FC_Start() == FC_OK, "FC_Start on no engine");
     Lent lent0, lent1;

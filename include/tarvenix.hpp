@@ -1,5 +1,5 @@
-// Tarvenix for C++ hosts: a header-only layer over the C interface, adding no behaviour of its own.
-// It needs C++17 or later; the CMake target Tarvenix::tarvenix asks for it (cxx_std_17).
+// Tarvenix for C++ hosts: a header-only layer over the C interface, in which each Expression
+// owns its slot. It needs C++17 or later; the CMake target Tarvenix::tarvenix asks for it.
 #ifndef TARVENIX_HPP
 #define TARVENIX_HPP
 
@@ -171,6 +171,7 @@ public:
         set(variableId(name), std::string(value));
     }
     void set(int32_t var, const char* value) { set(var, std::string(value)); }
+    void set(int32_t var, std::string_view value) { set(var, std::string(value)); }
 
     // Variables read back; a variable that is empty or an error gives FC_VALUE_EMPTY (-7) in the
     // Result, and the throwing forms throw Error with that code.

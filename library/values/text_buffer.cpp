@@ -90,7 +90,7 @@ void TextBuffer::appendText(const char* text) {
 void TextBuffer::appendText(std::string_view text) {
     std::size_t n = text.size();
     makeRoom(static_cast<int64_t>(n));
-    std::memcpy(end(), text.data(), n);
+    if (n > 0) std::memcpy(end(), text.data(), n);  // an empty view may have no characters
     end()[n] = '\0';
     length_ += static_cast<int32_t>(n);
 }

@@ -2,6 +2,7 @@
 // the life of the texts handed out.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "support/formula_fixture.h"
@@ -28,6 +29,11 @@ TEST_F(CalculateTest, EachFormOfTheResultConvertsTheValue) {
         {"7 = 7", 1.0, 1, "1"},
         {"\"50%d %s\"", 50.0, 50, "50%d %s"},
         {"2147483648.0", 2147483648.0, INT32_MIN, "2.14748E+09"},
+        // The integer wraps to the low 32 bits of the truncated real, as the embedding guide says.
+        {"1e10", 1e10, 1410065408, "1E+10"},
+        {"-1e10", -1e10, -1410065408, "-1E+10"},
+        {"2147483647 + 1", 2147483648.0, INT32_MIN, "2.14748E+09"},
+        {"1/0", HUGE_VAL, 0, "INF"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(FC_Compile(0, c.formula), FC_OK) << c.formula;

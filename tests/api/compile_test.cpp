@@ -10,6 +10,7 @@
 #endif
 
 #include "support/formula_fixture.h"
+#include "support/memory_report.h"
 #include "tarvenix.h"
 
 namespace {
@@ -221,6 +222,22 @@ TEST_F(SlotStateTest, ParseErrorClearsTheSlot) {
 
 TEST_F(SlotStateTest, SyntaxErrorInsideATemplateClearsTheSlot) {
     expectCleared("y & \"[12a]\"", "Syntax error in token '12'");
+}
+
+// The empty text is how a host gives a slot back: nothing of the formula stays, and the slot is
+// offered again.
+TEST_F(SlotStateTest, CompilingTheEmptyTextEmptiesTheSlot) {
+    ASSERT_EQ(FC_Finish(), FC_OK);
+    ASSERT_EQ(FC_Start(), FC_OK);
+    ASSERT_EQ(FC_Compile(1, "1"), FC_OK);  // the slot table is there before the counts are read
+    ASSERT_EQ(FC_Compile(0, ""), FC_COMPILE_FAILED);
+    tarvenix_test::Counts before = tarvenix_test::memoryCounts();
+    ASSERT_EQ(FC_Compile(0, "a * b & \"[c%5.1f]\""), FC_OK);
+    ASSERT_EQ(setInteger("a", 2), FC_OK);
+    EXPECT_EQ(FC_GetFreeExprID(), 2);
+    expectCleared("", "Substring '' is not an expression");
+    EXPECT_EQ(FC_GetFreeExprID(), 0);
+    EXPECT_EQ(tarvenix_test::memoryCounts(), before);
 }
 
 TEST_F(SlotStateTest, LimitsClearTheSlot) {
@@ -500,6 +517,8 @@ TEST_F(ListingTest, SmallFormulas) {
         {"\"Sum [1+1]!\"",
          "R7 := *Add ( R3=1, R4=+, R3=1 )\nR6 := *Con ( R2=Sum , R7, R5=! )\nRET R6\n"},
         {"\"[x%5.1f]\"", "R5 := format ( R2=%5.1f, R3 )\nR4 := *Con ( R5 )\nRET R4\n"},
+        {"if(x, 1.5, 2)", "R5 := if ( R2, R3=1.5, R4=2 )\nRET R5\n"},
+        {"sin(x) + \"%d%s\"", "R6 := sin ( R2 )\nR5 := *Add ( R6, R3=+, R4=%d%s )\nRET R5\n"},
     };
     for (const ListingCase& c : cases) EXPECT_EQ(listingOf(c.source), c.listing) << c.source;
 }

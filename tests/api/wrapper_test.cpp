@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -30,7 +31,8 @@ constexpr bool canSet<T, std::void_t<decltype(std::declval<tarvenix::Expression&
 static_assert(canSet<long> && canSet<std::size_t> && canSet<int64_t> && canSet<uint64_t> &&
                   canSet<short> && canSet<unsigned char> && canSet<bool>,
               "every integer type is taken, none is ambiguous");
-static_assert(canSet<double> && canSet<float> && canSet<std::string> && canSet<const char*>);
+static_assert(canSet<double> && canSet<float> && canSet<long double> && canSet<std::string> &&
+              canSet<const char*> && canSet<std::string_view>);
 static_assert(!canSet<char> && !canSet<char16_t> && !canSet<wchar_t>, "a letter is no number");
 
 class WrapperTest : public ::testing::Test {
@@ -63,6 +65,12 @@ TEST_F(WrapperTest, TextsSetThroughTheLayerAreKeptForTheLibrary) {
     EXPECT_EQ(e.text(), "hello!");
     e.set("s", "again");
     EXPECT_EQ(e.text(), "again!");
+    {
+        std::string backing = "viewed";
+        e.set(0, std::string_view(backing).substr(0, 4));
+        backing = "overwritten";
+    }
+    EXPECT_EQ(e.text(), "view!");
 }
 
 TEST_F(WrapperTest, ExpressionsTakeTheirOwnSlots) {
@@ -116,7 +124,7 @@ TEST_F(WrapperTest, EveryIntegerTypeSetsTheSameInteger) {
         e.set("n", value);
         EXPECT_EQ(e.getInteger("n"), static_cast<int32_t>(value));
         EXPECT_EQ(e.tryGetNumber(0).value, static_cast<double>(value));
-        EXPECT_EQ(e.integer(), 2 * static_cast<int32_t>(value));
+        EXPECT_EQ(e.number(), 2.0 * static_cast<double>(value));
     };
     std::apply([&](auto... value) { (setAndRead(value), ...); },
                std::make_tuple(int8_t{-8}, uint8_t{200}, int16_t{-300}, uint16_t{60000}, -5, 7u,
