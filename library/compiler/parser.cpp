@@ -52,7 +52,11 @@ enum RangeStep : uint8_t {
     kRangePassOn,     // the value of the one term that the range is
 };
 
-enum CallStep : uint8_t { kCallArgument, kCallAfterArgument };
+enum CallStep : uint8_t {
+    kCallTarget,         // the first argument of the assignment called by its group's name
+    kCallArgument,       // the next argument from seg on
+    kCallAfterArgument,  // the value of the argument before the comma at pos
+};
 enum TemplateStep : uint8_t { kTemplatePiece, kTemplateAfterPiece };
 
 ParseFrame rangeFrame(int32_t first, int32_t end, int32_t g, CallNode* before) {
@@ -162,6 +166,7 @@ class Parser {
         return text[0] == ':' && text[1] == '=';
     }
     void checkTarget(int32_t seg, int32_t pos) const;
+    int32_t parseTarget(int32_t seg, int32_t stop);
     TARVENIX_OUT_OF_LINE int32_t operatorCode(const OperatorGroup& group, int32_t g, int sign);
     int32_t newOperatorCode(const char* text, int32_t g, int sign, int32_t code);
     int32_t findComma(int32_t h, int32_t end) const;
@@ -341,6 +346,12 @@ void Parser::checkTarget(int32_t seg, int32_t pos) const {
     if (!name) throw CError(kNotAssignable, canonicalText(*context_.tokens, context_.source, seg, pos));
 }
 
+// The target of the assignment called by name is a local, as a name before ":=" is.
+int32_t Parser::parseTarget(int32_t seg, int32_t stop) {
+    checkTarget(seg, stop);
+    return parseLocal(writtenText(token(seg)));
+}
+
 // Named by the sign as registered, so "OR" and "or" share the symbol of the code. Signs of two
 // groups may share a symbol too, whose value is then the code set last: a known symbol is
 // given its code again when another sign may have set it since. Only this function sets the
@@ -407,7 +418,7 @@ bool Parser::openCall(ParseFrame& range) {
     if (callback == nullptr) throw CError(kUnknownFunction, tokenTextAt(range.first));
     enterLevel(range);
     range.kind = kCallFrame;
-    range.step = kCallArgument;
+    range.step = callback == registry_.assigningCallback() ? kCallTarget : kCallArgument;
     range.node = openNode(callback, range.before);
     range.seg = range.first + 2;
     range.end = range.end - 1;  // the closing bracket
@@ -415,6 +426,14 @@ bool Parser::openCall(ParseFrame& range) {
 }
 
 bool Parser::resumeCall(ParseFrame& call) {
+    if (call.step == kCallTarget) {
+        call.pos = findComma(call.seg, call.end);
+        call.step = kCallArgument;
+        if (call.pos > call.seg) {  // an empty one fails as any empty argument does
+            context_.addOperand(call.node, parseTarget(call.seg, call.pos));
+            call.seg = call.pos + 1;
+        }
+    }
     for (;;) {
         if (call.step == kCallAfterArgument) {
             context_.addOperand(call.node, value_);

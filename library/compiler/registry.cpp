@@ -211,6 +211,13 @@ void Registry::indexSigns() {
         signInside_[c] = symbolSignStart_[folded];
     }
     indexStandingSigns();
+    assigning_ = nullptr;
+    for (int32_t g = 0; g < groups.count() && assigning_ == nullptr; ++g) {
+        const OperatorGroup& group = groups.at(g);
+        for (int32_t t = 0; t < group.tokenCount && t < OperatorGroup::kMaxTokens; ++t) {
+            if (std::strncmp(group.tokens[t], ":=", 2) == 0) assigning_ = group.callback;
+        }
+    }
 }
 
 // Splits each byte's signs into those that always stand at a text beginning with it and those

@@ -96,6 +96,9 @@ public:
         return constantIndex_.mayFind(constants, name) ? findIndexedConstant(name) : nullptr;
     }
     const char* nameOfCallback(Builtin callback) const;  // null when no entry holds it
+    // The callback of the first group with the sign ":=", which writes into its first operand;
+    // null when there is none. Called by the group's name, it is an assignment all the same.
+    Builtin assigningCallback() const { return assigning_; }
 
     // The non-empty signs whose first byte folds to c, in table order (by group, then within it).
     std::span<const SignEntry> signsStartingWith(unsigned char c) const {
@@ -197,6 +200,7 @@ private:
     bool signInside_[256] = {};  // symbolSignStart_ of the folded byte, by the byte itself
     SignShape signShape_[256] = {};
     std::vector<SignEntry> emptySigns_;
+    Builtin assigning_ = nullptr;
     SignsStanding signsStanding_[256] = {};  // by folded byte
     std::vector<SignEntry> longSigns_;       // grouped by folded first byte, as signs_
     int32_t longStart_[257] = {};

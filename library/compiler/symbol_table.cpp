@@ -50,8 +50,11 @@ bool sameText(const char* a, const char* b) {
 
 constexpr std::size_t kFirstIndexCapacity = 16;
 
-// The node blocks kept for the next parse: 256 nodes cover all but very long formulas.
+// The node blocks kept for the next parse: 256 nodes cover all but very long formulas. A parse
+// that used more keeps them too, so that a long formula compiled again finds them, unless the
+// next parse uses less than one part in kIdleNodeShare of them.
 constexpr std::size_t kKeptNodeBlocks = 4;
+constexpr std::size_t kIdleNodeShare = 8;
 
 // The register of operand number m; anything outside the numbering or the array falls on
 // register 0, whose error value then shows that the pseudocode is broken.
@@ -195,7 +198,10 @@ inline void ParserContext::releaseNodes() {
     for (std::size_t n = 0; n < used; ++n) {
         nodeBlocks_[n / kNodeBlock][n % kNodeBlock].operands.clear();
     }
-    if (nodeBlocks_.size() > kKeptNodeBlocks) nodeBlocks_.resize(kKeptNodeBlocks);
+    std::size_t usedBlocks = (used + kNodeBlock - 1) / kNodeBlock;
+    if (nodeBlocks_.size() > std::max(kKeptNodeBlocks, kIdleNodeShare * usedBlocks)) {
+        nodeBlocks_.resize(kKeptNodeBlocks);
+    }
     finalNode_.operands.clear();
     finalNode_.previous = finalNode_.next = &finalNode_;
     nodeCount_ = 1;

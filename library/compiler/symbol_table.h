@@ -193,17 +193,20 @@ public:
         ++count_;
         return *symbol;
     }
-    // Inline: it runs once per compile, where the context discards its symbols.
+    // Inline: it runs once per compile, where the context discards its symbols. The blocks stay
+    // for the next parse while this one used at least one part in kIdleShare of them.
     void clear() {
         for (std::size_t first = 0; first < count_; first += kBlock) {
             std::destroy_n(slots(first / kBlock), std::min(kBlock, count_ - first));
         }
+        std::size_t used = (count_ + kBlock - 1) / kBlock;
         count_ = 0;
-        if (blocks_.size() > 1) blocks_.resize(1);
+        if (blocks_.size() > std::max<std::size_t>(1, kIdleShare * used)) blocks_.resize(1);
     }
 
 private:
     static constexpr std::size_t kBlock = 64;
+    static constexpr std::size_t kIdleShare = 8;
     struct Block {
         alignas(Symbol) unsigned char bytes[kBlock * sizeof(Symbol)];
     };

@@ -130,6 +130,8 @@ TEST_F(CompileErrorTest, EachFailureHasItsMessage) {
         {"not x := 1", "Can not assign to 'not x', only to a name"},
         {"\"[1 := 2]\"", "Can not assign to '1', only to a name"},
         {"max(2, -x := 1)", "Can not assign to '-x', only to a name"},
+        {"'*Assign'(3, 4)", "Can not assign to '3', only to a name"},
+        {"'*assign'((a), 5)", "Can not assign to '(a)', only to a name"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.source.substr(0, 60));
@@ -176,6 +178,13 @@ TEST_F(AssignmentTest, LocalsTakeValuesAsBefore) {
     };
     for (const auto& c : cases) EXPECT_EQ(twice(c.formula), c.expected) << c.formula;
     EXPECT_EQ(textOf("pi > 3.14 and pi < 3.15"), "1") << "the constant itself is untouched";
+}
+
+// The assignment's group called by its name assigns as ":=" does: to a local.
+TEST_F(AssignmentTest, TheAssignmentCalledByNameAssignsALocal) {
+    ASSERT_EQ(FC_Compile(0, "x + 1, '*Assign'(x, 4), x * 2"), FC_OK) << lastMessage();
+    EXPECT_EQ(FC_GetTableSize(0), 0) << "x is a local, not the host's variable";
+    EXPECT_EQ(textOf0(), "8");
 }
 
 // The slot after each kind of compile: the tokenizer fails before the slot is touched; any later
