@@ -95,6 +95,16 @@ TVX_API int32_t FC_CALL TVX_GetVarInteger(TVX_Engine* e, int32_t id, int32_t var
 TVX_API int32_t FC_CALL TVX_GetVarString(TVX_Engine* e, int32_t id, int32_t var, const char** value);
 TVX_API int32_t FC_CALL TVX_GetLastMessage(TVX_Engine* e, const char** message);
 
+/* Where the last message's piece lies in the source, when that message is a compile's: the byte
+ * offset from the start of the source and the length in bytes of the piece the message names
+ * (the token a syntax message shows, the term, call or operator sign a parser message shows).
+ * A message from within a text template names the whole template text (inside its quotes); a
+ * message that names no piece ("Expression is nested too deeply", "Expression is too complex",
+ * "Unclassified error in expression") gives the whole source. The message texts are those of the
+ * FC_ interface. 0 with the place; 1 when the last message is empty or a calculation's (0 and 0
+ * are stored); -1; -8. */
+TVX_API int32_t FC_CALL TVX_GetErrorPosition(TVX_Engine* e, int32_t* offset, int32_t* length);
+
 /* The report of what this engine holds (arrays, text blocks, values), in the text of
  * FC_GetMemoryReport, valid until the next TVX_GetMemoryReport of the engine. 0; -1; -8. */
 TVX_API int32_t FC_CALL TVX_GetMemoryReport(TVX_Engine* e, const char** report);

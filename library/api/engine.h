@@ -7,6 +7,7 @@
 
 #include "api/free_ids.h"
 #include "builtins/random_generator.h"
+#include "compiler/compile_driver.h"
 #include "compiler/compiled_expression.h"
 #include "compiler/registry.h"
 #include "values/counters.h"
@@ -61,6 +62,9 @@ struct Engine {
     // its own engine is refused.
     bool busy = false;
     char report[kReportSize] = {};
+    // The place of the last message's piece while that message is a compile's.
+    MessagePlace messagePlace;
+    bool messagePlaced = false;
 
     Engine();  // the process-wide engine
     struct Own {};
