@@ -30,6 +30,8 @@ const char kIncorrectName[] = "Incorrect function name in '%s'";
 const char kMissingClose[] = "Missing close bracket for '%s'";
 const char kMissingOpen[] = "Missing open bracket for '%s'";
 const char kUnknownTerm[] = "Unknown term '%s'";
+const char kArgumentCount[] = "Wrong number of arguments in '%s'";
+const char kUndeclaredName[] = "Undeclared name '%s'";
 
 // The frames of parseRange recur once per operator group at every level of nesting; what only a
 // term or an error needs stays out of them (TARVENIX_OUT_OF_LINE).
@@ -328,6 +330,8 @@ class Parser {
     int32_t newOperatorCode(const char* text, int32_t g, int sign, int32_t code);
     TARVENIX_OUT_OF_LINE int32_t parseTerm(int32_t first, int32_t end, CallNode* before);
     int32_t parseCall(int32_t first, int32_t end, CallNode* before);
+    TARVENIX_OUT_OF_LINE void checkArguments(const HostFunctionRange& host, int32_t arguments,
+                                             int32_t first, int32_t end) const;
     int32_t findComma(int32_t h, int32_t end) const;
     int32_t parseToken(int32_t t, CallNode* before);
     TARVENIX_OUT_OF_LINE int32_t parseLiteral(int32_t t, CallNode* before);
@@ -520,12 +524,23 @@ int32_t Parser::parseCall(int32_t first, int32_t end, CallNode* before) {
     if (callback == nullptr) throw named(kUnknownFunction, first);
     NestingGuard level(nesting_);
     CallNode* node = openNode(callback, before);
-    for (int32_t h = first + 2; h < end - 1;) {
+    int32_t arguments = 0;
+    for (int32_t h = first + 2; h < end - 1; ++arguments) {
         int32_t c = findComma(h, end - 1);
         context_.addOperand(node, loneTerm(h, c) ? parseToken(h, node) : parseRange(h, c, 1, node));
         h = c + 1;
     }
+    if (const HostFunctionRange* host = registry_.hostFunction(callback)) {
+        checkArguments(*host, arguments, first, end);
+    }
     return closeNode(node);
+}
+
+// A host function says how many arguments it takes, where the built-ins check their own.
+void Parser::checkArguments(const HostFunctionRange& host, int32_t arguments, int32_t first,
+                            int32_t end) const {
+    bool tooMany = host.maxArgs >= 0 && arguments > host.maxArgs;
+    if (arguments < host.minArgs || tooMany) throw namedRange(kArgumentCount, first, end);
 }
 
 int32_t Parser::findComma(int32_t h, int32_t end) const {
@@ -575,12 +590,51 @@ int32_t Parser::parseNumber(const Token& number) {
     return context_.addConstant(writtenText(number), value, SymbolSpace::kNumber);
 }
 
+// The first name token of the formula that is name, or else the first template whose text holds
+// it; the whole formula when neither is found.
+SourcePiece placeOfName(const ParserContext& context, const std::string& name) {
+    const TokenList& tokens = *context.tokens;
+    auto folded = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(foldSignByte(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::string wanted = folded(name);
+    for (int32_t t = 0; t < tokens.count(); ++t) {
+        const Token& at = tokens.at(t);
+        bool isName = at.kind == kNameToken || at.kind == kQuotedNameToken;
+        std::string text(context.source + at.start, static_cast<std::size_t>(at.end - at.start));
+        if (isName && folded(text) == wanted) return {context.source + at.start, at.end - at.start};
+    }
+    for (int32_t t = 0; t < tokens.count(); ++t) {
+        const Token& at = tokens.at(t);
+        if (at.kind != kTextToken) continue;
+        std::string text = folded(tokenTextAt(tokens, context.source, t).text());
+        if (text.find(wanted) != std::string::npos) {
+            return {context.source + at.start, at.end - at.start};
+        }
+    }
+    return {context.source, static_cast<int32_t>(std::strlen(context.source))};
+}
+
 // name := local (followed by ":=") | constant of the registry | input variable
 int32_t Parser::parseName(int32_t t, std::string_view name) {
     if (isAssignSign(t + 1)) return parseLocal(name);
     const Datum* constant = registry_.findConstant(name);
     if (constant != nullptr) return context_.addConstant(name, *constant, SymbolSpace::kName);
     return context_.addName(name);
+}
+
+// With declared names only, every input variable must be declared: a name is known to be an
+// input only once the whole formula is parsed, as an assignment anywhere makes it a local. The
+// message names the name's first place, or the template it stands in.
+void checkDeclaredNames(const ParserContext& context, const Registry& registry) {
+    for (int32_t k = 0; k < context.symbolCount(); ++k) {
+        const Symbol& symbol = context.symbol(k);
+        if (symbol.value.constant() || registry.declared(symbol.name.view())) continue;
+        std::string name(symbol.name.view());
+        SourcePiece piece = placeOfName(context, name);
+        throw CError(kUndeclaredName, name.c_str()).naming(piece.begin, piece.length);
+    }
 }
 
 // Apart, so that the value it enters stays out of the frame of parseName.
@@ -788,6 +842,7 @@ void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& re
     Parser parser(context, registry, index, storage);
     int32_t result = parser.parseRange(0, context.tokens->count(), 0, context.finalNode());
     context.addOperand(context.finalNode(), result);
+    if (registry.declaredNamesOnly()) checkDeclaredNames(context, registry);
     context.generate(slot);
 }
 
