@@ -39,15 +39,18 @@ set(runtime_section libs)
 set(runtime_description "embeddable formula compiler and calculator
 ${about}
 
-This package holds the shared library.")
+This package holds the two shared libraries: libtarvenix, with the FC_
+interface of one engine per process, and libtarvenix_engine, with the
+TVX_ interface of engines of their own.")
 set(dev_package libtarvenix-dev)
 set(dev_section libdevel)
 set(dev_description "embeddable formula compiler and calculator - development files
 ${about}
 
-This package holds the C header with the twenty FC_ functions, the
-header-only C++ layer, and the CMake package (Tarvenix::tarvenix) and
-the pkg-config file (tarvenix) to build hosts with.")
+This package holds the C headers of the twenty FC_ functions and of the
+TVX_ engine interface, the header-only C++ layer over each, and the
+CMake package (Tarvenix::tarvenix, Tarvenix::engine) and the pkg-config
+files (tarvenix, tarvenix-engine) to build hosts with.")
 set(calculator_package tarvenix-calculator)
 set(calculator_section math)
 set(calculator_description "calculator on the Tarvenix formula compiler

@@ -1,6 +1,6 @@
 # Installation, split into the components that the Debian packages follow:
-#   runtime    the shared libraries                                  -> libtarvenix1
-#   dev        headers, .so links, CMake package, tarvenix.pc        -> libtarvenix-dev
+#   runtime    the two shared libraries (FC_ and TVX_ interfaces)    -> libtarvenix1
+#   dev        headers, .so links, CMake package, the two .pc files  -> libtarvenix-dev
 #   calculator the program, installed from frontend/                 -> tarvenix-calculator
 # DebianPackages.cmake makes the three packages from them.
 include(GNUInstallDirs)
@@ -17,6 +17,7 @@ function(tarvenix_install_library target)
 endfunction()
 
 tarvenix_install_library(tarvenix)
+tarvenix_install_library(tarvenix_engine)
 
 file(GLOB public_headers ${PROJECT_SOURCE_DIR}/include/*.h ${PROJECT_SOURCE_DIR}/include/*.hpp)
 install(FILES ${public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
@@ -36,7 +37,9 @@ install(CODE "
   set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
   set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
   set(PROJECT_VERSION \"${PROJECT_VERSION}\")
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/tarvenix.pc.in\" \"${CMAKE_BINARY_DIR}/tarvenix.pc\" @ONLY)
-  file(INSTALL \"${CMAKE_BINARY_DIR}/tarvenix.pc\"
-       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
+  foreach(pc tarvenix tarvenix-engine)
+    configure_file(\"${CMAKE_CURRENT_LIST_DIR}/\${pc}.pc.in\" \"${CMAKE_BINARY_DIR}/\${pc}.pc\" @ONLY)
+    file(INSTALL \"${CMAKE_BINARY_DIR}/\${pc}.pc\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
+  endforeach()
 " COMPONENT dev)

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "api/free_ids.h"
+#include "api/host_functions.h"
 #include "builtins/random_generator.h"
+#include "compiler/compile_driver.h"
 #include "compiler/compiled_expression.h"
 #include "compiler/registry.h"
 #include "values/counters.h"
@@ -61,6 +64,13 @@ struct Engine {
     // its own engine is refused.
     bool busy = false;
     char report[kReportSize] = {};
+    // The host functions by number (their callbacks are hostCallback of the number), and the
+    // messages of the errors they gave.
+    std::vector<HostCall> hostCalls;
+    HostMessages hostMessages;
+    // The place of the last message's piece while that message is a compile's.
+    MessagePlace messagePlace;
+    bool messagePlaced = false;
 
     Engine();  // the process-wide engine
     struct Own {};

@@ -100,9 +100,10 @@ int32_t compile(Engine& e, int32_t id, const char* source) {
     ExprSlot& slot = slots.at(id);
     // A failed compile keeps the compiled form with its plan, or clears both.
     e.notePlan(id, nullptr);
-    const char* message =
-        compileFormula(slot, source != nullptr ? source : "", e.registry, e.lastMessage);
+    const char* message = compileFormula(slot, source != nullptr ? source : "", e.registry,
+                                         e.lastMessage, &e.messagePlace);
     bool compiled = message[0] == '\0';
+    e.messagePlaced = !compiled;
     if (compiled) preparePlan(slot);
     e.notePlan(id, slot.plan);
     e.freeIds.setCompiled(id, slot.compiled());
@@ -181,25 +182,40 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
     return onOwnEngine(e, [id, source](Engine& own) { return compile(own, id, source); });
 }
 
+// A calculation replaces the last message, so a compile message's place goes.
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
     return onOwnEngine(e, [id, value](Engine& own) {
+        own.messagePlaced = false;
         return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
     });
 }
 
 TVX_API int32_t FC_CALL TVX_CalcInteger(TVX_Engine* e, int32_t id, int32_t* value) {
     return onOwnEngine(e, [id, value](Engine& own) {
+        own.messagePlaced = false;
         return calculateAs(own, own.quickPlanAt(id), id, value, Datum::integerOfReal,
                            integerOfDatum);
     });
 }
 
 TVX_API int32_t FC_CALL TVX_CalcString(TVX_Engine* e, int32_t id, const char** value) {
-    return onOwnEngine(e, [id, value](Engine& own) { return calcString(own, id, value); });
+    return onOwnEngine(e, [id, value](Engine& own) {
+        own.messagePlaced = false;
+        return calcString(own, id, value);
+    });
 }
 
 TVX_API int32_t FC_CALL TVX_GetPseudocodeListing(TVX_Engine* e, int32_t id, const char** text) {
     return onOwnEngine(e, [id, text](Engine& own) { return getListing(own, id, text); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetErrorPosition(TVX_Engine* e, int32_t* offset, int32_t* length) {
+    return onOwnEngine(e, [offset, length](Engine& own) {
+        bool placed = own.messagePlaced && !own.lastMessage.isNull();
+        store(offset, placed ? own.messagePlace.offset : 0);
+        store(length, placed ? own.messagePlace.length : 0);
+        return placed ? TVX_OK : TVX_NOT_AN_ERROR;
+    });
 }
 
 }  // extern "C"

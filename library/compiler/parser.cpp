@@ -2,8 +2,10 @@
 // nodes and symbols, on a stack of its own so that nesting uses no machine stack.
 #include "compiler/parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,8 @@ const char kMissingClose[] = "Missing close bracket for '%s'";
 const char kMissingOpen[] = "Missing open bracket for '%s'";
 const char kUnknownTerm[] = "Unknown term '%s'";
 const char kNotAssignable[] = "Can not assign to '%s', only to a name";
+const char kArgumentCount[] = "Wrong number of arguments in '%s'";
+const char kUndeclaredName[] = "Undeclared name '%s'";
 
 const char kConGroup[] = "*Con";
 const char kFormatFunction[] = "format";
@@ -116,6 +120,7 @@ class Parser {
     bool parseTerm(ParseFrame& range);
     bool openCall(ParseFrame& range);
     bool resumeCall(ParseFrame& call);
+    bool finishCall(const ParseFrame& call);
     bool resumeTemplate(ParseFrame& piece);
     bool finishTemplate(const ParseFrame& piece);
     bool openPiece(const char* begin, const char* stop, CallNode* node);
@@ -169,6 +174,8 @@ class Parser {
     int32_t parseTarget(int32_t seg, int32_t stop);
     TARVENIX_OUT_OF_LINE int32_t operatorCode(const OperatorGroup& group, int32_t g, int sign);
     int32_t newOperatorCode(const char* text, int32_t g, int sign, int32_t code);
+    TARVENIX_OUT_OF_LINE void checkArguments(const HostFunctionRange& host,
+                                             const ParseFrame& call) const;
     int32_t findComma(int32_t h, int32_t end) const;
     bool parseToken(int32_t t, CallNode* before);
     TARVENIX_OUT_OF_LINE bool parseLiteral(int32_t t, CallNode* before);
@@ -177,6 +184,9 @@ class Parser {
     TARVENIX_OUT_OF_LINE int32_t parseNumber(const Token& number);
     TARVENIX_OUT_OF_LINE bool parseText(int32_t t, CallNode* before);
     CError termError(int32_t first, int32_t end) const;
+    // A message naming token t, or the canonical text of tokens first..end-1, with its piece.
+    CError named(const char* format, int32_t t) const;
+    CError namedRange(const char* format, int32_t first, int32_t end) const;
     TARVENIX_OUT_OF_LINE SubtextStorage& subtextLevel();
 
     CallNode* openNode(Builtin callback, CallNode* before);
@@ -253,7 +263,7 @@ bool Parser::resume(ParseFrame& frame) {
 bool Parser::resumeRange(ParseFrame& range) {
     switch (range.step) {
         case kRangeStart:
-            if (range.first >= range.end) throw CError(kNotExpression, tokenTextAt(range.end - 1));
+            if (range.first >= range.end) throw named(kNotExpression, range.end - 1);
             if (loneTerm(range.first, range.end)) {
                 range.step = kRangePassOn;
                 return parseToken(range.first, range.before);
@@ -322,20 +332,13 @@ void Parser::afterSign(ParseFrame& range, const OperatorGroup& group) {
 
 void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t seg, int32_t pos,
                        int32_t end) const {
-    if (node == nullptr && pos == seg && !group.unary()) throw CError(kNotUnary, tokenTextAt(pos));
-    if ((node != nullptr || pos > seg) && !group.binary()) {
-        throw CError(kNotBinary, tokenTextAt(pos));
-    }
+    if (node == nullptr && pos == seg && !group.unary()) throw named(kNotUnary, pos);
+    if ((node != nullptr || pos > seg) && !group.binary()) throw named(kNotBinary, pos);
     if (node != nullptr) {
-        if (node->operands.count() >= 2 && !group.chainable()) {
-            throw CError(kNotChainable, tokenTextAt(pos));
-        }
-        if (pos <= seg) {
-            throw CError(kTermsBetween,
-                         canonicalText(*context_.tokens, context_.source, pos - 1, pos + 1));
-        }
+        if (node->operands.count() >= 2 && !group.chainable()) throw named(kNotChainable, pos);
+        if (pos <= seg) throw namedRange(kTermsBetween, pos - 1, pos + 1);
     }
-    if (pos >= end - 1) throw CError(kTermExpected, tokenTextAt(pos));
+    if (pos >= end - 1) throw named(kTermExpected, pos);
 }
 
 // Only a name, which then is a local, takes a value: anything else before ":=" would have a
@@ -343,7 +346,7 @@ void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t
 void Parser::checkTarget(int32_t seg, int32_t pos) const {
     int kind = token(seg).kind;
     bool name = pos - seg == 1 && (kind == kNameToken || kind == kQuotedNameToken);
-    if (!name) throw CError(kNotAssignable, canonicalText(*context_.tokens, context_.source, seg, pos));
+    if (!name) throw namedRange(kNotAssignable, seg, pos);
 }
 
 // The target of the assignment called by name is a local, as a name before ":=" is.
@@ -393,8 +396,8 @@ bool Parser::parseTerm(ParseFrame& range) {
     int32_t end = range.end;
     int32_t n = end - first;
     int kind = token(first).kind;
-    bool named = kind == kNameToken || kind == kQuotedNameToken;
-    if (n > 2 && named && isBracket(first + 1, '(') && isBracket(end - 1, ')')) {
+    bool isName = kind == kNameToken || kind == kQuotedNameToken;
+    if (n > 2 && isName && isBracket(first + 1, '(') && isBracket(end - 1, ')')) {
         return openCall(range);
     }
     if (n > 2 && isBracket(first, '(') && isBracket(end - 1, ')')) {
@@ -412,16 +415,18 @@ bool Parser::parseTerm(ParseFrame& range) {
     throw termError(first, end);
 }
 
-// Each argument is a range from group 1: the comma there separates arguments.
+// call := name "(" [ argument { "," argument } [ "," ] ] ")", each argument a range from group 1:
+// the comma there separates arguments.
 bool Parser::openCall(ParseFrame& range) {
     Builtin callback = registry_.findFunction(writtenText(token(range.first)));
-    if (callback == nullptr) throw CError(kUnknownFunction, tokenTextAt(range.first));
+    if (callback == nullptr) throw named(kUnknownFunction, range.first);
     enterLevel(range);
     range.kind = kCallFrame;
     range.step = callback == registry_.assigningCallback() ? kCallTarget : kCallArgument;
     range.node = openNode(callback, range.before);
     range.seg = range.first + 2;
     range.end = range.end - 1;  // the closing bracket
+    range.count = 0;
     return false;
 }
 
@@ -431,6 +436,7 @@ bool Parser::resumeCall(ParseFrame& call) {
         call.step = kCallArgument;
         if (call.pos > call.seg) {  // an empty one fails as any empty argument does
             context_.addOperand(call.node, parseTarget(call.seg, call.pos));
+            ++call.count;
             call.seg = call.pos + 1;
         }
     }
@@ -440,10 +446,27 @@ bool Parser::resumeCall(ParseFrame& call) {
             call.seg = call.pos + 1;
             call.step = kCallArgument;
         }
-        if (call.seg >= call.end) return done(closeNode(call.node));
+        if (call.seg >= call.end) return finishCall(call);
         call.pos = findComma(call.seg, call.end);
         call.step = kCallAfterArgument;
+        ++call.count;
         if (!operand(call.seg, call.pos, 1, call.node)) return false;
+    }
+}
+
+bool Parser::finishCall(const ParseFrame& call) {
+    if (const HostFunctionRange* host = registry_.hostFunction(call.node->callback)) {
+        checkArguments(*host, call);
+    }
+    return done(closeNode(call.node));
+}
+
+// A host function says how many arguments it takes, where the built-ins check their own.
+// The message names the whole call, its closing bracket included.
+void Parser::checkArguments(const HostFunctionRange& host, const ParseFrame& call) const {
+    bool tooMany = host.maxArgs >= 0 && call.count > host.maxArgs;
+    if (call.count < host.minArgs || tooMany) {
+        throw namedRange(kArgumentCount, call.first, call.end + 1);
     }
 }
 
@@ -457,8 +480,8 @@ int32_t Parser::findComma(int32_t h, int32_t end) const {
 // token := local | constant | input-variable | text | template | number
 bool Parser::parseToken(int32_t t, CallNode* before) {
     const Token& only = token(t);
-    bool named = only.kind == kNameToken || only.kind == kQuotedNameToken;
-    return named ? done(parseName(t, writtenText(only))) : parseLiteral(t, before);
+    bool isName = only.kind == kNameToken || only.kind == kQuotedNameToken;
+    return isName ? done(parseName(t, writtenText(only))) : parseLiteral(t, before);
 }
 
 // The tokens but names, apart so that the most common operand, a name, needs no more here.
@@ -483,6 +506,12 @@ bool Parser::parseText(int32_t t, CallNode* before) {
     if (std::strchr(text.text(), '[') == nullptr) {
         return done(context_.addTextLiteral(text.text()));
     }
+    // What fails inside a template's expressions is named in a copy: the formula's piece is the
+    // template itself.
+    if (subtexts_ == 0) {
+        const Token& at = token(t);
+        context_.templatePiece = {context_.source + at.start, at.end - at.start};
+    }
     CallNode* node = openNode(conCallback(), before);
     storage_.templateTexts.push_back(text);
     ParseFrame frame = nodeFrame(kTemplateFrame, node);
@@ -496,12 +525,51 @@ int32_t Parser::parseNumber(const Token& number) {
     return context_.addConstant(writtenText(number), value, SymbolSpace::kNumber);
 }
 
+// The first name token of the formula that is name, or else the first template whose text holds
+// it; the whole formula when neither is found.
+SourcePiece placeOfName(const ParserContext& context, const std::string& name) {
+    const TokenList& tokens = *context.tokens;
+    auto folded = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(foldSignByte(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::string wanted = folded(name);
+    for (int32_t t = 0; t < tokens.count(); ++t) {
+        const Token& at = tokens.at(t);
+        bool isName = at.kind == kNameToken || at.kind == kQuotedNameToken;
+        std::string text(context.source + at.start, static_cast<std::size_t>(at.end - at.start));
+        if (isName && folded(text) == wanted) return {context.source + at.start, at.end - at.start};
+    }
+    for (int32_t t = 0; t < tokens.count(); ++t) {
+        const Token& at = tokens.at(t);
+        if (at.kind != kTextToken) continue;
+        std::string text = folded(tokenTextAt(tokens, context.source, t).text());
+        if (text.find(wanted) != std::string::npos) {
+            return {context.source + at.start, at.end - at.start};
+        }
+    }
+    return {context.source, static_cast<int32_t>(std::strlen(context.source))};
+}
+
 // name := local (followed by ":=") | constant of the registry | input variable
 int32_t Parser::parseName(int32_t t, std::string_view name) {
     if (isAssignSign(t + 1)) return parseLocal(name);
     const Datum* constant = registry_.findConstant(name);
     if (constant != nullptr) return context_.addConstant(name, *constant, SymbolSpace::kName);
     return context_.addName(name);
+}
+
+// With declared names only, every input variable must be declared: a name is known to be an
+// input only once the whole formula is parsed, as an assignment anywhere makes it a local. The
+// message names the name's first place, or the template it stands in.
+void checkDeclaredNames(const ParserContext& context, const Registry& registry) {
+    for (int32_t k = 0; k < context.symbolCount(); ++k) {
+        const Symbol& symbol = context.symbol(k);
+        if (symbol.value.constant() || registry.declared(symbol.name.view())) continue;
+        std::string name(symbol.name.view());
+        SourcePiece piece = placeOfName(context, name);
+        throw CError(kUndeclaredName, name.c_str()).naming(piece.begin, piece.length);
+    }
 }
 
 // Apart, so that the value it enters stays out of parseName.
@@ -511,14 +579,39 @@ int32_t Parser::parseLocal(std::string_view name) {
 
 // The first rule that fits names what is wrong with the term.
 CError Parser::termError(int32_t first, int32_t end) const {
-    String text = canonicalText(*context_.tokens, context_.source, first, end);
     bool opens = isBracket(first, '(');
     bool closes = isBracket(end - 1, ')');
-    if (end - first > 2 && isBracket(first + 1, '(') && closes) return CError(kIncorrectName, text);
-    if (opens && !closes) return CError(kMissingClose, text);
-    if (opens) return CError(kUnknownTerm, text);
-    if (closes) return CError(kMissingOpen, text);
-    return CError(kUnknownTerm, text);
+    if (end - first > 2 && isBracket(first + 1, '(') && closes) {
+        return namedRange(kIncorrectName, first, end);
+    }
+    if (opens && !closes) return namedRange(kMissingClose, first, end);
+    if (opens) return namedRange(kUnknownTerm, first, end);
+    if (closes) return namedRange(kMissingOpen, first, end);
+    return namedRange(kUnknownTerm, first, end);
+}
+
+// A lone token is named by its text, which for quoted text lies inside the quotes.
+CError Parser::named(const char* format, int32_t t) const {
+    CError error(format, tokenTextAt(t));
+    if (t < 0 || t >= context_.tokens->count()) return error;
+    const Token& at = token(t);
+    return error.naming(context_.source + at.start, at.end - at.start);
+}
+
+// A run of tokens is named as the canonical text shows it, quotes included.
+CError Parser::namedRange(const char* format, int32_t first, int32_t end) const {
+    CError error(format, canonicalText(*context_.tokens, context_.source, first, end));
+    first = std::max(first, 0);
+    end = std::min(end, context_.tokens->count());
+    if (first >= end) return error;
+    auto quoted = [](const Token& at) {
+        return at.kind == kTextToken || at.kind == kQuotedNameToken;
+    };
+    const Token& head = token(first);
+    const Token& tail = token(end - 1);
+    int32_t begin = head.start - (quoted(head) ? 1 : 0);
+    int32_t finish = tail.end + (quoted(tail) && context_.source[tail.end] != '\0' ? 1 : 0);
+    return error.naming(context_.source + begin, finish - begin);
 }
 
 // The template's text is the last of the texts kept: the templates inside its pieces are done,
@@ -725,6 +818,7 @@ void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& re
         result = parser.parse(0, context.tokens->count(), context.finalNode());
     }
     context.addOperand(context.finalNode(), result);
+    if (registry.declaredNamesOnly()) checkDeclaredNames(context, registry);
     context.generate(slot);
 }
 

@@ -45,6 +45,7 @@ struct ParseFrame {
     int32_t seg = 0;     // where the next operand begins (an offset into a template's text)
     int32_t pos = 0;     // the sign or comma after it (a template's closing bracket, or -1)
     int32_t levels = 0;  // the levels of nesting it holds open, given back when it is done
+    int32_t count = 0;   // the arguments a call has had so far
     CallNode* before = nullptr;  // the node that consumes the value
     CallNode* node = nullptr;    // the call being filled
 };

@@ -1,6 +1,6 @@
-# Script of the install test: install, then build and run two hosts and the calculator against
-# the installed files; then make the Debian packages, check them with lintian, install them with
-# dpkg into a root of their own and do the same against that root.
+# Script of the install test: install, then build and run the hosts of both libraries and the
+# calculator against the installed files; then make the Debian packages, check them with lintian,
+# install them with dpkg into a root of their own and do the same against that root.
 # cmake -DBUILD_DIR=<release build> -DSOURCE_DIR=<sources> -DWORK_DIR=<scratch>
 #       -DCXX=<compiler> -DMULTIARCH=<multiarch triplet> -P install_test.cmake
 set(prefix ${WORK_DIR}/prefix)
@@ -21,25 +21,33 @@ function(expect_output pattern what)
   endif()
 endfunction()
 
-# Builds the example hosts through the CMake package found under root, linking with an rpath to
-# libdir, and runs them. The imported target must name its include folder once.
+# Builds the example hosts of both libraries through the CMake package found under root, linking
+# with an rpath to libdir, and runs them. Each imported target must name its include folder once.
 function(check_cmake_hosts root libdir label)
   set(host ${WORK_DIR}/host-${label})
   file(WRITE ${host}/CMakeLists.txt "
 cmake_minimum_required(VERSION 3.25)
 project(host C CXX)
 find_package(Tarvenix 1 REQUIRED)
-get_target_property(include_dirs Tarvenix::tarvenix INTERFACE_INCLUDE_DIRECTORIES)
-list(LENGTH include_dirs count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR \"Tarvenix::tarvenix lists its include folders '\${include_dirs}'\")
-endif()
+find_package(Threads REQUIRED)
+foreach(target Tarvenix::tarvenix Tarvenix::engine)
+  get_target_property(include_dirs \${target} INTERFACE_INCLUDE_DIRECTORIES)
+  list(LENGTH include_dirs count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR \"\${target} lists its include folders '\${include_dirs}'\")
+  endif()
+endforeach()
 add_executable(host_c ${SOURCE_DIR}/examples/host.c)
 target_link_libraries(host_c PRIVATE Tarvenix::tarvenix)
 # A host that asks for C++14 builds: the package's target raises it to the C++17 it needs.
 add_executable(host_cpp ${SOURCE_DIR}/examples/host.cpp)
 set_target_properties(host_cpp PROPERTIES CXX_STANDARD 14)
 target_link_libraries(host_cpp PRIVATE Tarvenix::tarvenix)
+add_executable(engines_c ${SOURCE_DIR}/examples/engines.c)
+target_link_libraries(engines_c PRIVATE Tarvenix::engine Threads::Threads)
+add_executable(engines_cpp ${SOURCE_DIR}/examples/engines.cpp)
+set_target_properties(engines_cpp PROPERTIES CXX_STANDARD 14)
+target_link_libraries(engines_cpp PRIVATE Tarvenix::engine Threads::Threads)
 ")
   run(${CMAKE_COMMAND} -S ${host} -B ${host}/build -G Ninja -DCMAKE_PREFIX_PATH=${root}
       -DCMAKE_BUILD_RPATH=${libdir})
@@ -48,21 +56,34 @@ target_link_libraries(host_cpp PRIVATE Tarvenix::tarvenix)
   expect_output("x = 3: 7" "host_c (${label})")
   run(${host}/build/host_cpp)
   expect_output("Total: 100.00 EUR" "host_cpp (${label})")
+  foreach(engines engines_c engines_cpp)
+    run(${host}/build/${engines})
+    expect_output("850 EUR" "${engines} (${label})")
+  endforeach()
 endfunction()
 
-# Builds the C host with the flags pkg-config gives from pc_dir (sysroot: where the root of
-# the file's paths lies, or empty), and runs it.
-function(check_pkgconfig_host pc_dir sysroot libdir label)
+# Builds source with the flags pkg-config gives for module from pc_dir (sysroot: where the root
+# of the file's paths lies, or empty), runs it and expects pattern in what it prints.
+function(check_pkgconfig_build module source pattern pc_dir sysroot libdir label)
   find_program(PKG_CONFIG pkg-config REQUIRED)
   set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "${sysroot}")
-  run(${PKG_CONFIG} --cflags --libs tarvenix)
+  run(${PKG_CONFIG} --cflags --libs ${module})
   unset(ENV{PKG_CONFIG_SYSROOT_DIR})
   string(STRIP "${output}" flags)
   separate_arguments(flags UNIX_COMMAND "${flags}")
-  run(cc ${SOURCE_DIR}/examples/host.c ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/host_pc-${label})
-  run(${WORK_DIR}/host_pc-${label})
-  expect_output("x = 1: 3" "host_pc (${label})")
+  set(program ${WORK_DIR}/${module}_pc-${label})
+  run(cc ${source} ${flags} -pthread -Wl,-rpath,${libdir} -o ${program})
+  run(${program})
+  expect_output("${pattern}" "the ${module} host (pkg-config, ${label})")
+endfunction()
+
+# The C hosts of both libraries, built through pkg-config.
+function(check_pkgconfig_hosts pc_dir sysroot libdir label)
+  check_pkgconfig_build(tarvenix ${SOURCE_DIR}/examples/host.c "x = 1: 3"
+    "${pc_dir}" "${sysroot}" ${libdir} ${label})
+  check_pkgconfig_build(tarvenix-engine ${SOURCE_DIR}/examples/engines.c
+    "Undeclared name 'heigth' at 8" "${pc_dir}" "${sysroot}" ${libdir} ${label})
 endfunction()
 
 # The installed program calculates from standard input.
@@ -77,16 +98,18 @@ endfunction()
 
 # ---- cmake --install into a prefix of its own
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-file(GLOB sonames ${prefix}/lib*/libtarvenix.so.1)
-if(NOT sonames)
-  message(FATAL_ERROR "libtarvenix.so.1 was not installed")
-endif()
+foreach(library libtarvenix libtarvenix_engine)
+  file(GLOB sonames ${prefix}/lib*/${library}.so.1)
+  if(NOT sonames)
+    message(FATAL_ERROR "${library}.so.1 was not installed")
+  endif()
+endforeach()
 get_filename_component(libdir ${sonames} DIRECTORY)
 check_cmake_hosts(${prefix} ${libdir} prefix)
-check_pkgconfig_host(${libdir}/pkgconfig "" ${libdir} prefix)
+check_pkgconfig_hosts(${libdir}/pkgconfig "" ${libdir} prefix)
 # Without a loader path: the program finds the library relative to itself.
 check_calculator(${prefix}/bin/calculator prefix)
-message(STATUS "installed files work through CMake and pkg-config, and the calculator runs")
+message(STATUS "both installed libraries work through CMake and pkg-config, and the calculator runs")
 
 find_program(DPKG dpkg)
 if(NOT DPKG)
@@ -119,8 +142,8 @@ set(lib usr/lib/${MULTIARCH})
 
 # package -> files it must hold, then files it must not (" -" starts them).
 set(contents
-  "libtarvenix1|./${lib}/libtarvenix.so.1 |./${lib}/libtarvenix.so.1.0.0\n|./usr/share/doc/libtarvenix1/copyright|./usr/share/doc/libtarvenix1/changelog.gz| -|./${lib}/libtarvenix.so |include/"
-  "libtarvenix-dev|./usr/include/tarvenix.h|./usr/include/tarvenix.hpp|./${lib}/libtarvenix.so -> |./${lib}/pkgconfig/tarvenix.pc|./${lib}/cmake/Tarvenix/TarvenixConfig.cmake|./usr/share/doc/libtarvenix-dev/copyright|./usr/share/doc/libtarvenix-dev/changelog.gz| -|libtarvenix.so.1.0.0\n|bin/"
+  "libtarvenix1|./${lib}/libtarvenix.so.1 |./${lib}/libtarvenix.so.1.0.0\n|./${lib}/libtarvenix_engine.so.1 |./${lib}/libtarvenix_engine.so.1.0.0\n|./usr/share/doc/libtarvenix1/copyright|./usr/share/doc/libtarvenix1/changelog.gz| -|./${lib}/libtarvenix.so |./${lib}/libtarvenix_engine.so |include/|pkgconfig/|cmake/"
+  "libtarvenix-dev|./usr/include/tarvenix.h|./usr/include/tarvenix.hpp|./usr/include/tarvenix_engine.h|./usr/include/tarvenix_engine.hpp|./${lib}/libtarvenix.so -> |./${lib}/libtarvenix_engine.so -> |./${lib}/pkgconfig/tarvenix.pc|./${lib}/pkgconfig/tarvenix-engine.pc|./${lib}/cmake/Tarvenix/TarvenixConfig.cmake|./${lib}/cmake/Tarvenix/TarvenixTargets.cmake|./usr/share/doc/libtarvenix-dev/copyright|./usr/share/doc/libtarvenix-dev/changelog.gz| -|libtarvenix.so.1.0.0\n|libtarvenix_engine.so.1.0.0\n|bin/"
   "tarvenix-calculator|./usr/bin/calculator\n|./usr/share/man/man1/calculator.1.gz|./usr/share/doc/tarvenix-calculator/copyright|./usr/share/doc/tarvenix-calculator/changelog.gz| -|./usr/lib/|include/")
 set(debs)
 foreach(entry IN LISTS contents)
@@ -148,7 +171,7 @@ foreach(entry IN LISTS contents)
   endforeach()
 endforeach()
 
-# The control files: what each package depends on, the library's shlibs and its ldconfig trigger.
+# The control files: what each package depends on, the libraries' shlibs and the ldconfig trigger.
 function(expect_control deb part pattern)
   run(${DPKG_DEB} --info ${deb} ${part})
   if(NOT output MATCHES "${pattern}")
@@ -158,7 +181,8 @@ endfunction()
 list(GET debs 0 runtime_deb)
 list(GET debs 1 dev_deb)
 list(GET debs 2 calculator_deb)
-expect_control(${runtime_deb} shlibs "^libtarvenix 1 libtarvenix1 \\(>= 1\\.0\\.0\\)\n$")
+expect_control(${runtime_deb} shlibs
+  "^libtarvenix 1 libtarvenix1 \\(>= 1\\.0\\.0\\)\nlibtarvenix_engine 1 libtarvenix1 \\(>= 1\\.0\\.0\\)\n$")
 expect_control(${runtime_deb} triggers "^activate-noawait ldconfig\n$")
 expect_control(${runtime_deb} control "\nMulti-Arch: same\n.*\nSection: libs\n")
 expect_control(${dev_deb} control "\nDepends: libtarvenix1 \\(= 1\\.0\\.0\\)\n")
@@ -219,7 +243,7 @@ if(NOT count EQUAL 3)
 endif()
 
 check_cmake_hosts(${root}/usr ${root}/${lib} packages)
-check_pkgconfig_host(${root}/${lib}/pkgconfig ${root} ${root}/${lib} packages)
+check_pkgconfig_hosts(${root}/${lib}/pkgconfig ${root} ${root}/${lib} packages)
 set(ENV{LD_LIBRARY_PATH} ${root}/${lib})
 check_calculator(${root}/usr/bin/calculator packages)
 unset(ENV{LD_LIBRARY_PATH})
