@@ -37,7 +37,18 @@ const PlaceCase kPlaces[] = {
     // A long formula with an unknown term in the middle: that term.
     {"alpha * 2 + beta / 3 - sin(gamma) + a b + delta * epsilon - 17", "Unknown term 'a b'",
      "a b", 36},
+    // Only a name takes a value: the target that is not one.
+    {"y := 3, (3 := 4), y", "Can not assign to '3', only to a name", "3", 9},
+    {"b := a, (a) := 5, b", "Can not assign to '(a)', only to a name", "(a)", 8},
+    {"pi + x := 2", "Can not assign to 'pi+x', only to a name", "pi + x", 0},
+    {"\"t\" := 1", "Can not assign to '\"t\"', only to a name", "\"t\"", 0},
+    {"max(2, -x := 1)", "Can not assign to '-x', only to a name", "-x", 7},
+    {"'*assign'((a), 5)", "Can not assign to '(a)', only to a name", "(a)", 10},
+    // Deep inside calls: the piece itself.
+    {"if(x > 1, 2, if(x > 0, 1, $))", "Unknown term '$'", "$", 26},
+    {"if(x, abs(sin(1,,2)), 0)", "Substring ',' is not an expression", ",", 15},
     // Inside a template's expression: the template text.
+    {"x & \"[1 := 2]\"", "Can not assign to '1', only to a name", "[1 := 2]", 5},
     {"\"a [1 + ] b\" & c", "A term expected after operation sign '+'", "a [1 + ] b", 1},
     {"x & \"a [2x] b\"", "Syntax error in token '2'", "a [2x] b", 5},
     // No piece: the whole source.

@@ -162,6 +162,10 @@ TEST_F(HostFunctionTest, AWrongNumberOfArgumentsFailsToCompileNamingTheCall) {
         {"twice(1, 2) * 3", "twice(1, 2)", 0},
         {"x + stamp(1)", "stamp(1)", 4},
         {"fail(1, 2)", "fail(1, 2)", 0},
+        // Arguments that are calculations and calls count one each, at any depth.
+        {"twice(abs(1), 3 * 4)", "twice(abs(1), 3 * 4)", 0},
+        {"if(x, 1, twice(1, twice(2)))", "twice(1, twice(2))", 9},
+        {"join(1, stamp(twice(2)))", "stamp(twice(2))", 8},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(e_.compile(0, c.formula), TVX_COMPILE_FAILED) << c.formula;
