@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -154,6 +155,10 @@ TEST_F(PlatformTexts, HostLocaleChangesNoText) {
         }
     }
     if (!switched) GTEST_SKIP() << "no German locale installed";
+    // The C runtime itself now writes reals with a comma.
+    char runtimeText[16];
+    std::snprintf(runtimeText, sizeof runtimeText, "%.1f", 2.5);
+    EXPECT_STREQ(runtimeText, "2,5");
     const Case cases[] = {
         {R"(format("%cT", "2005/07/29 15:51:51"))", "Fri Jul 29 15:51:51 2005"},
         {R"(format("%x %A %B %p", "2005/07/29 15:51:51"))", "07/29/05 Friday July PM"},
