@@ -156,9 +156,8 @@ bool mentions(const std::string& formula, std::initializer_list<const char*> wor
     return false;
 }
 
-// rand and now give another value at every calculation. An assignment can write to a literal's
-// register (1 := 2), which the literal 1 of the switch around the formula shares; such a formula
-// never has a plan, so there is nothing to compare.
+// rand and now give another value at every calculation. A formula with an assignment never has
+// a plan, so there is nothing to compare.
 bool comparable(const std::string& formula) {
     return !mentions(formula, {"rand", "now", ":=", "assign"});
 }
