@@ -26,11 +26,13 @@ using namespace tarvenix_fuzz;
 namespace {
 
 // Locals keep their values from one calculation to the next, so a formula such as
-// s := s & s & s triples its text at every run, and a formula of a few kilobytes can multiply it
-// a thousandfold. Once a calculation has left this much more on the heap than the input began
-// with, or a result text is this long, the input is not calculated any further: the texts would
-// only show how much memory the machine has.
-constexpr std::size_t kMaxGrowth = 1 << 20;
+// s := s & s & s triples its text at every run, and a formula of a few kilobytes that assigns a
+// local from a few dozen copies of itself twice in one calculation multiplies it more than a
+// thousandfold at each. Once a calculation has left this much more on the heap than the input
+// began with, or a result text is this long, the input is not calculated any further: the texts
+// would only show how much memory the machine has. 64 KiB leaves room for growth of 30,000 times
+// in the one calculation after the check within the memory limit of a fuzzing run (2 GiB).
+constexpr std::size_t kMaxGrowth = 1 << 16;
 
 std::size_t heapAtStart = 0;
 bool outgrown = false;  // the current input passed kMaxGrowth
@@ -157,9 +159,8 @@ bool mentions(const std::string& formula, std::initializer_list<const char*> wor
     return false;
 }
 
-// rand and now give another value at every calculation. An assignment can write to a literal's
-// register (1 := 2), which the literal 1 of the switch around the formula shares; such a formula
-// never has a plan, so there is nothing to compare.
+// rand and now give another value at every calculation. A formula with an assignment never has
+// a plan, so there is nothing to compare.
 bool comparable(const std::string& formula) {
     return !mentions(formula, {"rand", "now", ":=", "assign"});
 }

@@ -116,6 +116,7 @@ class Parser {
     bool resume(ParseFrame& frame);
     bool resumeRange(ParseFrame& range);
     bool scanGroup(ParseFrame& range);
+    void takeLeft(ParseFrame& range, const OperatorGroup& group);
     void afterSign(ParseFrame& range, const OperatorGroup& group);
     bool parseTerm(ParseFrame& range);
     bool openCall(ParseFrame& range);
@@ -275,10 +276,12 @@ bool Parser::resumeRange(ParseFrame& range) {
             range.node = nullptr;
             range.seg = range.first;
             return scanGroup(range);
-        case kRangeAfterLeft:
-            context_.addOperand(range.node, value_);
-            afterSign(range, registry_.groups.at(range.group));
+        case kRangeAfterLeft: {
+            const OperatorGroup& group = registry_.groups.at(range.group);
+            takeLeft(range, group);
+            afterSign(range, group);
             return scanGroup(range);
+        }
         case kRangeAfterLast:
             context_.addOperand(range.node, value_);
             return done(closeNode(range.node));
@@ -313,13 +316,19 @@ bool Parser::scanGroup(ParseFrame& range) {
         range.pos = pos;
         range.sign = static_cast<int8_t>(sign);
         if (range.seg < pos) {
-            if (assigns(group, sign)) checkTarget(range.seg, pos);
             range.step = kRangeAfterLeft;
             if (!operand(range.seg, pos, range.group + 1, range.node)) return false;
-            context_.addOperand(range.node, value_);
+            takeLeft(range, group);
         }
         afterSign(range, group);
     }
+}
+
+// The value of the operand before the sign at pos, which must be a name when the sign assigns:
+// an error inside the operand is found first, as the operand is read before the sign.
+void Parser::takeLeft(ParseFrame& range, const OperatorGroup& group) {
+    if (assigns(group, range.sign)) checkTarget(range.seg, range.pos);
+    context_.addOperand(range.node, value_);
 }
 
 // The sign's operator code follows the operand on its left; the next operand begins after it.

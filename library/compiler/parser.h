@@ -18,10 +18,10 @@ namespace tarvenix {
 
 // Every bracket pair, call and template expression is one level of nesting; a formula nested
 // deeper fails with "Expression is nested too deeply". The parse keeps its levels on a stack of
-// its own on the heap, not on the machine stack, so the limit guards memory, not the stack: a
-// level costs the parse a few dozen bytes beside the formula's own tokens and registers, so
-// the deepest formula holds a few megabytes while generated formulas (tariff tables as chains
-// of if) stay far below it.
+// its own on the heap, not on the machine stack, so the limit bounds memory, not the stack: a
+// level holds a frame of 48 bytes for each operator group and call it passes (a bracket alone
+// none), less than its tokens, call nodes and registers take, and the deepest formula's stack
+// stays below 50 MiB. Generated formulas (tariff tables as chains of if) stay far below it.
 constexpr int32_t kMaxNesting = 100000;
 
 // Templates within templates: each level holds its own decoded copy of the text inside it, so

@@ -126,7 +126,8 @@ TEST_F(CompileErrorTest, EachFailureHasItsMessage) {
         {"sin(8) := 4", "Can not assign to 'sin(8)', only to a name"},
         {"\"t\" := 1", "Can not assign to '\"t\"', only to a name"},
         {"pi + x := 2", "Can not assign to 'pi+x', only to a name"},
-        {"x y := 1", "Can not assign to 'x y', only to a name"},
+        {"x * 2 := 1", "Can not assign to 'x*2', only to a name"},
+        {"x y := 1", "Unknown term 'x y'"},  // the target is read before it is judged
         {"not x := 1", "Can not assign to 'not x', only to a name"},
         {"\"[1 := 2]\"", "Can not assign to '1', only to a name"},
         {"max(2, -x := 1)", "Can not assign to '-x', only to a name"},

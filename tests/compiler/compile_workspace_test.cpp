@@ -62,4 +62,23 @@ TEST(CompileWorkspaceTest, TheParseStackOfADeepFormulaGoesWhenAShortOneFollows) 
     EXPECT_EQ(frames.capacity(), 0u);
 }
 
+// A parse that fails deep inside templates leaves no frame and no template text behind, and the
+// next compile parses from a clean stack.
+TEST(CompileWorkspaceTest, AFailedParseLeavesNoFrameNorTemplateText) {
+    Registry registry;
+    registry.registerBuiltins();
+    ExprSlot slot;
+    String message;
+    const ParserStorage& storage = registry.workspace().signs;
+    const char* failing = "1 + (2 * \"a[x][\\\"b[abs(y +)]\\\"]\")";
+
+    EXPECT_STREQ(compileFormula(slot, failing, registry, message),
+                 "A term expected after operation sign '+'");
+    EXPECT_TRUE(storage.frames.empty());
+    EXPECT_TRUE(storage.templateTexts.empty());
+    ASSERT_STREQ(compileFormula(slot, "\"[1+1]\" & (2 * 3)", registry, message), "");
+    EXPECT_TRUE(storage.frames.empty());
+    EXPECT_TRUE(storage.templateTexts.empty());
+}
+
 }  // namespace
