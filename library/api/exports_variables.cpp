@@ -216,20 +216,23 @@ TVX_API int32_t FC_CALL TVX_GetVarName(TVX_Engine* e, int32_t id, int32_t var, c
     return onOwnEngine(e, [=](Engine& own) { return getVarName(own, id, var, name); });
 }
 
+// The number setters try the plan before they open the engine, as the FC_ setters do.
 TVX_API int32_t FC_CALL TVX_SetVarNumber(TVX_Engine* e, int32_t id, int32_t var, double value) {
-    return onOwnEngine(e, [=](Engine& own) {
-        NumericPlan* plan = own.quickPlanAt(id);
-        if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
-        return setSlowly(&own, id, var, value, SetReal{});
-    });
+    int32_t code = TVX_OK;
+    Engine* fast = engineForFastRoad(e, code);
+    if (fast == nullptr) return code;
+    NumericPlan* plan = fast->quickPlanAt(id);
+    if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
+    return onOwnEngine(e, [=](Engine& own) { return setSlowly(&own, id, var, value, SetReal{}); });
 }
 
 TVX_API int32_t FC_CALL TVX_SetVarInteger(TVX_Engine* e, int32_t id, int32_t var, int32_t value) {
-    return onOwnEngine(e, [=](Engine& own) {
-        NumericPlan* plan = own.quickPlanAt(id);
-        if (plan != nullptr && plan->setInteger(var, value)) return FC_OK;
-        return setSlowly(&own, id, var, value, SetInteger{});
-    });
+    int32_t code = TVX_OK;
+    Engine* fast = engineForFastRoad(e, code);
+    if (fast == nullptr) return code;
+    NumericPlan* plan = fast->quickPlanAt(id);
+    if (plan != nullptr && plan->setInteger(var, value)) return FC_OK;
+    return onOwnEngine(e, [=](Engine& own) { return setSlowly(&own, id, var, value, SetInteger{}); });
 }
 
 TVX_API int32_t FC_CALL TVX_SetVarString(TVX_Engine* e, int32_t id, int32_t var,
