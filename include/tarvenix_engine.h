@@ -4,13 +4,7 @@
 
 #include <stdint.h>
 
-/* The calling convention of the FC_ interface: cdecl on 32-bit Windows, the platform default
- * elsewhere (the same definition as in tarvenix.h, so both headers may be included). */
-#if defined(_WIN32) && !defined(_WIN64)
-#define FC_CALL __cdecl
-#else
-#define FC_CALL
-#endif
+#include "tarvenix_call.h" /* FC_CALL, the calling convention of the FC_ interface */
 
 /* Export marker: visible from libtarvenix_engine / TarvenixEngine.dll only. */
 #if defined(_WIN32)

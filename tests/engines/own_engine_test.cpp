@@ -10,18 +10,13 @@
 namespace {
 
 using tarvenix_test::OwnFace;
+using tarvenix_test::lastMessageOf;
 using tarvenix_test::textOr;
 
 std::string calcText(TVX_Engine* e, int32_t id) {
     const char* text = nullptr;
     int32_t code = TVX_CalcString(e, id, &text);
     return std::to_string(code) + ":" + textOr(text);
-}
-
-std::string lastMessage(TVX_Engine* e) {
-    const char* text = nullptr;
-    TVX_GetLastMessage(e, &text);
-    return textOr(text);
 }
 
 TEST(OwnEngineTest, EnginesKeepTheirOwnSlotsVariablesMessagesAndBuffers) {
@@ -37,8 +32,8 @@ TEST(OwnEngineTest, EnginesKeepTheirOwnSlotsVariablesMessagesAndBuffers) {
     EXPECT_STREQ(fromA, "40");  // b's calculation did not touch a's buffer
 
     EXPECT_EQ(b.compile(1, "1 +"), TVX_COMPILE_FAILED);
-    EXPECT_EQ(lastMessage(a.engine()), "");
-    EXPECT_NE(lastMessage(b.engine()), "");
+    EXPECT_EQ(lastMessageOf(a.engine()), "");
+    EXPECT_NE(lastMessageOf(b.engine()), "");
     EXPECT_EQ(a.tableSize(1), TVX_BAD_EXPR_ID);  // b's growth made no slot in a
 }
 
@@ -105,7 +100,7 @@ TEST(OwnEngineTest, FreeExprEmptiesTheSlotAndGivesItsIdBack) {
     EXPECT_EQ(e.tableSize(2), 0);
     EXPECT_EQ(e.varId(2, "x"), TVX_UNKNOWN_VAR);
     EXPECT_EQ(calcText(e.engine(), 2), "-6:");
-    EXPECT_EQ(lastMessage(e.engine()), "Can not calculate: expression was not correctly compiled");
+    EXPECT_EQ(lastMessageOf(e.engine()), "Can not calculate: expression was not correctly compiled");
     EXPECT_EQ(e.listing(2, &text), TVX_OK);
     EXPECT_STREQ(text, "");
 
