@@ -178,3 +178,33 @@ TEST(OwnEngineTest, TheLowestFreeIdFollowsCompilesOnBothFaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Null output locations store nothing and answer the code they would answer otherwise; null
+// input texts read as the empty text.
+TEST(OwnEngineTest, NullOutputsAndTextsAreAnsweredAsInTheFcInterface) {
+    OwnFace e;
+    TVX_Engine* engine = e.engine();
+    ASSERT_EQ(TVX_Compile(engine, 0, "x & \"!\""), TVX_OK);
+    ASSERT_EQ(TVX_SetVarString(engine, 0, 0, nullptr), TVX_OK);
+    const int32_t codes[] = {
+        TVX_CalcNumber(engine, 0, nullptr),       TVX_CalcInteger(engine, 0, nullptr),
+        TVX_CalcString(engine, 0, nullptr),       TVX_GetSource(engine, 0, nullptr),
+        TVX_GetPseudocodeListing(engine, 0, nullptr), TVX_GetVarName(engine, 0, 0, nullptr),
+        TVX_GetVarString(engine, 0, 0, nullptr),  TVX_GetMemoryReport(engine, nullptr),
+    };
+    for (int32_t code : codes) EXPECT_EQ(code, TVX_OK);
+    EXPECT_EQ(TVX_GetVarNumber(engine, 0, 0, nullptr), TVX_OK);  // a text without characters
+    EXPECT_EQ(TVX_GetLastMessage(engine, nullptr), TVX_NOT_AN_ERROR);
+    EXPECT_EQ(TVX_GetErrorPosition(engine, nullptr, nullptr), TVX_NOT_AN_ERROR);
+    EXPECT_EQ(TVX_GetVarID(engine, 0, nullptr), TVX_UNKNOWN_VAR);
+    EXPECT_EQ(TVX_Compile(engine, 1, nullptr), TVX_COMPILE_FAILED);  // the empty text
+    EXPECT_EQ(TVX_GetErrorPosition(engine, nullptr, nullptr), TVX_OK);
+    EXPECT_EQ(TVX_Compile(engine, TVX_MAX_EXPR_ID + 1, "1"), TVX_BAD_EXPR_ID);
+    EXPECT_EQ(TVX_DefineConstantText(engine, "nothing_here", nullptr), TVX_OK);
+    ASSERT_EQ(TVX_Compile(engine, 2, "nothing_here & \"|\""), TVX_OK);
+    EXPECT_EQ(calcText(engine, 2), "0:|");
+}
+
+}  // namespace
