@@ -4,12 +4,7 @@
 
 #include <stdint.h>
 
-/* Calling convention: cdecl on 32-bit Windows, the platform default elsewhere. */
-#if defined(_WIN32) && !defined(_WIN64)
-#define FC_CALL __cdecl
-#else
-#define FC_CALL
-#endif
+#include "tarvenix_call.h" /* FC_CALL */
 
 /* Export marker: visible from the shared library, imported by hosts on Windows. */
 #if defined(_WIN32)

@@ -14,21 +14,14 @@
 #include <string_view>
 #include <utility>
 
+#include "tarvenix.hpp"
 #include "tarvenix_engine.h"
 
 namespace tvx {
 
-// A failed call: the function's code and, for -5 and -6, the engine's last message.
-class Error : public std::runtime_error {
-public:
-    Error(int32_t code, const std::string& message)
-        : std::runtime_error(message.empty() ? "Tarvenix error " + std::to_string(code) : message),
-          code_(code) {}
-    int32_t code() const { return code_; }
-
-private:
-    int32_t code_;
-};
+// A failed call: the function's code and, for -5 and -6, the engine's last message; the error
+// of the FC_ interface's C++ layer.
+using Error = tarvenix::Error;
 
 // A formula that failed to compile: the message, and the byte offset and length of the piece of
 // the source it names (TVX_GetErrorPosition).

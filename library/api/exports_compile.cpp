@@ -182,8 +182,20 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
     return onOwnEngine(e, [id, source](Engine& own) { return compile(own, id, source); });
 }
 
-// A calculation replaces the last message, so a compile message's place goes.
+// A calculation replaces the last message, so a compile message's place goes. The plan's road
+// is tried before the engine is opened, while the last message is empty: then there is no place.
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
+    int32_t code = TVX_OK;
+    Engine* fast = engineForFastRoad(e, code);
+    if (fast == nullptr) return code;
+    NumericPlan* plan = fast->quickPlanAt(id);
+    if (plan != nullptr && fast->lastMessage.isNull()) {
+        double number = plan->calculate();
+        if (!std::isnan(number)) {
+            store(value, number);
+            return TVX_OK;
+        }
+    }
     return onOwnEngine(e, [id, value](Engine& own) {
         own.messagePlaced = false;
         return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
