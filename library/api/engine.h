@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "builtins/random_generator.h"
+#include "compiler/bulk_workers.h"
 #include "compiler/compiled_expression.h"
 #include "compiler/registry.h"
 #include "values/dyn_array.h"
@@ -44,6 +45,7 @@ struct Engine {
     String lastMessage;
     TextBuffer buffer;
     RandomGenerator random;
+    BulkWorkers bulkWorkers;  // the threads of bulk calculations, started on first use
     QuickSlotsKeeper quickSlotsKeeper;
 
     Engine();

@@ -12,6 +12,7 @@
 #endif
 
 #include "builtins/choice.h"
+#include "compiler/bulk_plan.h"
 #include "builtins/numeric.h"
 #include "builtins/operators.h"
 #include "compiler/compiled_expression.h"
@@ -879,7 +880,23 @@ private:
     bool callsOut_ = false;  // whether a step calls a function
 };
 
+NumericPlan::NumericPlan() = default;
+NumericPlan::~NumericPlan() = default;
+
+const BulkPlan* NumericPlan::bulkPlan() const {
+    if (bulk_ == nullptr && built_) {
+        try {
+            bulk_ = std::make_unique<BulkPlan>(*this);
+        } catch (...) {
+            bulk_.reset();
+        }
+    }
+    return bulk_.get();
+}
+
 bool NumericPlan::build(ExprSlot& slot) {
+    bulk_.reset();
+    built_ = false;
     runner_ = &reloadAndRun;
     stepRunner_ = nullptr;
     settableCount_ = 0;
@@ -887,7 +904,8 @@ bool NumericPlan::build(ExprSlot& slot) {
     stepCount_ = 0;
     operandCount_ = 0;
     Builder builder(slot, *this);
-    return builder.build();
+    built_ = builder.build();
+    return built_;
 }
 
 #if defined(_MSC_VER)

@@ -13,6 +13,7 @@
 namespace tarvenix {
 
 struct ExprSlot;
+class BulkPlan;
 
 // One line per kind, by the operands it reads: a and b are the first two, o all of them.
 #define TARVENIX_PLAN_KINDS(X)                                                                     \
@@ -104,9 +105,14 @@ public:
     // plan then unusable until it is built again.
     bool build(ExprSlot& slot);
 
-    NumericPlan() = default;
+    NumericPlan();
     NumericPlan(const NumericPlan&) = delete;  // the steps point into the plan's own block
     NumericPlan& operator=(const NumericPlan&) = delete;
+    ~NumericPlan();
+
+    // The same steps over blocks of points, made on the first request after a build and kept
+    // until the next; null when there is no memory for it or the plan is not built.
+    const BulkPlan* bulkPlan() const;
 
     // Sets variable var (an index of the slot's variable records) in its register and in the
     // plan; false, having changed nothing, for an index the slot does not have and while the
@@ -187,6 +193,7 @@ private:
         mutable double value;
     };
     class Builder;
+    friend class BulkPlan;  // reads the steps to lay them out over blocks
 
     // The setters' common road: store writes the register, and the plan keeps the value as a
     // real. Open setters find no owned text; one that came unseen is the general road's to free,
@@ -249,6 +256,8 @@ private:
     Operand* operands_ = nullptr;
     int32_t stepCount_ = 0;
     int32_t operandCount_ = 0;
+    bool built_ = false;  // the last build qualified
+    mutable std::unique_ptr<BulkPlan> bulk_;
 };
 
 }  // namespace tarvenix
