@@ -15,6 +15,8 @@
 #if defined(_WIN32)
 #if defined(TARVENIX_BUILDING)
 #define FC_API __declspec(dllexport)
+#elif defined(TARVENIX_ENGINE_BUILDING)
+#define FC_API /* built into the engine library, which exports only TVX_ */
 #else
 #define FC_API __declspec(dllimport)
 #endif

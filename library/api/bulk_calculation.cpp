@@ -47,12 +47,12 @@ const double* columnOf(const double* const* columns, int32_t k) {
 
 // Point i on the ordinary road: its values through the setter, then the calculation. True for
 // an empty or error result, whose place gets a NaN.
-bool calculatePoint(int32_t id, int32_t variables, const double* const* columns, int64_t i,
+bool calculatePoint(Engine& e, int32_t id, int32_t variables, const double* const* columns, int64_t i,
                     double* out) {
     for (int32_t k = 0; k < variables; ++k) {
-        if (const double* column = columnOf(columns, k)) FC_SetVarNumber(id, k, column[i]);
+        if (const double* column = columnOf(columns, k)) setVarNumber(e, id, k, column[i]);
     }
-    if (FC_CalcNumber(id, &out[i]) == FC_OK) return false;
+    if (calcNumber(e, id, &out[i]) == FC_OK) return false;
     out[i] = NumericPlan::kNoNumber;
     return true;
 }
@@ -77,11 +77,11 @@ bool readUnchangedInputs(const ExprSlot& slot, const double* const* columns, dou
 // The fast road: every point through the bulk plan, then the points it gave no number for, and
 // the last point, on the ordinary road in order. False, having done nothing, where it does not
 // serve.
-bool calculateThroughPlan(int32_t id, ExprSlot& slot, int32_t n, const double* const* columns,
+bool calculateThroughPlan(Engine& e, int32_t id, ExprSlot& slot, int32_t n, const double* const* columns,
                           double* out, int32_t threads, int32_t& emptyCount) {
     const BulkPlan* plan = slot.plan != nullptr ? slot.plan->bulkPlan() : nullptr;
     if (plan == nullptr) return false;
-    BulkScratch& scratch = engine->bulkWorkers.callerScratch();
+    BulkScratch& scratch = e.bulkWorkers.callerScratch();
     std::size_t inputs = static_cast<std::size_t>(plan->inputCount());
     try {
         scratch.values.resize(inputs);
@@ -95,7 +95,7 @@ bool calculateThroughPlan(int32_t id, ExprSlot& slot, int32_t n, const double* c
     int64_t parts = std::clamp<int64_t>(n / kPointsPerPartAtLeast, 1, threads);
     BulkRun run{plan, table.data(), scratch.values.data(), n, out, static_cast<int32_t>(parts),
                 bestBulkIsa()};
-    engine->bulkWorkers.run(run.parts, &BulkRun::runPart, &run);
+    e.bulkWorkers.run(run.parts, &BulkRun::runPart, &run);
     int32_t variables = slot.variables.count();
     int64_t lastOnRoad = -1;
     for (int32_t part = 0; part < run.parts; ++part) {
@@ -105,13 +105,13 @@ bool calculateThroughPlan(int32_t id, ExprSlot& slot, int32_t n, const double* c
         int64_t last = std::min<int64_t>(n, blocks * (part + 1) / run.parts * BulkPlan::kBlock);
         for (int64_t i = first; i < last; ++i) {
             if (!std::isnan(out[i])) continue;
-            if (calculatePoint(id, variables, columns, i, out)) ++emptyCount;
+            if (calculatePoint(e, id, variables, columns, i, out)) ++emptyCount;
             lastOnRoad = i;
         }
     }
     if (lastOnRoad != n - 1) {
         double kept = out[n - 1];
-        calculatePoint(id, variables, columns, n - 1, out);
+        calculatePoint(e, id, variables, columns, n - 1, out);
         out[n - 1] = kept;
     }
     return true;
@@ -119,19 +119,26 @@ bool calculateThroughPlan(int32_t id, ExprSlot& slot, int32_t n, const double* c
 
 }  // namespace
 
-int32_t calculateBulk(int32_t id, int32_t n, const double* const* columns, double* out,
-                      int32_t threads) {
-    if (engine == nullptr) return FC_NO_ENGINE;
-    ExprSlot* slot = slotAt(id);
+int32_t calculateBulk(Engine& e, int32_t id, int32_t n, const double* const* columns,
+                      double* out, int32_t threads) {
+    ExprSlot* slot = e.slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
     if (n < 0 || (n > 0 && out == nullptr)) return kBadBulkArgument;
     if (n == 0) return 0;
     threads = std::clamp(threads, 1, BulkWorkers::kMaxThreads);
+    if (!slot->bindings.empty()) {
+        // The setter of a column's variable, at the first point, ends its binding; the others
+        // read their places.
+        for (int32_t k = 0; k < slot->variables.count(); ++k) {
+            if (columnOf(columns, k) != nullptr) bindVariable(*slot, k, nullptr);
+        }
+        refreshBindings(*slot);
+    }
     int32_t emptyCount = 0;
-    if (calculateThroughPlan(id, *slot, n, columns, out, threads, emptyCount)) return emptyCount;
+    if (calculateThroughPlan(e, id, *slot, n, columns, out, threads, emptyCount)) return emptyCount;
     int32_t variables = slot->variables.count();
     for (int64_t i = 0; i < n; ++i) {
-        if (calculatePoint(id, variables, columns, i, out)) ++emptyCount;
+        if (calculatePoint(e, id, variables, columns, i, out)) ++emptyCount;
     }
     return emptyCount;
 }

@@ -1,7 +1,9 @@
-// Exports of the main road: compile, calculate as number, integer or text, and list.
+// Exports of the main road: compile, calculate as number, integer or text, and list; of both
+// interfaces.
 #include <cmath>
 
 #include "api/engine.h"
+#include "api/own_engine.h"
 #include "compiler/compile_driver.h"
 #include "tarvenix.h"
 
@@ -9,13 +11,13 @@ using namespace tarvenix;
 
 namespace {
 
-// Runs slot id into result; -1 or -2 when it cannot, else 0. A text result borrows the final
-// register's characters: each caller has read it before anything can change that register.
-int32_t calculate(int32_t id, Datum& result) {
-    if (engine == nullptr) return FC_NO_ENGINE;
-    ExprSlot* slot = slotAt(id);
+// Runs slot id into result; -2 when there is no such slot, else 0. A text result borrows the
+// final register's characters: each caller has read it before anything can change that register.
+int32_t calculate(Engine& e, int32_t id, Datum& result) {
+    ExprSlot* slot = e.slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
-    execute(*slot, result, engine->lastMessage, true);
+    refreshBindings(*slot);
+    execute(*slot, result, e.lastMessage, true);
     return FC_OK;
 }
 
@@ -25,26 +27,27 @@ void store(T* output, T value) {
 }
 
 // Empties the last message, as a calculation does.
-void emptyLastMessage() {
-    if (!engine->lastMessage.isNull()) engine->lastMessage.release();
+void emptyLastMessage(Engine& e) {
+    if (!e.lastMessage.isNull()) e.lastMessage.release();
 }
 
 // The general road of calculateAs: the plan of a slot not in the quick tables unless quickly tried
 // already, then the pseudocode.
 template <typename T, typename FromReal, typename Convert>
-TARVENIX_OUT_OF_LINE int32_t calculateSlowly(int32_t id, T* output, FromReal fromReal,
+TARVENIX_OUT_OF_LINE int32_t calculateSlowly(Engine& e, int32_t id, T* output, FromReal fromReal,
                                              Convert convert, bool planTried) {
-    ExprSlot* slot = engine != nullptr ? slotAt(id) : nullptr;
+    EngineScope scope(e);
+    ExprSlot* slot = e.slotAt(id);
     if (slot != nullptr && !planTried) {
         double number = calculateNumber(*slot);
         if (!std::isnan(number)) {
-            emptyLastMessage();
+            emptyLastMessage(e);
             store(output, fromReal(number));
             return FC_OK;
         }
     }
     Datum result;
-    int32_t code = calculate(id, result);
+    int32_t code = calculate(e, id, result);
     if (code != FC_OK) return code;
     store(output, convert(result));
     return result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
@@ -56,37 +59,35 @@ TARVENIX_OUT_OF_LINE int32_t calculateSlowly(int32_t id, T* output, FromReal fro
 // taken while it is empty already, so that nothing waits in a register across the plan's steps
 // but the id and the output.
 template <typename T, typename FromReal, typename Convert>
-int32_t calculateAs(int32_t id, T* output, FromReal fromReal, Convert convert) {
-    NumericPlan* plan = quickPlanAt(id);
-    if (plan == nullptr || !engine->lastMessage.isNull()) {
-        return calculateSlowly(id, output, fromReal, convert, false);
+int32_t calculateAs(Engine& e, NumericPlan* plan, int32_t id, T* output, FromReal fromReal,
+                    Convert convert) {
+    if (plan == nullptr || !e.lastMessage.isNull()) {
+        return calculateSlowly(e, id, output, fromReal, convert, false);
     }
     double number = plan->calculate();
-    if (std::isnan(number)) return calculateSlowly(id, output, fromReal, convert, true);
+    if (std::isnan(number)) return calculateSlowly(e, id, output, fromReal, convert, true);
     store(output, fromReal(number));
     return FC_OK;
 }
 
-// FC_CalcNumber's conversions: a real result as it is, any other as asReal reads it.
+// The conversions: a real result as it is, any other as asReal or asInteger reads it.
 double realOfReal(double x) { return x; }
 double realOfDatum(const Datum& d) { return d.asReal(); }
+int32_t integerOfDatum(const Datum& d) { return d.asInteger(); }
 
 // FC_CalcNumber after its plan declined. The plan gives 0 for a result it stored.
 static_assert(FC_OK == 0);
 int32_t calculateNumberOtherwise(int32_t id, double* output) {
-    return calculateSlowly(id, output, realOfReal, realOfDatum, true);
+    return calculateSlowly(*engine, id, output, realOfReal, realOfDatum, true);
 }
 
-}  // namespace
-
-extern "C" {
-
-FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
-    if (engine == nullptr) return FC_NO_ENGINE;
+int32_t compile(Engine& e, int32_t id, const char* source) {
     if (id < 0 || id > FC_MAX_EXPR_ID) return FC_BAD_EXPR_ID;
-    DynArray<ExprSlot>& slots = engine->slots;
+    EngineScope scope(e);
+    DynArray<ExprSlot>& slots = e.slots;
     if (id >= slots.count()) {
         try {
+            e.freeIds.reserve(id + 1);
             slots.grow(id + 1 - slots.count());
         } catch (...) {
             return FC_BAD_EXPR_ID;  // the table could not grow; nothing changed
@@ -94,33 +95,20 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
     }
     ExprSlot& slot = slots.at(id);
     // A failed compile keeps the compiled form with its plan, or clears both.
-    if (id < kQuickSlots) quickPlans[id] = nullptr;
+    e.notePlan(id, nullptr);
     const char* message =
-        compileFormula(slot, source != nullptr ? source : "", engine->registry, engine->lastMessage);
+        compileFormula(slot, source != nullptr ? source : "", e.registry, e.lastMessage);
     bool compiled = message[0] == '\0';
     if (compiled) preparePlan(slot);
-    if (id < kQuickSlots) quickPlans[id] = slot.plan;
+    e.notePlan(id, slot.plan);
+    e.freeIds.setCompiled(id, slot.compiled());
     return compiled ? FC_OK : FC_COMPILE_FAILED;
 }
 
-// calculateAs with the plan's result stored by the plan itself: the plan's runner is the last
-// call of the fast road.
-FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
-    NumericPlan* plan = quickPlanAt(id);
-    if (plan == nullptr || !engine->lastMessage.isNull()) {
-        return calculateSlowly(id, value, realOfReal, realOfDatum, false);
-    }
-    return plan->calculateInto(value, id, &calculateNumberOtherwise);
-}
-
-FC_API int32_t FC_CALL FC_CalcInteger(int32_t id, int32_t* value) {
-    return calculateAs(id, value, Datum::integerOfReal,
-                       [](const Datum& d) { return d.asInteger(); });
-}
-
-FC_API int32_t FC_CALL FC_CalcString(int32_t id, const char** value) {
+int32_t calcString(Engine& e, int32_t id, const char** value) {
+    EngineScope scope(e);
     Datum result;
-    int32_t code = calculate(id, result);
+    int32_t code = calculate(e, id, result);
     if (code != FC_OK) return code;
     if (result.isEmpty()) {
         store(value, kNoText);
@@ -129,26 +117,26 @@ FC_API int32_t FC_CALL FC_CalcString(int32_t id, const char** value) {
     try {
         // The reset must not take the result's characters along: a text that lies in the buffer
         // (a host may have lent it to a variable) is copied out first.
-        if (result.type() == Text && engine->buffer.contains(result.textPointer())) {
+        if (result.type() == Text && e.buffer.contains(result.textPointer())) {
             result.assignDeep(result);
         }
-        engine->buffer.reset();
-        engine->buffer.appendText(result.asText());
+        e.buffer.reset();
+        e.buffer.appendText(result.asText());
     } catch (...) {
         store(value, kNoText);
         return FC_RESULT_EMPTY;  // out of memory: no text can be handed out
     }
-    store(value, engine->buffer.text());
+    store(value, e.buffer.text());
     return FC_OK;
 }
 
-FC_API int32_t FC_CALL FC_GetPseudocodeListing(int32_t id, const char** text) {
-    if (engine == nullptr) return FC_NO_ENGINE;
-    ExprSlot* slot = slotAt(id);
+int32_t getListing(Engine& e, int32_t id, const char** text) {
+    ExprSlot* slot = e.slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
+    EngineScope scope(e);
     const char* produced = kNoText;
     try {
-        produced = listing(*slot, engine->buffer, engine->registry);
+        produced = listing(*slot, e.buffer, e.registry);
     } catch (...) {
         produced = kNoText;
     }
@@ -156,4 +144,71 @@ FC_API int32_t FC_CALL FC_GetPseudocodeListing(int32_t id, const char** text) {
     return FC_OK;
 }
 
+}  // namespace
+
+extern "C" {
+
+FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return compile(*engine, id, source);
+}
+
+// The plan's runner is the last call of the fast road, and stores the plan's result itself.
+FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
+    NumericPlan* plan = quickPlanAt(id);
+    if (plan == nullptr || !engine->lastMessage.isNull()) {
+        if (engine == nullptr) return FC_NO_ENGINE;
+        return calculateSlowly(*engine, id, value, realOfReal, realOfDatum, false);
+    }
+    return plan->calculateInto(value, id, &calculateNumberOtherwise);
+}
+
+FC_API int32_t FC_CALL FC_CalcInteger(int32_t id, int32_t* value) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return calculateAs(*engine, quickPlanAt(id), id, value, Datum::integerOfReal, integerOfDatum);
+}
+
+FC_API int32_t FC_CALL FC_CalcString(int32_t id, const char** value) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return calcString(*engine, id, value);
+}
+
+FC_API int32_t FC_CALL FC_GetPseudocodeListing(int32_t id, const char** text) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return getListing(*engine, id, text);
+}
+
+TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* source) {
+    return onOwnEngine(e, [id, source](Engine& own) { return compile(own, id, source); });
+}
+
+TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
+    return onOwnEngine(e, [id, value](Engine& own) {
+        return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_CalcInteger(TVX_Engine* e, int32_t id, int32_t* value) {
+    return onOwnEngine(e, [id, value](Engine& own) {
+        return calculateAs(own, own.quickPlanAt(id), id, value, Datum::integerOfReal,
+                           integerOfDatum);
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_CalcString(TVX_Engine* e, int32_t id, const char** value) {
+    return onOwnEngine(e, [id, value](Engine& own) { return calcString(own, id, value); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetPseudocodeListing(TVX_Engine* e, int32_t id, const char** text) {
+    return onOwnEngine(e, [id, text](Engine& own) { return getListing(own, id, text); });
+}
+
 }  // extern "C"
+
+namespace tarvenix {
+
+int32_t calcNumber(Engine& e, int32_t id, double* value) {
+    return calculateAs(e, e.quickPlanAt(id), id, value, realOfReal, realOfDatum);
+}
+
+}  // namespace tarvenix

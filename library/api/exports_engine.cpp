@@ -1,21 +1,54 @@
 // Exports of the engine's life: start, finish, free expression id, source, last message and the
-// memory report.
+// memory report; and of the engine interface, making, freeing and releasing.
 #include <cstdio>
 #include <new>
 
 #include "api/engine.h"
+#include "api/own_engine.h"
 #include "tarvenix.h"
-#include "values/counters.h"
 
 using namespace tarvenix;
 
 namespace {
 
-// Holds the report; lasts as long as the process.
-char reportBuffer[500];
+// Holds the FC_ report; lasts as long as the process.
+char reportBuffer[kReportSize];
 
 void store(const char** output, const char* text) {
     if (output != nullptr) *output = text;
+}
+
+int32_t freeExprId(Engine& e) { return e.freeIds.lowest(); }
+
+int32_t getSource(Engine& e, int32_t id, const char** source) {
+    ExprSlot* slot = e.slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    store(source, slot->source.isNull() ? kNoText : slot->source.text());
+    return FC_OK;
+}
+
+int32_t getLastMessage(Engine& e, const char** message) {
+    const char* text = e.lastMessage.isNull() ? kNoText : e.lastMessage.text();
+    store(message, text);
+    return text[0] != '\0' ? FC_OK : FC_NOT_AN_ERROR;
+}
+
+void formatReport(char* buffer, const AllocationCounts& counts) {
+    std::snprintf(buffer, kReportSize,
+                  "Tarvenix memory report:\nAllocated DynArray: %d\nAllocated String: %d\n"
+                  "Allocated Datum: %d\n",
+                  counts.dynArrays, counts.strings, counts.datums);
+}
+
+// The slot goes back to its initial state; the slot itself stays, as slots never move.
+int32_t freeExpr(Engine& e, int32_t id) {
+    ExprSlot* slot = e.slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    e.notePlan(id, nullptr);
+    slot->clearCompiled();
+    slot->source.release();
+    e.freeIds.setCompiled(id, false);
+    return FC_OK;
 }
 
 }  // namespace
@@ -29,6 +62,7 @@ FC_API int32_t FC_CALL FC_Start(void) {
     }
     Engine* created = nullptr;
     try {
+        CountsScope counts(processCounts);
         created = new Engine;
     } catch (...) {
         return FC_NO_ENGINE;  // the start count stays as it was
@@ -41,42 +75,82 @@ FC_API int32_t FC_CALL FC_Start(void) {
 FC_API int32_t FC_CALL FC_Finish(void) {
     if (engine == nullptr) return FC_NO_ENGINE;
     if (--startCount > 0) return FC_NOT_AN_ERROR;
-    delete engine;
+    {
+        EngineScope scope(*engine);
+        delete engine;
+    }
     engine = nullptr;
     return FC_OK;
 }
 
 FC_API int32_t FC_CALL FC_GetFreeExprID(void) {
     if (engine == nullptr) return FC_NO_ENGINE;
-    int32_t count = engine->slots.count();
-    for (int32_t id = 0; id < count; ++id) {
-        if (!engine->slots.at(id).compiled()) return id;
-    }
-    return count;
+    return freeExprId(*engine);
 }
 
 FC_API int32_t FC_CALL FC_GetSource(int32_t id, const char** source) {
     if (engine == nullptr) return FC_NO_ENGINE;
-    ExprSlot* slot = slotAt(id);
-    if (slot == nullptr) return FC_BAD_EXPR_ID;
-    store(source, slot->source.isNull() ? kNoText : slot->source.text());
-    return FC_OK;
+    return getSource(*engine, id, source);
 }
 
 FC_API int32_t FC_CALL FC_GetLastMessage(const char** message) {
     if (engine == nullptr) return FC_NO_ENGINE;
-    const char* text = engine->lastMessage.isNull() ? kNoText : engine->lastMessage.text();
-    store(message, text);
-    return text[0] != '\0' ? FC_OK : FC_NOT_AN_ERROR;
+    return getLastMessage(*engine, message);
 }
 
 FC_API int32_t FC_CALL FC_GetMemoryReport(const char** report) {
-    std::snprintf(reportBuffer, sizeof reportBuffer,
-                  "Tarvenix memory report:\nAllocated DynArray: %d\nAllocated String: %d\n"
-                  "Allocated Datum: %d\n",
-                  liveDynArrayCount, liveStringCount, liveDatumCount);
+    // The process's counts are current unless this thread counts for the process-wide engine
+    // right now, which no FC_ export leaves behind.
+    formatReport(reportBuffer, processCounts);
     store(report, reportBuffer);
     return FC_OK;
+}
+
+TVX_API TVX_Engine* FC_CALL TVX_NewEngine(void) {
+    AllocationCounts made;
+    TVX_Engine* created = nullptr;
+    try {
+        CountsScope counts(made);
+        created = new TVX_Engine;
+    } catch (...) {
+        return nullptr;
+    }
+    created->core.ownCounts = made;
+    return created;
+}
+
+TVX_API void FC_CALL TVX_FreeEngine(TVX_Engine* e) {
+    if (e == nullptr || e->core.busy) return;
+    {
+        // The engine's counts are copied out first: the scope writes them back when it goes.
+        AllocationCounts counts = e->core.ownCounts;
+        CountsScope scope(counts);
+        delete e;
+    }
+}
+
+TVX_API int32_t FC_CALL TVX_GetFreeExprID(TVX_Engine* e) { return onOwnEngine(e, freeExprId); }
+
+TVX_API int32_t FC_CALL TVX_FreeExpr(TVX_Engine* e, int32_t id) {
+    return onOwnEngine(e, [id](Engine& own) { return freeExpr(own, id); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetSource(TVX_Engine* e, int32_t id, const char** source) {
+    return onOwnEngine(e, [id, source](Engine& own) { return getSource(own, id, source); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetLastMessage(TVX_Engine* e, const char** message) {
+    return onOwnEngine(e, [message](Engine& own) { return getLastMessage(own, message); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetMemoryReport(TVX_Engine* e, const char** report) {
+    return onOwnEngine(e, [report](Engine& own) {
+        // The call's own scope counts into the engine's counts and writes them back only when
+        // it goes: the live figures are this thread's right now.
+        formatReport(own.report, {liveDynArrayCount, liveStringCount, liveDatumCount});
+        store(report, own.report);
+        return FC_OK;
+    });
 }
 
 }  // extern "C"

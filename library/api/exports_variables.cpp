@@ -1,12 +1,14 @@
-// Exports of the variables of a slot: table size, look-up by name and id, set and read.
+// Exports of the variables of a slot: table size, look-up by name and id, set and read; of both
+// interfaces.
 #include "api/engine.h"
+#include "api/own_engine.h"
 #include "tarvenix.h"
 
 using namespace tarvenix;
 
 namespace {
 
-// The register of variable var of slot id, or a code: -1, -2 or -3.
+// The register of variable var of slot id, or a code: -2 or -3.
 struct VariableLookup {
     int32_t code = FC_OK;
     ExprSlot* slot = nullptr;
@@ -14,13 +16,9 @@ struct VariableLookup {
     Datum* reg = nullptr;
 };
 
-VariableLookup lookUp(int32_t id, int32_t var) {
+VariableLookup lookUp(Engine& e, int32_t id, int32_t var) {
     VariableLookup found;
-    if (engine == nullptr) {
-        found.code = FC_NO_ENGINE;
-        return found;
-    }
-    found.slot = slotAt(id);
+    found.slot = e.slotAt(id);
     if (found.slot == nullptr) {
         found.code = FC_BAD_EXPR_ID;
         return found;
@@ -40,9 +38,6 @@ VariableLookup lookUp(int32_t id, int32_t var) {
     return found;
 }
 
-// The slot of id, or null when there is no engine or no such slot.
-ExprSlot* slotOf(int32_t id) { return engine != nullptr ? slotAt(id) : nullptr; }
-
 // The register of variable var through the slot's table of input registers, or null where
 // lookUp has to decide (also for every failure, whose code lookUp gives).
 Datum* inputRegister(ExprSlot& slot, int32_t var) {
@@ -60,36 +55,90 @@ void store(T* output, T value) {
 // variable, else through the look-up with its codes. The numeric plan's copies of the inputs
 // are not set here, so the plan has to read them again.
 template <typename Set>
-TARVENIX_OUT_OF_LINE int32_t setVariable(int32_t id, int32_t var, Set set) {
-    ExprSlot* slot = slotOf(id);
+TARVENIX_OUT_OF_LINE int32_t setVariable(Engine& e, int32_t id, int32_t var, Set set) {
+    EngineScope scope(e);  // the register may free a text it owns
+    ExprSlot* slot = e.slotAt(id);
     Datum* reg = slot != nullptr ? inputRegister(*slot, var) : nullptr;
     if (reg == nullptr) {
-        VariableLookup found = lookUp(id, var);
+        VariableLookup found = lookUp(e, id, var);
         if (found.code != FC_OK) return found.code;
         slot = found.slot;
         reg = found.reg;
     }
+    if (!slot->bindings.empty()) bindVariable(*slot, var, nullptr);  // a set ends a binding
     set(*reg);
     if (slot->plan != nullptr) slot->plan->inputsChanged();
     return FC_OK;
 }
 
 // The numeric setters go through the plan of a slot that has one: it sets the register and the
-// plan's own copy of the input together. Every other case takes the general road.
-template <typename T, typename SetThroughPlan, typename Set>
-int32_t setNumber(int32_t id, int32_t var, T value, SetThroughPlan setThroughPlan, Set set) {
-    NumericPlan* plan = quickPlanAt(id);
-    if (plan != nullptr && setThroughPlan(*plan, var, value)) return FC_OK;
-    return setVariable(id, var, [&set, value](Datum& reg) { set(reg, value); });
+// plan's own copy of the input together. Every other case takes the general road, setSlowly.
+template <typename T, typename Set>
+int32_t setSlowly(Engine* e, int32_t id, int32_t var, T value, Set set) {
+    if (e == nullptr) return FC_NO_ENGINE;
+    return setVariable(*e, id, var, [&set, value](Datum& reg) { set(reg, value); });
 }
+
+void setReal(Datum& reg, double x) { reg.setReal(x); }
+void setInteger(Datum& reg, int32_t n) { reg.setInteger(n); }
 
 // Stores the variable's value as convert reads it, also when it is empty (then 0): -7 then.
 template <typename T, typename Convert>
-int32_t readVariable(int32_t id, int32_t var, T* output, Convert convert) {
-    VariableLookup found = lookUp(id, var);
+int32_t readVariable(Engine& e, int32_t id, int32_t var, T* output, Convert convert) {
+    VariableLookup found = lookUp(e, id, var);
     if (found.code != FC_OK) return found.code;
+    refreshBindings(*found.slot);
     store(output, convert(*found.reg));
     return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
+}
+
+double realOf(const Datum& reg) { return reg.asReal(); }
+int32_t integerOf(const Datum& reg) { return reg.asInteger(); }
+
+int32_t getTableSize(Engine& e, int32_t id) {
+    ExprSlot* slot = e.slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    return slot->variables.count();
+}
+
+int32_t getVarId(Engine& e, int32_t id, const char* name) {
+    ExprSlot* slot = e.slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    int32_t var = slot->variables.find(name != nullptr ? name : "");
+    return var >= 0 ? var : FC_UNKNOWN_VAR;
+}
+
+int32_t getVarName(Engine& e, int32_t id, int32_t var, const char** name) {
+    VariableLookup found = lookUp(e, id, var);
+    if (found.code != FC_OK) return found.code;
+    store(name, found.record->name.isNull() ? kNoText : found.record->name.text());
+    return FC_OK;
+}
+
+// Borrowed: the host keeps the text in place.
+int32_t setVarString(Engine& e, int32_t id, int32_t var, const char* value) {
+    return setVariable(e, id, var, [value](Datum& reg) { reg.setText(value); });
+}
+
+int32_t getVarString(Engine& e, int32_t id, int32_t var, const char** value) {
+    VariableLookup found = lookUp(e, id, var);
+    if (found.code != FC_OK) return found.code;
+    refreshBindings(*found.slot);
+    if (found.reg->isEmpty()) {
+        store(value, kNoText);
+        return FC_VALUE_EMPTY;
+    }
+    EngineScope scope(e);
+    try {
+        Datum copy(*found.reg);
+        e.buffer.reset();
+        e.buffer.appendText(copy.asText());
+    } catch (...) {
+        store(value, kNoText);
+        return FC_VALUE_EMPTY;  // out of memory: no text can be handed out
+    }
+    store(value, e.buffer.text());
+    return FC_OK;
 }
 
 }  // namespace
@@ -98,69 +147,107 @@ extern "C" {
 
 FC_API int32_t FC_CALL FC_GetTableSize(int32_t id) {
     if (engine == nullptr) return FC_NO_ENGINE;
-    ExprSlot* slot = slotAt(id);
-    if (slot == nullptr) return FC_BAD_EXPR_ID;
-    return slot->variables.count();
+    return getTableSize(*engine, id);
 }
 
 FC_API int32_t FC_CALL FC_GetVarID(int32_t id, const char* name) {
     if (engine == nullptr) return FC_NO_ENGINE;
-    ExprSlot* slot = slotAt(id);
-    if (slot == nullptr) return FC_BAD_EXPR_ID;
-    int32_t var = slot->variables.find(name != nullptr ? name : "");
-    return var >= 0 ? var : FC_UNKNOWN_VAR;
+    return getVarId(*engine, id, name);
 }
 
 FC_API int32_t FC_CALL FC_GetVarName(int32_t id, int32_t var, const char** name) {
-    VariableLookup found = lookUp(id, var);
-    if (found.code != FC_OK) return found.code;
-    store(name, found.record->name.isNull() ? kNoText : found.record->name.text());
-    return FC_OK;
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return getVarName(*engine, id, var, name);
 }
 
+// A plan found in the process's quick table means there is an engine.
 FC_API int32_t FC_CALL FC_SetVarNumber(int32_t id, int32_t var, double value) {
-    return setNumber(
-        id, var, value, [](NumericPlan& plan, int32_t k, double x) { return plan.setReal(k, x); },
-        [](Datum& reg, double x) { reg.setReal(x); });
+    NumericPlan* plan = quickPlanAt(id);
+    if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
+    return setSlowly(engine, id, var, value, setReal);
 }
 
 FC_API int32_t FC_CALL FC_SetVarInteger(int32_t id, int32_t var, int32_t value) {
-    return setNumber(
-        id, var, value,
-        [](NumericPlan& plan, int32_t k, int32_t n) { return plan.setInteger(k, n); },
-        [](Datum& reg, int32_t n) { reg.setInteger(n); });
+    NumericPlan* plan = quickPlanAt(id);
+    if (plan != nullptr && plan->setInteger(var, value)) return FC_OK;
+    return setSlowly(engine, id, var, value, setInteger);
 }
 
-// Borrowed: the host keeps the text in place.
 FC_API int32_t FC_CALL FC_SetVarString(int32_t id, int32_t var, const char* value) {
-    return setVariable(id, var, [value](Datum& reg) { reg.setText(value); });
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return setVarString(*engine, id, var, value);
 }
 
 FC_API int32_t FC_CALL FC_GetVarNumber(int32_t id, int32_t var, double* value) {
-    return readVariable(id, var, value, [](const Datum& reg) { return reg.asReal(); });
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return readVariable(*engine, id, var, value, realOf);
 }
 
 FC_API int32_t FC_CALL FC_GetVarInteger(int32_t id, int32_t var, int32_t* value) {
-    return readVariable(id, var, value, [](const Datum& reg) { return reg.asInteger(); });
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return readVariable(*engine, id, var, value, integerOf);
 }
 
 FC_API int32_t FC_CALL FC_GetVarString(int32_t id, int32_t var, const char** value) {
-    VariableLookup found = lookUp(id, var);
-    if (found.code != FC_OK) return found.code;
-    if (found.reg->isEmpty()) {
-        store(value, kNoText);
-        return FC_VALUE_EMPTY;
-    }
-    try {
-        Datum copy(*found.reg);
-        engine->buffer.reset();
-        engine->buffer.appendText(copy.asText());
-    } catch (...) {
-        store(value, kNoText);
-        return FC_VALUE_EMPTY;  // out of memory: no text can be handed out
-    }
-    store(value, engine->buffer.text());
-    return FC_OK;
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return getVarString(*engine, id, var, value);
+}
+
+TVX_API int32_t FC_CALL TVX_GetTableSize(TVX_Engine* e, int32_t id) {
+    return onOwnEngine(e, [id](Engine& own) { return getTableSize(own, id); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetVarID(TVX_Engine* e, int32_t id, const char* name) {
+    return onOwnEngine(e, [id, name](Engine& own) { return getVarId(own, id, name); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetVarName(TVX_Engine* e, int32_t id, int32_t var, const char** name) {
+    return onOwnEngine(e, [=](Engine& own) { return getVarName(own, id, var, name); });
+}
+
+TVX_API int32_t FC_CALL TVX_SetVarNumber(TVX_Engine* e, int32_t id, int32_t var, double value) {
+    return onOwnEngine(e, [=](Engine& own) {
+        NumericPlan* plan = own.quickPlanAt(id);
+        if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
+        return setSlowly(&own, id, var, value, setReal);
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_SetVarInteger(TVX_Engine* e, int32_t id, int32_t var, int32_t value) {
+    return onOwnEngine(e, [=](Engine& own) {
+        NumericPlan* plan = own.quickPlanAt(id);
+        if (plan != nullptr && plan->setInteger(var, value)) return FC_OK;
+        return setSlowly(&own, id, var, value, setInteger);
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_SetVarString(TVX_Engine* e, int32_t id, int32_t var,
+                                         const char* value) {
+    return onOwnEngine(e, [=](Engine& own) { return setVarString(own, id, var, value); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetVarNumber(TVX_Engine* e, int32_t id, int32_t var, double* value) {
+    return onOwnEngine(e, [=](Engine& own) { return readVariable(own, id, var, value, realOf); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetVarInteger(TVX_Engine* e, int32_t id, int32_t var,
+                                          int32_t* value) {
+    return onOwnEngine(e, [=](Engine& own) { return readVariable(own, id, var, value, integerOf); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetVarString(TVX_Engine* e, int32_t id, int32_t var,
+                                         const char** value) {
+    return onOwnEngine(e, [=](Engine& own) { return getVarString(own, id, var, value); });
 }
 
 }  // extern "C"
+
+namespace tarvenix {
+
+int32_t setVarNumber(Engine& e, int32_t id, int32_t var, double value) {
+    NumericPlan* plan = e.quickPlanAt(id);
+    if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
+    return setSlowly(&e, id, var, value, setReal);
+}
+
+}  // namespace tarvenix

@@ -2,6 +2,7 @@
 // listing.
 #include "compiler/compiled_expression.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -82,6 +83,7 @@ void keepPlan(ExprSlot& slot) {
 void releaseCompiled(ExprSlot& slot, CompiledBlock& kept) {
     keepPlan(slot);
     slot.inputRegisters.clear();
+    slot.bindings.clear();
     if (slot.registers != nullptr) {
         std::destroy_n(slot.registers, slot.registerCount);
         kept.block = reinterpret_cast<char*>(slot.registers) - kHeaderBytes;
@@ -190,6 +192,27 @@ void preparePlan(ExprSlot& slot) {
     } catch (...) {
         slot.inputRegisters.clear();
     }
+}
+
+bool bindVariable(ExprSlot& slot, int32_t var, const double* where) {
+    std::vector<Binding>& bindings = slot.bindings;
+    auto same = [var](const Binding& b) { return b.var == var; };
+    if (where != nullptr && std::find_if(bindings.begin(), bindings.end(), same) == bindings.end()) {
+        try {
+            bindings.reserve(bindings.size() + 1);
+        } catch (...) {
+            return false;
+        }
+    }
+    bindings.erase(std::remove_if(bindings.begin(), bindings.end(), same), bindings.end());
+    if (where != nullptr) {
+        bindings.push_back({var, where});
+        slot.inputRegisters[static_cast<std::size_t>(var)]->setReal(*where);
+    }
+    if (slot.plan != nullptr) {
+        slot.plan->bind(bindings.data(), static_cast<uint32_t>(bindings.size()));
+    }
+    return true;
 }
 
 const char* listing(const ExprSlot& slot, TextBuffer& buffer, const Registry& registry) {

@@ -897,6 +897,8 @@ const BulkPlan* NumericPlan::bulkPlan() const {
 bool NumericPlan::build(ExprSlot& slot) {
     bulk_.reset();
     built_ = false;
+    bindings_ = nullptr;
+    boundCount_ = 0;
     runner_ = &reloadAndRun;
     stepRunner_ = nullptr;
     settableCount_ = 0;
@@ -929,8 +931,21 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
             return otherwise(id, output);
         }
     }
+    if (plan.boundCount_ > 0) {
+        plan.runner_ = &readBoundAndRun;
+        return readBoundAndRun(plan, output, id, otherwise);
+    }
     plan.runner_ = plan.stepRunner_;
     plan.settableCount_ = plan.variableCount_;
+    return plan.stepRunner_(plan, output, id, otherwise);
+}
+
+int32_t NumericPlan::readBoundAndRun(const NumericPlan& plan, double* output, int32_t id,
+                                     Otherwise otherwise) {
+    for (uint32_t k = 0; k < plan.boundCount_; ++k) {
+        const Binding& binding = plan.bindings_[k];
+        plan.inputs_[static_cast<uint32_t>(binding.var)].value = *binding.where;
+    }
     return plan.stepRunner_(plan, output, id, otherwise);
 }
 

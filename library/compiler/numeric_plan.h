@@ -15,6 +15,13 @@ namespace tarvenix {
 struct ExprSlot;
 class BulkPlan;
 
+// A variable that reads a place of the host at every calculation: its variable record and the
+// place.
+struct Binding {
+    int32_t var;
+    const double* where;
+};
+
 // One line per kind, by the operands it reads: a and b are the first two, o all of them.
 #define TARVENIX_PLAN_KINDS(X)                                                                     \
     X(Add)           /* the fold of opAdd from 0 over o, each added or subtracted by its sign */   \
@@ -130,6 +137,16 @@ public:
         settableCount_ = 0;
     }
 
+    // The variables that read the host's places, count of them at bindings (which the slot
+    // keeps, and hands again after every change): each calculation reads the places first. While
+    // there is one, the setters stay closed, so that a setter of a bound variable takes the
+    // general road, which ends its binding.
+    void bind(const Binding* bindings, uint32_t count) {
+        bindings_ = bindings;
+        boundCount_ = count;
+        inputsChanged();
+    }
+
     // The result as asReal reads it, or NaN, having changed nothing outside the plan, when the
     // pseudocode has to run: an input variable holds no number, the result would be empty (an
     // if without a default that found no true condition) or it is a NaN. The plan reads the
@@ -221,6 +238,9 @@ private:
     static int32_t declined(int32_t id, double* output);
     static int32_t reloadAndRun(const NumericPlan& plan, double* output, int32_t id,
                                 Otherwise otherwise);
+    // The runner of a plan with bound variables: their places read, then the steps.
+    static int32_t readBoundAndRun(const NumericPlan& plan, double* output, int32_t id,
+                                   Otherwise otherwise);
     // The steps, with or without the kinds that call a function: a plan of the others runs in a
     // leaf function.
     template <bool CallsOut>
@@ -257,6 +277,8 @@ private:
     int32_t stepCount_ = 0;
     int32_t operandCount_ = 0;
     bool built_ = false;  // the last build qualified
+    const Binding* bindings_ = nullptr;
+    uint32_t boundCount_ = 0;
     mutable std::unique_ptr<BulkPlan> bulk_;
 };
 

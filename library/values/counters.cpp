@@ -3,8 +3,8 @@
 
 namespace tarvenix {
 
-int32_t liveDynArrayCount = 0;
-int32_t liveStringCount = 0;
-int32_t liveDatumCount = 0;
+constinit thread_local int32_t liveDynArrayCount TARVENIX_FAST_TLS = 0;
+constinit thread_local int32_t liveStringCount TARVENIX_FAST_TLS = 0;
+constinit thread_local int32_t liveDatumCount TARVENIX_FAST_TLS = 0;
 
 }  // namespace tarvenix

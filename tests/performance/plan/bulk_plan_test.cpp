@@ -73,6 +73,12 @@ protected:
 
     tarvenix::ExprSlot& slot() { return tarvenix::engine->slots.at(0); }
 
+    // A bulk calculation on the process-wide engine.
+    static int32_t bulk(int32_t id, int32_t n, const double* const* columns, double* out,
+                        int32_t threads) {
+        return tarvenix::calculateBulk(*tarvenix::engine, id, n, columns, out, threads);
+    }
+
     // The columns by variable id of slot 0, for the variables x, y and z.
     std::vector<const double*> columnsOf(const Columns& columns) {
         std::vector<const double*> byVariable(static_cast<std::size_t>(FC_GetTableSize(0)), nullptr);
@@ -219,7 +225,7 @@ TEST_F(BulkPlanTest, ABulkCalculationIsTheOrdinaryRoadInOrder) {
             tarvenix::engine->random = random;
             ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;  // the state before, again
             std::vector<double> out(static_cast<std::size_t>(n), 12345.0);
-            int32_t empty = tarvenix::calculateBulk(0, n, byVariable.data(), out.data(), threads);
+            int32_t empty = bulk(0, n, byVariable.data(), out.data(), threads);
             std::string trace = std::string(formula) + " on " + std::to_string(threads) + " threads";
             EXPECT_EQ(empty, expected.empty) << trace;
             expectSameBits(out, expected.out, trace);
@@ -243,7 +249,7 @@ TEST_F(BulkPlanTest, TheLastPointLeavesTheState) {
     const double ys[] = {3.0, 4.0, 5.0};
     const double* columns[] = {xs, ys};
     double out[3] = {};
-    ASSERT_EQ(tarvenix::calculateBulk(0, 3, columns, out, 1), 1);
+    ASSERT_EQ(bulk(0, 3, columns, out, 1), 1);
     EXPECT_EQ(out[0], 3.0);
     EXPECT_EQ(out[1], 8.0);
     EXPECT_TRUE(std::isnan(out[2]));
@@ -251,7 +257,7 @@ TEST_F(BulkPlanTest, TheLastPointLeavesTheState) {
     EXPECT_EQ(FC_GetLastMessage(&message), FC_OK);
     ASSERT_EQ(FC_Compile(0, "x*y"), FC_OK);
     ASSERT_NE(slot().plan, nullptr);
-    ASSERT_EQ(tarvenix::calculateBulk(0, 2, columns, out, 1), 0);
+    ASSERT_EQ(bulk(0, 2, columns, out, 1), 0);
     EXPECT_EQ(FC_GetLastMessage(&message), FC_NOT_AN_ERROR);
     double number = 0.0;
     ASSERT_EQ(FC_CalcNumber(0, &number), FC_OK);
@@ -284,7 +290,7 @@ TEST_F(BulkPlanTest, AVariableWithoutAColumnKeepsItsValue) {
         std::vector<const double*> columns(2, nullptr);
         columns[static_cast<std::size_t>(FC_GetVarID(0, "x"))] = xs;
         double out[2] = {-1.0, -1.0};
-        EXPECT_EQ(tarvenix::calculateBulk(0, 2, columns.data(), out, 4), c.empty) << c.what;
+        EXPECT_EQ(bulk(0, 2, columns.data(), out, 4), c.empty) << c.what;
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(bitsOf(out[i]), bitsOf(c.expected[i])) << c.what << " at " << i;
         }
@@ -297,19 +303,16 @@ TEST_F(BulkPlanTest, BadArgumentsGiveCodes) {
     const double xs[] = {1.0};
     const double* columns[] = {xs};
     double out[1] = {-1.0};
-    EXPECT_EQ(tarvenix::calculateBulk(1, 1, columns, out, 1), FC_BAD_EXPR_ID);
-    EXPECT_EQ(tarvenix::calculateBulk(-1, 1, columns, out, 1), FC_BAD_EXPR_ID);
-    EXPECT_EQ(tarvenix::calculateBulk(0, -1, columns, out, 1), tarvenix::kBadBulkArgument);
-    EXPECT_EQ(tarvenix::calculateBulk(0, 1, columns, nullptr, 1), tarvenix::kBadBulkArgument);
+    EXPECT_EQ(bulk(1, 1, columns, out, 1), FC_BAD_EXPR_ID);
+    EXPECT_EQ(bulk(-1, 1, columns, out, 1), FC_BAD_EXPR_ID);
+    EXPECT_EQ(bulk(0, -1, columns, out, 1), tarvenix::kBadBulkArgument);
+    EXPECT_EQ(bulk(0, 1, columns, nullptr, 1), tarvenix::kBadBulkArgument);
     EXPECT_EQ(out[0], -1.0);
-    EXPECT_EQ(tarvenix::calculateBulk(0, 0, columns, nullptr, 1), 0);
+    EXPECT_EQ(bulk(0, 0, columns, nullptr, 1), 0);
     // No columns at all: every point reads the variables as they are.
     FC_SetVarNumber(0, 0, 4.0);
-    EXPECT_EQ(tarvenix::calculateBulk(0, 1, nullptr, out, 0), 0);
+    EXPECT_EQ(bulk(0, 1, nullptr, out, 0), 0);
     EXPECT_EQ(out[0], 8.0);
-    FC_Finish();
-    EXPECT_EQ(tarvenix::calculateBulk(0, 1, columns, out, 1), FC_NO_ENGINE);
-    ASSERT_EQ(FC_Start(), FC_OK);
 }
 
 }  // namespace
