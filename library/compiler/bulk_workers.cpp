@@ -24,7 +24,8 @@ void BulkWorkers::start(int32_t wanted) {
             Worker* own = worker.get();
             // Only the calling thread raises the round, so the new worker starts from this one.
             uint64_t seen = round_;
-            own->thread = std::thread([this, own, seen] { work(*own, seen); });
+            int32_t part = static_cast<int32_t>(workers_.size()) + 1;
+            own->thread = std::thread([this, own, part, seen] { work(*own, part, seen); });
             workers_.push_back(std::move(worker));
         } catch (...) {
             return;  // the threads there are take the parts
@@ -32,17 +33,15 @@ void BulkWorkers::start(int32_t wanted) {
     }
 }
 
-void BulkWorkers::work(Worker& worker, uint64_t seen) {
+void BulkWorkers::work(Worker& worker, int32_t part, uint64_t seen) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
         if (stopping_) return;
         seen = round_;
-        BulkScratch& scratch = worker.scratch;
-        while (nextPart_ < parts_) {
-            int32_t part = nextPart_++;
+        if (part < parts_) {
             lock.unlock();
-            task_(context_, part, scratch);
+            task_(context_, part, worker.scratch);
             lock.lock();
         }
         if (--running_ == 0) done_.notify_one();
@@ -52,24 +51,24 @@ void BulkWorkers::work(Worker& worker, uint64_t seen) {
 void BulkWorkers::run(int32_t parts, Task task, void* context) {
     parts = std::clamp(parts, 1, kMaxThreads);
     if (parts > 1) start(parts - 1);
-    if (parts == 1 || workers_.empty()) {
+    // Without the workers it wants, the calling thread takes the parts that have none.
+    const int32_t served = std::min(parts, static_cast<int32_t>(workers_.size()) + 1);
+    if (served == 1) {
         for (int32_t part = 0; part < parts; ++part) task(context, part, callerScratch_);
         return;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    task_ = task;
-    context_ = context;
-    parts_ = parts;
-    nextPart_ = 0;
-    running_ = static_cast<int32_t>(workers_.size());
-    ++round_;
-    wake_.notify_all();
-    while (nextPart_ < parts_) {
-        int32_t part = nextPart_++;
-        lock.unlock();
-        task(context, part, callerScratch_);
-        lock.lock();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        task_ = task;
+        context_ = context;
+        parts_ = served;
+        running_ = static_cast<int32_t>(workers_.size());
+        ++round_;
     }
+    wake_.notify_all();
+    task(context, 0, callerScratch_);
+    for (int32_t part = served; part < parts; ++part) task(context, part, callerScratch_);
+    std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return running_ == 0; });
 }
 

@@ -19,7 +19,7 @@ public:
     // large machine, and each thread keeps a scratch.
     static constexpr int32_t kMaxThreads = 64;
 
-    // One part of the work: part is 0 to parts - 1; part 0 runs on the calling thread.
+    // One part of the work: part is 0 to parts - 1.
     using Task = void (*)(void* context, int32_t part, BulkScratch& scratch);
 
     BulkWorkers() = default;
@@ -27,8 +27,10 @@ public:
     BulkWorkers& operator=(const BulkWorkers&) = delete;
     ~BulkWorkers();
 
-    // Runs task for every part and returns when all have ended. Threads that cannot be started
-    // leave their parts to the threads there are; the result is the same.
+    // Runs task for every part and returns when all have ended: part 0 on the calling thread,
+    // part k on the k-th worker, so that each part of a plan finds the scratch it had the last
+    // time. Parts whose worker cannot be started run on the calling thread; the result is the
+    // same.
     void run(int32_t parts, Task task, void* context);
 
     // The calling thread's scratch.
@@ -40,7 +42,7 @@ private:
         BulkScratch scratch;
     };
     void start(int32_t wanted);
-    void work(Worker& worker, uint64_t seen);
+    void work(Worker& worker, int32_t part, uint64_t seen);
 
     BulkScratch callerScratch_;
     std::vector<std::unique_ptr<Worker>> workers_;
@@ -49,7 +51,6 @@ private:
     std::condition_variable done_;
     uint64_t round_ = 0;      // raised for every run that uses the workers
     int32_t parts_ = 0;
-    int32_t nextPart_ = 0;    // the next part not yet taken
     int32_t running_ = 0;     // workers still in the current round
     Task task_ = nullptr;
     void* context_ = nullptr;
