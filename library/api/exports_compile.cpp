@@ -182,7 +182,18 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
     return onOwnEngine(e, [id, source](Engine& own) { return compile(own, id, source); });
 }
 
+// The fast road, as FC_CalcNumber's: a plan in the quick table while the last message is empty
+// makes and frees nothing, so it needs no call to open; a plan that declines changes nothing.
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
+    if (e != nullptr && !e->core.busy && e->core.lastMessage.isNull()) {
+        if (NumericPlan* plan = e->core.quickPlanAt(id)) {
+            double number = plan->calculate();
+            if (!std::isnan(number)) {
+                store(value, number);
+                return FC_OK;
+            }
+        }
+    }
     return onOwnEngine(e, [id, value](Engine& own) {
         return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
     });

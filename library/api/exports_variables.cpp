@@ -205,7 +205,13 @@ TVX_API int32_t FC_CALL TVX_GetVarName(TVX_Engine* e, int32_t id, int32_t var, c
     return onOwnEngine(e, [=](Engine& own) { return getVarName(own, id, var, name); });
 }
 
+// The plan's setter frees nothing (it declines a register that owns a text), so it needs no call
+// to open.
 TVX_API int32_t FC_CALL TVX_SetVarNumber(TVX_Engine* e, int32_t id, int32_t var, double value) {
+    if (e != nullptr && !e->core.busy) {
+        NumericPlan* plan = e->core.quickPlanAt(id);
+        if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
+    }
     return onOwnEngine(e, [=](Engine& own) {
         NumericPlan* plan = own.quickPlanAt(id);
         if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
