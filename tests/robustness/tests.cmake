@@ -14,10 +14,10 @@ tarvenix_warnings(robustness_tests)
 gtest_discover_tests(robustness_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 
 set(fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
-foreach(target formula interface value)
+foreach(target formula interface value bulk)
   add_executable(fuzz_replay_${target} ${fuzz_dir}/fuzz_${target}.cpp ${fuzz_dir}/replay_main.cpp)
   target_include_directories(fuzz_replay_${target} PRIVATE ${fuzz_dir})
-  target_link_libraries(fuzz_replay_${target} PRIVATE tarvenix)
+  target_link_libraries(fuzz_replay_${target} PRIVATE tarvenix tarvenix_engine)
   tarvenix_warnings(fuzz_replay_${target})
   add_test(NAME fuzz_replay_${target}
     COMMAND fuzz_replay_${target} ${fuzz_dir}/corpus/${target} ${fuzz_dir}/regressions/${target})
