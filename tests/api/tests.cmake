@@ -17,3 +17,11 @@ if(TARGET example_host_c)
   add_test(NAME example_host_cpp COMMAND example_host_cpp)
   set_tests_properties(example_host_cpp PROPERTIES PASS_REGULAR_EXPRESSION "Total: 100.00 EUR")
 endif()
+if(TARGET example_bulk_host_c)
+  add_test(NAME example_bulk_host_c COMMAND example_bulk_host_c)
+  set_tests_properties(example_bulk_host_c PROPERTIES PASS_REGULAR_EXPRESSION
+    "x = 1: 11\nx = 2: 14\nx = 3: 19\nbulk: 11 14 19 26 35, 0 empty")
+  add_test(NAME example_bulk_host_cpp COMMAND example_bulk_host_cpp)
+  set_tests_properties(example_bulk_host_cpp PROPERTIES PASS_REGULAR_EXPRESSION
+    "1000000 points, 0 empty, sum 2497500000\npoint 999: 4995")
+endif()
