@@ -98,7 +98,10 @@ void run(const std::string& formula, Reader& in) {
         }
     }
     std::vector<std::vector<double>> values(static_cast<std::size_t>(variables));
-    std::vector<const double*> columns(static_cast<std::size_t>(variables), nullptr);
+    // One column place per variable id of the slot, as the call reads them; the ones past the
+    // first eight stay null.
+    std::vector<const double*> columns(static_cast<std::size_t>(TVX_GetTableSize(engines.bulk, kSlot)),
+                                       nullptr);
     for (int32_t k = 0; k < variables; ++k) {
         if (((columnBits >> k) & 1) == 0) continue;
         std::vector<double>& column = values[static_cast<std::size_t>(k)];
