@@ -191,6 +191,8 @@ inline void runOp(const Block& block, const Op& op) {
         case Kind::Min: TARVENIX_LANES(foldMin(block, op, i));
         case Kind::Max2: TARVENIX_LANES(b[i] > a[i] ? b[i] : a[i]);
         case Kind::Min2: TARVENIX_LANES(minOfTwo(a[i], b[i]));
+        case Kind::Hypot: TARVENIX_LANES(std::sqrt(a[i] * a[i] + b[i] * b[i]));
+        case Kind::Hypot3: TARVENIX_LANES(std::sqrt((a[i] * a[i] + b[i] * b[i]) + c[i] * c[i]));
         case Kind::Copy: TARVENIX_LANES(a[i]);
         default: break;  // the build has turned every other kind into one of these
     }

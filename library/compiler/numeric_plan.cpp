@@ -333,6 +333,7 @@ private:
             case Kind::Multiply: return &runOne<Kind::Multiply>;
             case Kind::Square: return &runOne<Kind::Square>;
             case Kind::Divide: return &runOne<Kind::Divide>;
+            case Kind::Hypot: return &runOne<Kind::Hypot>;
             default: return nullptr;
         }
     }
@@ -488,6 +489,59 @@ private:
         }
     }
 
+    // Register r now holds the value of step, the step just counted.
+    void written(int32_t r, const Step& step) {
+        known_[r] = Known::Written;
+        new (&current_[r]) const double*(&step.value);
+        for (int k = 0; k + 1 < kRecent; ++k) recent_[k] = recent_[k + 1];
+        recent_[kRecent - 1] = r;
+    }
+
+    // sqrt(a*a+b*b) and sqrt(a*a+b*b+c*c), with the root's step about to be counted: the
+    // squares, their sum and the root become one step of the first square's place, writing
+    // register r. No other call reads the squares or the sum, as each call's result goes to the
+    // one call that takes it; their registers are marked unusable all the same, so that a plan
+    // would decline a call that read one. A square is never -0, so 0+a*a is a*a to the bit.
+    bool fuseRoot(int32_t r) {
+        const int32_t n = plan_.stepCount_;
+        Step* steps = plan_.steps_;
+        auto square = [](const Step& s) { return s.kind == Kind::Square; };
+        if (n >= 3 && square(steps[n - 3]) && square(steps[n - 2])) {
+            const Step& sum = steps[n - 1];
+            bool plain = sum.kind == Kind::AddPP || sum.kind == Kind::AddPPB ||
+                         sum.kind == Kind::Plus || sum.kind == Kind::PlusB;
+            if (plain && sum.a == &steps[n - 3].value && sum.b == &steps[n - 2].value) {
+                Step& root = steps[n - 3];
+                root.kind = Kind::Hypot;
+                root.b = steps[n - 2].a;
+                return fused(r, root, 3);
+            }
+        }
+        if (n >= 4 && square(steps[n - 4]) && square(steps[n - 3]) && square(steps[n - 2])) {
+            const Step& sum = steps[n - 1];
+            bool plain = sum.kind == Kind::Sum3 || sum.kind == Kind::Sum3C;
+            if (plain && sum.a == &steps[n - 4].value && sum.b == &steps[n - 3].value &&
+                sum.c == &steps[n - 2].value) {
+                Step& root = steps[n - 4];
+                root.kind = Kind::Hypot3;
+                root.b = steps[n - 3].a;
+                root.c = steps[n - 2].a;
+                return fused(r, root, 4);
+            }
+        }
+        return false;
+    }
+    // The last count steps, the first of them now root, as one step writing register r.
+    bool fused(int32_t r, Step& root, int32_t count) {
+        for (int k = kRecent - count; k < kRecent; ++k) {
+            if (recent_[k] >= 0) known_[recent_[k]] = Known::Unusable;
+            recent_[k] = -1;
+        }
+        plan_.stepCount_ -= count - 1;
+        written(r, root);
+        return true;
+    }
+
     bool addStep(Builtin callback, const CodeWord* v) {
         const Datum* target = v[0].reg;
         if (target == nullptr) return false;
@@ -546,8 +600,7 @@ private:
         if (step.kind == Kind::Multiply && own[0].value == own[1].value) step.kind = Kind::Square;
         callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -578,10 +631,10 @@ private:
         step.a = own[0].value;
         setFunction(step, callback, function);
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+        if (step.kind == Kind::SqrtA && fuseRoot(r)) return true;
         callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -635,8 +688,7 @@ private:
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         if (step.kind == Kind::Multiply && step.a == step.b) step.kind = Kind::Square;
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -682,8 +734,7 @@ private:
         step.c = own[2].value;
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -738,8 +789,7 @@ private:
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -878,6 +928,9 @@ private:
     RealFunction sine_ = nullptr;
     RealFunction cosine_ = nullptr;
     bool callsOut_ = false;  // whether a step calls a function
+    // The registers of the last steps counted, the latest last; -1 where none.
+    static constexpr int kRecent = 4;
+    int32_t recent_[kRecent] = {-1, -1, -1, -1};
 };
 
 NumericPlan::NumericPlan() = default;
@@ -966,6 +1019,8 @@ double NumericPlan::arithmetic(double a, double b) {
         return b * a;
     } else if constexpr (K == Kind::Square) {
         return a * a;
+    } else if constexpr (K == Kind::Hypot) {
+        return squareRoot(a * a + b * b);
     } else {
         static_assert(K == Kind::Divide, "an arithmetic kind");
         return a / b;
@@ -1126,6 +1181,12 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(Min) x = foldMin(*step); PLAN_NEXT();
             PLAN_CASE(Max2) x = *step->b > *step->a ? *step->b : *step->a; PLAN_NEXT();
             PLAN_CASE(Min2) x = minOfTwo(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(Hypot) x = arithmetic<Kind::Hypot>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(Hypot3) {
+                double a = *step->a, b = *step->b, c = *step->c;
+                x = squareRoot((a * a + b * b) + c * c);
+                PLAN_NEXT();
+            }
             PLAN_CASE(Copy) x = *step->a; PLAN_NEXT();
             PLAN_CASE(End) return deliver(*step->a, output, id, otherwise);
             PLAN_CASE(EndOnLast) return deliver(x, output, id, otherwise);

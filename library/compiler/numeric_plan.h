@@ -90,6 +90,8 @@ struct Binding {
     X(Min)                                                                                         \
     X(Max2)          /* the same over a and b */                                                   \
     X(Min2)                                                                                        \
+    X(Hypot)         /* sqrt(a*a+b*b): the squares, their sum and the root in one step */          \
+    X(Hypot3)        /* sqrt(a*a+b*b+c*c) */                                                       \
     X(Copy)          /* a: the last value of a comma list */                                       \
     X(End)           /* after the last step: the result is final */                                \
     X(EndOnLast)     /* End where the result is the value of the last step, still in hand */

@@ -51,6 +51,12 @@ inline const char* const kPlanFormulas[] = {
     // cosine, and an ignored second argument.
     "sqrt(2)", "sin(pi)", "abs(x<y)", "cos(x)*sin(x)", "sin(sin(x))", "round(x)+dnround(y)",
     "sqrt(x, y)", "sign(x-y)", "th(1e300)", "upround(-x)",
+    // The root of a sum of two or three squares, alone, among other steps, and the shapes near
+    // it that are no such root.
+    "sqrt(x*x+y*y)", "sqrt(x*x+y*y)*2", "1+sqrt(x*x+y*y)", "sqrt(x*x+y*y+z*z)+x",
+    "sqrt(x*x+z*z)-sqrt(y*y+x*x)", "sqrt(x*x+y*y)+x*x", "sqrt(x*x-y*y)", "sqrt(x*y+y*y)",
+    "sqrt((x*x)+(y*y))", "sqrt(-x*x+y*y)", "sqrt(x*x+y*y-z*z)", "sqrt(x*x+y*y+1)",
+    "sqrt(1+x*x)", "sqrt(x*x+x*x)", "sqrt(sqrt(x*x+y*y)*sqrt(x*x+y*y)+z*z)",
 };
 // clang-format on
 
