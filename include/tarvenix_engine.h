@@ -42,6 +42,8 @@ extern "C" {
 #define TVX_RESULT_EMPTY (-6)    /* the result is empty or an error; the output was still written */
 #define TVX_VALUE_EMPTY (-7)     /* the variable is empty or an error; the output was still written */
 #define TVX_ENGINE_BUSY (-8)     /* called from a host function of the same engine: nothing done */
+#define TVX_NAME_TAKEN (-9)      /* a built-in function, an operator group or a constant has it */
+#define TVX_BAD_DEFINITION (-10) /* no plain name, no callback, a bad argument range, or full */
 #define TVX_BAD_ARGUMENT (-12)   /* a count below zero, or results without a place: nothing done */
 #define TVX_NO_MEMORY (-13)      /* the library had no memory for it: nothing done */
 
@@ -96,6 +98,86 @@ TVX_API int32_t FC_CALL TVX_GetVarNumber(TVX_Engine* e, int32_t id, int32_t var,
 TVX_API int32_t FC_CALL TVX_GetVarInteger(TVX_Engine* e, int32_t id, int32_t var, int32_t* value);
 TVX_API int32_t FC_CALL TVX_GetVarString(TVX_Engine* e, int32_t id, int32_t var, const char** value);
 TVX_API int32_t FC_CALL TVX_GetLastMessage(TVX_Engine* e, const char** message);
+
+/* Where the last message's piece lies in the source, when that message is a compile's: the byte
+ * offset from the start of the source and the length in bytes of the piece the message names
+ * (the token a syntax message shows, the term, call or operator sign a parser message shows).
+ * A message from within a text template names the whole template text (inside its quotes); a
+ * message that names no piece ("Expression is nested too deeply", "Expression is too complex",
+ * "Unclassified error in expression") gives the whole source. The message texts are those of the
+ * FC_ interface. 0 with the place; 1 when the last message is empty or a calculation's (0 and 0
+ * are stored); -1; -8. */
+TVX_API int32_t FC_CALL TVX_GetErrorPosition(TVX_Engine* e, int32_t* offset, int32_t* length);
+
+/* Host functions and constants, per engine.
+ *
+ * A host function is called by formulas as a built-in is: name(arguments). Its callback gets the
+ * user pointer given at its definition, the number of arguments, the arguments and the result to
+ * set, all through the accessors below; the result starts as the plain empty value. The callback
+ * runs inside a TVX_Calc... of its engine, on that call's thread; it must not use its own engine
+ * (every TVX_ call on it returns -8 and does nothing) but may use other engines and the FC_
+ * interface. Argument values and the texts read from them are valid until the callback returns.
+ * A result set to an error makes the calculation's result that error (unless a built-in such as
+ * "if" passes over it), with its message in the last message; the engine keeps each distinct
+ * message text for its life, up to 4096 of them, and an empty or further new text reads "Host
+ * function failed". */
+typedef struct TVX_Value TVX_Value;
+typedef void(FC_CALL* TVX_Function)(void* user, int32_t count, const TVX_Value* const* arguments,
+                                     TVX_Value* result);
+
+/* Kinds of a value. Logical results are integers 1 and 0; dates, times and date-times are
+ * moments. */
+#define TVX_KIND_EMPTY 0
+#define TVX_KIND_ERROR 1
+#define TVX_KIND_INTEGER 2
+#define TVX_KIND_REAL 3
+#define TVX_KIND_MOMENT 4
+#define TVX_KIND_TEXT 5
+
+/* Defines, or defines again, the host function name: letter case of a-z ignored, as for the
+ * built-ins; a plain name of letters, digits and underscores that the tokenizer reads as one name,
+ * at most 255 bytes. A call with fewer than min_args or more than max_args arguments (-1: any
+ * number) fails to compile with "Wrong number of arguments in '<the call>'". A definition again
+ * replaces the callback, user pointer and range, also for formulas compiled before. Host
+ * functions appear in listings by name. 0; -9 a built-in function, an operator group or a
+ * constant has the name; -10 no plain name, a null f, min_args below 0 or max_args below min_args
+ * (and not -1), or 256 host functions already; -1; -8. */
+TVX_API int32_t FC_CALL TVX_DefineFunction(TVX_Engine* e, const char* name, int32_t min_args,
+                                           int32_t max_args, TVX_Function f, void* user);
+
+/* Defines the constant name as a real, or as a text (copied; null reads as the empty text), for
+ * formulas compiled afterwards. A constant is defined once: its name, like that of a built-in
+ * constant or function or a host function, is refused with -9. 0; -9; -10 no plain name; -1;
+ * -8. */
+TVX_API int32_t FC_CALL TVX_DefineConstantNumber(TVX_Engine* e, const char* name, double value);
+TVX_API int32_t FC_CALL TVX_DefineConstantText(TVX_Engine* e, const char* name, const char* value);
+
+/* A value's kind, read as a real, an integer (as FC_CalcInteger reads a result), seconds since
+ * 1970 (-1 when it holds no moment), or a text: a text's characters, the text form of a number
+ * or moment, an error's message, or the empty text for the plain empty value. */
+TVX_API int32_t FC_CALL TVX_ValueKind(const TVX_Value* value);
+TVX_API double FC_CALL TVX_ValueReal(const TVX_Value* value);
+TVX_API int32_t FC_CALL TVX_ValueInteger(const TVX_Value* value);
+TVX_API int32_t FC_CALL TVX_ValueSeconds(const TVX_Value* value);
+TVX_API const char* FC_CALL TVX_ValueText(const TVX_Value* value);
+
+/* Set the result: a real, an integer, a text (copied), a moment (a date-time of seconds since
+ * 1970), the plain empty value, or an error with its message. Only the result can be set; the
+ * arguments are left alone. */
+TVX_API void FC_CALL TVX_SetReal(TVX_Value* result, double value);
+TVX_API void FC_CALL TVX_SetInteger(TVX_Value* result, int32_t value);
+TVX_API void FC_CALL TVX_SetText(TVX_Value* result, const char* text);
+TVX_API void FC_CALL TVX_SetMoment(TVX_Value* result, int32_t seconds);
+TVX_API void FC_CALL TVX_SetEmpty(TVX_Value* result);
+TVX_API void FC_CALL TVX_SetError(TVX_Value* result, const char* message);
+
+/* Declared names, off by default. With only set (not 0), a formula compiled afterwards may use as
+ * input variables only the names declared with TVX_DeclareVariable: any other name that is no
+ * constant, function or local fails with "Undeclared name '<name>'", and TVX_GetErrorPosition
+ * points at its first place (or at the template text it stands in). Declared names are
+ * letter-case blind and stay declared. 0; -10 no plain name; -1; -8. */
+TVX_API int32_t FC_CALL TVX_SetDeclaredNamesOnly(TVX_Engine* e, int32_t only);
+TVX_API int32_t FC_CALL TVX_DeclareVariable(TVX_Engine* e, const char* name);
 
 /* The report of what this engine holds (arrays, text blocks, values), in the text of
  * FC_GetMemoryReport, valid until the next TVX_GetMemoryReport of the engine. 0; -1; -8. */

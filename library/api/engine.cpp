@@ -14,8 +14,6 @@ int32_t startCount = 0;
 const char kNoText[] = "";
 constinit thread_local Engine* runningEngine TARVENIX_FAST_TLS = nullptr;
 
-AllocationCounts processCounts;
-
 namespace {
 
 Engine& servedEngine() { return runningEngine != nullptr ? *runningEngine : *engine; }
@@ -26,7 +24,7 @@ Engine::Engine()
     : random(static_cast<uint64_t>(currentSeconds())),
       quickSlotTable(quickSlots),
       quickPlanTable(quickPlans),
-      counts(&processCounts) {
+      counts(nullptr) {
     registry.registerBuiltins();
 }
 

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "api/free_ids.h"
+#include "api/host_functions.h"
 #include "builtins/random_generator.h"
 #include "compiler/bulk_workers.h"
+#include "compiler/compile_driver.h"
 #include "compiler/compiled_expression.h"
 #include "compiler/registry.h"
 #include "values/counters.h"
@@ -55,14 +58,21 @@ struct Engine {
     std::unique_ptr<QuickTables> ownQuick;
     ExprSlot** quickSlotTable;
     NumericPlan** quickPlanTable;
-    // What the engine holds: the process's counts for the process-wide engine (which hold
-    // everything made outside any engine too), its own otherwise.
+    // What an engine of the engine interface holds; the process-wide engine counts with the
+    // thread that calls it (null).
     AllocationCounts ownCounts;
     AllocationCounts* counts;
     // Set while an export of the engine interface runs on the engine: a host function that calls
     // its own engine is refused.
     bool busy = false;
     char report[kReportSize] = {};
+    // The host functions by number (their callbacks are hostCallback of the number), and the
+    // messages of the errors they gave.
+    std::vector<HostCall> hostCalls;
+    HostMessages hostMessages;
+    // The place of the last message's piece while that message is a compile's.
+    MessagePlace messagePlace;
+    bool messagePlaced = false;
 
     Engine();  // the process-wide engine
     struct Own {};
@@ -94,25 +104,23 @@ struct Engine {
     }
 };
 
-// The counts of the process-wide engine, and of everything made outside every engine.
-extern AllocationCounts processCounts;
-
 extern Engine* engine;       // the process-wide engine; null while there is none
 extern int32_t startCount;   // FC_Start calls not yet matched by FC_Finish
 
 // The static empty text handed out wherever a text does not exist.
 extern const char kNoText[];
 
-// The engine whose export runs on this thread, which the built-ins serve (its text buffer and
-// random source); null outside every export, which the process-wide engine stands for.
+// The engine of the engine interface whose call runs on this thread, which the built-ins serve
+// (its text buffer and random source); null for the process-wide engine, which is what the FC_
+// exports run on, and while a host function runs.
 extern constinit thread_local Engine* runningEngine TARVENIX_FAST_TLS;
 
-// While it lives, the thread runs for e: its built-ins use e's buffer and random source, and what
-// is made or freed counts in e's counts. Every export that may make, free or calculate anything
-// opens one; the fast roads, which do none of this, do not.
+// While it lives, the thread runs for e, an engine of the engine interface: the built-ins use e's
+// buffer and random source, and what is made or freed counts in e's counts. Every TVX_ call opens
+// one; the FC_ exports need none.
 class EngineScope {
 public:
-    explicit EngineScope(Engine& e) : counts_(*e.counts), saved_(runningEngine) { runningEngine = &e; }
+    explicit EngineScope(Engine& e) : counts_(e.counts), saved_(runningEngine) { runningEngine = &e; }
     ~EngineScope() { runningEngine = saved_; }
     EngineScope(const EngineScope&) = delete;
     EngineScope& operator=(const EngineScope&) = delete;

@@ -36,7 +36,6 @@ void emptyLastMessage(Engine& e) {
 template <typename T, typename FromReal, typename Convert>
 TARVENIX_OUT_OF_LINE int32_t calculateSlowly(Engine& e, int32_t id, T* output, FromReal fromReal,
                                              Convert convert, bool planTried) {
-    EngineScope scope(e);
     ExprSlot* slot = e.slotAt(id);
     if (slot != nullptr && !planTried) {
         double number = calculateNumber(*slot);
@@ -81,9 +80,15 @@ int32_t calculateNumberOtherwise(int32_t id, double* output) {
     return calculateSlowly(*engine, id, output, realOfReal, realOfDatum, true);
 }
 
+// FC_CalcNumber without a plan in the quick tables, apart so that the fast road does not look
+// at the engine before it needs to.
+TARVENIX_OUT_OF_LINE int32_t calculateNumberInProcess(int32_t id, double* output) {
+    if (engine == nullptr) return FC_NO_ENGINE;
+    return calculateSlowly(*engine, id, output, realOfReal, realOfDatum, false);
+}
+
 int32_t compile(Engine& e, int32_t id, const char* source) {
     if (id < 0 || id > FC_MAX_EXPR_ID) return FC_BAD_EXPR_ID;
-    EngineScope scope(e);
     DynArray<ExprSlot>& slots = e.slots;
     if (id >= slots.count()) {
         try {
@@ -96,9 +101,10 @@ int32_t compile(Engine& e, int32_t id, const char* source) {
     ExprSlot& slot = slots.at(id);
     // A failed compile keeps the compiled form with its plan, or clears both.
     e.notePlan(id, nullptr);
-    const char* message =
-        compileFormula(slot, source != nullptr ? source : "", e.registry, e.lastMessage);
+    const char* message = compileFormula(slot, source != nullptr ? source : "", e.registry,
+                                         e.lastMessage, &e.messagePlace);
     bool compiled = message[0] == '\0';
+    e.messagePlaced = !compiled;
     if (compiled) preparePlan(slot);
     e.notePlan(id, slot.plan);
     e.freeIds.setCompiled(id, slot.compiled());
@@ -106,7 +112,6 @@ int32_t compile(Engine& e, int32_t id, const char* source) {
 }
 
 int32_t calcString(Engine& e, int32_t id, const char** value) {
-    EngineScope scope(e);
     Datum result;
     int32_t code = calculate(e, id, result);
     if (code != FC_OK) return code;
@@ -133,7 +138,6 @@ int32_t calcString(Engine& e, int32_t id, const char** value) {
 int32_t getListing(Engine& e, int32_t id, const char** text) {
     ExprSlot* slot = e.slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
-    EngineScope scope(e);
     const char* produced = kNoText;
     try {
         produced = listing(*slot, e.buffer, e.registry);
@@ -156,10 +160,7 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
 // The plan's runner is the last call of the fast road, and stores the plan's result itself.
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
     NumericPlan* plan = quickPlanAt(id);
-    if (plan == nullptr || !engine->lastMessage.isNull()) {
-        if (engine == nullptr) return FC_NO_ENGINE;
-        return calculateSlowly(*engine, id, value, realOfReal, realOfDatum, false);
-    }
+    if (plan == nullptr || !engine->lastMessage.isNull()) return calculateNumberInProcess(id, value);
     return plan->calculateInto(value, id, &calculateNumberOtherwise);
 }
 
@@ -184,6 +185,7 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
 
 // The fast road, as FC_CalcNumber's: a plan in the quick table while the last message is empty
 // makes and frees nothing, so it needs no call to open; a plan that declines changes nothing.
+// Any other calculation replaces the last message, so a compile message's place goes.
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
     if (e != nullptr && !e->core.busy && e->core.lastMessage.isNull()) {
         if (NumericPlan* plan = e->core.quickPlanAt(id)) {
@@ -195,23 +197,37 @@ TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value)
         }
     }
     return onOwnEngine(e, [id, value](Engine& own) {
+        own.messagePlaced = false;
         return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
     });
 }
 
 TVX_API int32_t FC_CALL TVX_CalcInteger(TVX_Engine* e, int32_t id, int32_t* value) {
     return onOwnEngine(e, [id, value](Engine& own) {
+        own.messagePlaced = false;
         return calculateAs(own, own.quickPlanAt(id), id, value, Datum::integerOfReal,
                            integerOfDatum);
     });
 }
 
 TVX_API int32_t FC_CALL TVX_CalcString(TVX_Engine* e, int32_t id, const char** value) {
-    return onOwnEngine(e, [id, value](Engine& own) { return calcString(own, id, value); });
+    return onOwnEngine(e, [id, value](Engine& own) {
+        own.messagePlaced = false;
+        return calcString(own, id, value);
+    });
 }
 
 TVX_API int32_t FC_CALL TVX_GetPseudocodeListing(TVX_Engine* e, int32_t id, const char** text) {
     return onOwnEngine(e, [id, text](Engine& own) { return getListing(own, id, text); });
+}
+
+TVX_API int32_t FC_CALL TVX_GetErrorPosition(TVX_Engine* e, int32_t* offset, int32_t* length) {
+    return onOwnEngine(e, [offset, length](Engine& own) {
+        bool placed = own.messagePlaced && !own.lastMessage.isNull();
+        store(offset, placed ? own.messagePlace.offset : 0);
+        store(length, placed ? own.messagePlace.length : 0);
+        return placed ? TVX_OK : TVX_NOT_AN_ERROR;
+    });
 }
 
 }  // extern "C"

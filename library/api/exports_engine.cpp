@@ -62,7 +62,6 @@ FC_API int32_t FC_CALL FC_Start(void) {
     }
     Engine* created = nullptr;
     try {
-        CountsScope counts(processCounts);
         created = new Engine;
     } catch (...) {
         return FC_NO_ENGINE;  // the start count stays as it was
@@ -75,10 +74,7 @@ FC_API int32_t FC_CALL FC_Start(void) {
 FC_API int32_t FC_CALL FC_Finish(void) {
     if (engine == nullptr) return FC_NO_ENGINE;
     if (--startCount > 0) return FC_NOT_AN_ERROR;
-    {
-        EngineScope scope(*engine);
-        delete engine;
-    }
+    delete engine;
     engine = nullptr;
     return FC_OK;
 }
@@ -99,9 +95,7 @@ FC_API int32_t FC_CALL FC_GetLastMessage(const char** message) {
 }
 
 FC_API int32_t FC_CALL FC_GetMemoryReport(const char** report) {
-    // The process's counts are current unless this thread counts for the process-wide engine
-    // right now, which no FC_ export leaves behind.
-    formatReport(reportBuffer, processCounts);
+    formatReport(reportBuffer, currentCounts(nullptr));
     store(report, reportBuffer);
     return FC_OK;
 }
@@ -110,7 +104,7 @@ TVX_API TVX_Engine* FC_CALL TVX_NewEngine(void) {
     AllocationCounts made;
     TVX_Engine* created = nullptr;
     try {
-        CountsScope counts(made);
+        CountsScope counts(&made);
         created = new TVX_Engine;
     } catch (...) {
         return nullptr;
@@ -124,7 +118,7 @@ TVX_API void FC_CALL TVX_FreeEngine(TVX_Engine* e) {
     {
         // The engine's counts are copied out first: the scope writes them back when it goes.
         AllocationCounts counts = e->core.ownCounts;
-        CountsScope scope(counts);
+        CountsScope scope(&counts);
         delete e;
     }
 }
@@ -145,9 +139,7 @@ TVX_API int32_t FC_CALL TVX_GetLastMessage(TVX_Engine* e, const char** message) 
 
 TVX_API int32_t FC_CALL TVX_GetMemoryReport(TVX_Engine* e, const char** report) {
     return onOwnEngine(e, [report](Engine& own) {
-        // The call's own scope counts into the engine's counts and writes them back only when
-        // it goes: the live figures are this thread's right now.
-        formatReport(own.report, {liveDynArrayCount, liveStringCount, liveDatumCount});
+        formatReport(own.report, currentCounts(own.counts));
         store(report, own.report);
         return FC_OK;
     });

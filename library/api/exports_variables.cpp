@@ -56,7 +56,6 @@ void store(T* output, T value) {
 // are not set here, so the plan has to read them again.
 template <typename Set>
 TARVENIX_OUT_OF_LINE int32_t setVariable(Engine& e, int32_t id, int32_t var, Set set) {
-    EngineScope scope(e);  // the register may free a text it owns
     ExprSlot* slot = e.slotAt(id);
     Datum* reg = slot != nullptr ? inputRegister(*slot, var) : nullptr;
     if (reg == nullptr) {
@@ -74,13 +73,25 @@ TARVENIX_OUT_OF_LINE int32_t setVariable(Engine& e, int32_t id, int32_t var, Set
 // The numeric setters go through the plan of a slot that has one: it sets the register and the
 // plan's own copy of the input together. Every other case takes the general road, setSlowly.
 template <typename T, typename Set>
-int32_t setSlowly(Engine* e, int32_t id, int32_t var, T value, Set set) {
+TARVENIX_OUT_OF_LINE int32_t setSlowly(Engine* e, int32_t id, int32_t var, T value, Set set) {
     if (e == nullptr) return FC_NO_ENGINE;
     return setVariable(*e, id, var, [&set, value](Datum& reg) { set(reg, value); });
 }
 
-void setReal(Datum& reg, double x) { reg.setReal(x); }
-void setInteger(Datum& reg, int32_t n) { reg.setInteger(n); }
+// The general road of the FC_ number setters, apart so that the fast road does not look at the
+// engine before it needs to.
+template <typename T, typename Set>
+TARVENIX_OUT_OF_LINE int32_t setInProcess(int32_t id, int32_t var, T value, Set set) {
+    return setSlowly(engine, id, var, value, set);
+}
+
+// The setters and readers as types of their own, so that each road is made for its one.
+struct SetReal {
+    void operator()(Datum& reg, double x) const { reg.setReal(x); }
+};
+struct SetInteger {
+    void operator()(Datum& reg, int32_t n) const { reg.setInteger(n); }
+};
 
 // Stores the variable's value as convert reads it, also when it is empty (then 0): -7 then.
 template <typename T, typename Convert>
@@ -92,8 +103,12 @@ int32_t readVariable(Engine& e, int32_t id, int32_t var, T* output, Convert conv
     return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
 }
 
-double realOf(const Datum& reg) { return reg.asReal(); }
-int32_t integerOf(const Datum& reg) { return reg.asInteger(); }
+struct RealOf {
+    double operator()(const Datum& reg) const { return reg.asReal(); }
+};
+struct IntegerOf {
+    int32_t operator()(const Datum& reg) const { return reg.asInteger(); }
+};
 
 int32_t getTableSize(Engine& e, int32_t id) {
     ExprSlot* slot = e.slotAt(id);
@@ -128,7 +143,6 @@ int32_t getVarString(Engine& e, int32_t id, int32_t var, const char** value) {
         store(value, kNoText);
         return FC_VALUE_EMPTY;
     }
-    EngineScope scope(e);
     try {
         Datum copy(*found.reg);
         e.buffer.reset();
@@ -164,13 +178,13 @@ FC_API int32_t FC_CALL FC_GetVarName(int32_t id, int32_t var, const char** name)
 FC_API int32_t FC_CALL FC_SetVarNumber(int32_t id, int32_t var, double value) {
     NumericPlan* plan = quickPlanAt(id);
     if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
-    return setSlowly(engine, id, var, value, setReal);
+    return setInProcess(id, var, value, SetReal{});
 }
 
 FC_API int32_t FC_CALL FC_SetVarInteger(int32_t id, int32_t var, int32_t value) {
     NumericPlan* plan = quickPlanAt(id);
     if (plan != nullptr && plan->setInteger(var, value)) return FC_OK;
-    return setSlowly(engine, id, var, value, setInteger);
+    return setInProcess(id, var, value, SetInteger{});
 }
 
 FC_API int32_t FC_CALL FC_SetVarString(int32_t id, int32_t var, const char* value) {
@@ -180,12 +194,12 @@ FC_API int32_t FC_CALL FC_SetVarString(int32_t id, int32_t var, const char* valu
 
 FC_API int32_t FC_CALL FC_GetVarNumber(int32_t id, int32_t var, double* value) {
     if (engine == nullptr) return FC_NO_ENGINE;
-    return readVariable(*engine, id, var, value, realOf);
+    return readVariable(*engine, id, var, value, RealOf{});
 }
 
 FC_API int32_t FC_CALL FC_GetVarInteger(int32_t id, int32_t var, int32_t* value) {
     if (engine == nullptr) return FC_NO_ENGINE;
-    return readVariable(*engine, id, var, value, integerOf);
+    return readVariable(*engine, id, var, value, IntegerOf{});
 }
 
 FC_API int32_t FC_CALL FC_GetVarString(int32_t id, int32_t var, const char** value) {
@@ -215,7 +229,7 @@ TVX_API int32_t FC_CALL TVX_SetVarNumber(TVX_Engine* e, int32_t id, int32_t var,
     return onOwnEngine(e, [=](Engine& own) {
         NumericPlan* plan = own.quickPlanAt(id);
         if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
-        return setSlowly(&own, id, var, value, setReal);
+        return setSlowly(&own, id, var, value, SetReal{});
     });
 }
 
@@ -223,7 +237,7 @@ TVX_API int32_t FC_CALL TVX_SetVarInteger(TVX_Engine* e, int32_t id, int32_t var
     return onOwnEngine(e, [=](Engine& own) {
         NumericPlan* plan = own.quickPlanAt(id);
         if (plan != nullptr && plan->setInteger(var, value)) return FC_OK;
-        return setSlowly(&own, id, var, value, setInteger);
+        return setSlowly(&own, id, var, value, SetInteger{});
     });
 }
 
@@ -233,12 +247,12 @@ TVX_API int32_t FC_CALL TVX_SetVarString(TVX_Engine* e, int32_t id, int32_t var,
 }
 
 TVX_API int32_t FC_CALL TVX_GetVarNumber(TVX_Engine* e, int32_t id, int32_t var, double* value) {
-    return onOwnEngine(e, [=](Engine& own) { return readVariable(own, id, var, value, realOf); });
+    return onOwnEngine(e, [=](Engine& own) { return readVariable(own, id, var, value, RealOf{}); });
 }
 
 TVX_API int32_t FC_CALL TVX_GetVarInteger(TVX_Engine* e, int32_t id, int32_t var,
                                           int32_t* value) {
-    return onOwnEngine(e, [=](Engine& own) { return readVariable(own, id, var, value, integerOf); });
+    return onOwnEngine(e, [=](Engine& own) { return readVariable(own, id, var, value, IntegerOf{}); });
 }
 
 TVX_API int32_t FC_CALL TVX_GetVarString(TVX_Engine* e, int32_t id, int32_t var,
@@ -253,7 +267,7 @@ namespace tarvenix {
 int32_t setVarNumber(Engine& e, int32_t id, int32_t var, double value) {
     NumericPlan* plan = e.quickPlanAt(id);
     if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
-    return setSlowly(&e, id, var, value, setReal);
+    return setSlowly(&e, id, var, value, SetReal{});
 }
 
 }  // namespace tarvenix

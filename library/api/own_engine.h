@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <utility>
 
 #include "api/engine.h"
 #include "tarvenix_engine.h"
@@ -14,41 +12,28 @@ struct TVX_Engine {
 
 namespace tarvenix {
 
-// Opens e for one call of the engine interface: refused (busy) when e is null or is running a
-// host function; otherwise e is the running engine and counts what is made, until the guard goes.
-class OwnCall {
+// Marks an engine busy for the life of one call of the engine interface.
+class BusyScope {
 public:
-    explicit OwnCall(TVX_Engine* e) : engine_(e != nullptr && !e->core.busy ? &e->core : nullptr) {
-        if (engine_ != nullptr) {
-            engine_->busy = true;
-            scope_.emplace(*engine_);
-        }
-    }
-    ~OwnCall() {
-        scope_.reset();
-        if (engine_ != nullptr) engine_->busy = false;
-    }
-    OwnCall(const OwnCall&) = delete;
-    OwnCall& operator=(const OwnCall&) = delete;
-
-    // The code that refuses the call, or 0 when the engine is open.
-    int32_t refusal(const TVX_Engine* e) const {
-        if (e == nullptr) return TVX_NO_ENGINE;
-        return engine_ == nullptr ? TVX_ENGINE_BUSY : TVX_OK;
-    }
-    Engine& engine() const { return *engine_; }
+    explicit BusyScope(Engine& e) : engine_(e) { engine_.busy = true; }
+    ~BusyScope() { engine_.busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    Engine* engine_;
-    std::optional<EngineScope> scope_;
+    Engine& engine_;
 };
 
-// Runs body(engine) on the open engine, or gives the refusal's code.
+// Runs body(engine) for one call of the engine interface: -1 for a null engine, -8 while the
+// engine runs a host function; otherwise the engine is busy, running and counting for the call.
 template <typename Body>
-auto onOwnEngine(TVX_Engine* e, Body body) -> decltype(body(std::declval<Engine&>())) {
-    OwnCall call(e);
-    if (int32_t refused = call.refusal(e)) return refused;
-    return body(call.engine());
+int32_t onOwnEngine(TVX_Engine* e, Body body) {
+    if (e == nullptr) return TVX_NO_ENGINE;
+    Engine& own = e->core;
+    if (own.busy) return TVX_ENGINE_BUSY;
+    BusyScope busy(own);
+    EngineScope scope(own);
+    return body(own);
 }
 
 }  // namespace tarvenix

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +44,7 @@ void compileInto(ExprSlot& slot, const char* source, const Registry& registry, b
     ParserContext& context = workspace.context;
     context.tokens = &workspace.tokens;
     context.source = source;
+    context.templatePiece = {};
     tokenize(workspace.tokens, source, registry);
     // A slot compiled again with the same text keeps the copy it has. The host may pass a
     // pointer into the slot's own source, so the old copy lives until the parse is over.
@@ -82,6 +84,27 @@ void keepOnlyOwnTexts(ExprSlot& slot) {
     }
 }
 
+// The place of piece in source, when it lies there.
+bool placeIn(const char* source, std::size_t length, const SourcePiece& piece,
+             MessagePlace& place) {
+    auto at = reinterpret_cast<std::uintptr_t>(piece.begin);
+    auto from = reinterpret_cast<std::uintptr_t>(source);
+    if (piece.begin == nullptr || at < from || at > from + length) return false;
+    place.offset = static_cast<int32_t>(at - from);
+    place.length = std::min(piece.length, static_cast<int32_t>(from + length - at));
+    return true;
+}
+
+// The piece a message names: in the formula, or in a template expression's copy, which stands
+// for the template; else the whole formula.
+MessagePlace placeOf(const char* source, const CError* error, const SourcePiece& templatePiece) {
+    std::size_t length = std::strlen(source);
+    MessagePlace place{0, static_cast<int32_t>(length)};
+    if (error == nullptr || error->piece().begin == nullptr) return place;
+    if (!placeIn(source, length, error->piece(), place)) placeIn(source, length, templatePiece, place);
+    return place;
+}
+
 }  // namespace
 
 void CompileWorkspace::trim() {
@@ -100,7 +123,7 @@ void CompileWorkspace::trim() {
 }
 
 const char* compileFormula(ExprSlot& slot, const char* source, const Registry& registry,
-                           String& lastMessage) {
+                           String& lastMessage, MessagePlace* place) {
     if (source == nullptr) source = "";
     bool cleared = false;
     try {
@@ -109,8 +132,10 @@ const char* compileFormula(ExprSlot& slot, const char* source, const Registry& r
         return lastMessage.text();
     } catch (const CError& error) {
         lastMessage = error.message();
+        if (place != nullptr) *place = placeOf(source, &error, registry.workspace().context.templatePiece);
     } catch (...) {
         setUnclassified(lastMessage);
+        if (place != nullptr) *place = placeOf(source, nullptr, {});
     }
     // A generation that failed halfway must not leave registers or variable records behind.
     if (cleared) {

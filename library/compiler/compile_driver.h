@@ -25,11 +25,19 @@ struct CompileWorkspace {
     void trim();
 };
 
+// Where the piece that a compile message names lies in the formula, in bytes; the whole formula
+// for a message that names none. Meaningful only when the compile failed.
+struct MessagePlace {
+    int32_t offset = 0;
+    int32_t length = 0;
+};
+
 // A syntax error in a token leaves the slot as it was; any later failure leaves it cleared with
 // the new source. What is thrown and is no CError (out of memory) gives "Unclassified error in
 // expression", with the slot as it was when it came from the tokenizer. Returns the text of the
-// last message: empty when the formula compiled, never empty when it did not.
+// last message: empty when the formula compiled, never empty when it did not. A failure stores
+// its place when place is not null.
 const char* compileFormula(ExprSlot& slot, const char* source, const Registry& registry,
-                           String& lastMessage);
+                           String& lastMessage, MessagePlace* place = nullptr);
 
 }  // namespace tarvenix

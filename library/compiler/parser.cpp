@@ -30,6 +30,8 @@ const char kIncorrectName[] = "Incorrect function name in '%s'";
 const char kMissingClose[] = "Missing close bracket for '%s'";
 const char kMissingOpen[] = "Missing open bracket for '%s'";
 const char kUnknownTerm[] = "Unknown term '%s'";
+const char kArgumentCount[] = "Wrong number of arguments in '%s'";
+const char kUndeclaredName[] = "Undeclared name '%s'";
 
 // The frames of parseRange recur once per operator group at every level of nesting; what only a
 // term or an error needs stays out of them (TARVENIX_OUT_OF_LINE).
@@ -328,6 +330,8 @@ class Parser {
     int32_t newOperatorCode(const char* text, int32_t g, int sign, int32_t code);
     TARVENIX_OUT_OF_LINE int32_t parseTerm(int32_t first, int32_t end, CallNode* before);
     int32_t parseCall(int32_t first, int32_t end, CallNode* before);
+    TARVENIX_OUT_OF_LINE void checkArguments(const HostFunctionRange& host, int32_t arguments,
+                                             int32_t first, int32_t end) const;
     int32_t findComma(int32_t h, int32_t end) const;
     int32_t parseToken(int32_t t, CallNode* before);
     TARVENIX_OUT_OF_LINE int32_t parseLiteral(int32_t t, CallNode* before);
@@ -337,6 +341,9 @@ class Parser {
     TARVENIX_OUT_OF_LINE int32_t parseNumber(const Token& number);
     TARVENIX_OUT_OF_LINE int32_t parseText(int32_t t, CallNode* before);
     CError termError(int32_t first, int32_t end) const;
+    // A message naming token t, or the canonical text of tokens first..end-1, with its piece.
+    CError named(const char* format, int32_t t) const;
+    CError namedRange(const char* format, int32_t first, int32_t end) const;
     int32_t parseTemplate(const char* text, CallNode* before);
     int32_t parsePiece(const char* begin, const char* stop, CallNode* node);
     int32_t parseSubtext(SubtextStorage& level, CallNode* before);
@@ -413,7 +420,7 @@ class SubtextScope {
 
 // range := operand { sign-of-group operand }, tried from the loosest group g on
 int32_t Parser::parseRange(int32_t first, int32_t end, int32_t g, CallNode* before) {
-    if (first >= end) throw CError(kNotExpression, tokenTextAt(end - 1));
+    if (first >= end) throw named(kNotExpression, end - 1);
     if (loneTerm(first, end)) return parseToken(first, before);
     // A group without a sign in the range would find none, so it is not searched.
     for (int32_t i = firstGroup(first, end, g); i < registry_.groups.count();
@@ -452,20 +459,13 @@ CallNode* Parser::parseGroup(int32_t first, int32_t end, int32_t g, CallNode* be
 
 void Parser::checkSign(const OperatorGroup& group, const CallNode* node, int32_t seg, int32_t pos,
                        int32_t end) const {
-    if (node == nullptr && pos == seg && !group.unary()) throw CError(kNotUnary, tokenTextAt(pos));
-    if ((node != nullptr || pos > seg) && !group.binary()) {
-        throw CError(kNotBinary, tokenTextAt(pos));
-    }
+    if (node == nullptr && pos == seg && !group.unary()) throw named(kNotUnary, pos);
+    if ((node != nullptr || pos > seg) && !group.binary()) throw named(kNotBinary, pos);
     if (node != nullptr) {
-        if (node->operands.count() >= 2 && !group.chainable()) {
-            throw CError(kNotChainable, tokenTextAt(pos));
-        }
-        if (pos <= seg) {
-            throw CError(kTermsBetween,
-                         canonicalText(*context_.tokens, context_.source, pos - 1, pos + 1));
-        }
+        if (node->operands.count() >= 2 && !group.chainable()) throw named(kNotChainable, pos);
+        if (pos <= seg) throw namedRange(kTermsBetween, pos - 1, pos + 1);
     }
-    if (pos >= end - 1) throw CError(kTermExpected, tokenTextAt(pos));
+    if (pos >= end - 1) throw named(kTermExpected, pos);
 }
 
 // Named by the sign as registered, so "OR" and "or" share the symbol of the code. Signs of two
@@ -521,15 +521,26 @@ int32_t Parser::parseTerm(int32_t first, int32_t end, CallNode* before) {
 // call := name "(" [ argument { "," argument } [ "," ] ] ")", each argument a range from group 1
 int32_t Parser::parseCall(int32_t first, int32_t end, CallNode* before) {
     Builtin callback = registry_.findFunction(writtenText(token(first)));
-    if (callback == nullptr) throw CError(kUnknownFunction, tokenTextAt(first));
+    if (callback == nullptr) throw named(kUnknownFunction, first);
     NestingGuard level(nesting_);
     CallNode* node = openNode(callback, before);
-    for (int32_t h = first + 2; h < end - 1;) {
+    int32_t arguments = 0;
+    for (int32_t h = first + 2; h < end - 1; ++arguments) {
         int32_t c = findComma(h, end - 1);
         context_.addOperand(node, loneTerm(h, c) ? parseToken(h, node) : parseRange(h, c, 1, node));
         h = c + 1;
     }
+    if (const HostFunctionRange* host = registry_.hostFunction(callback)) {
+        checkArguments(*host, arguments, first, end);
+    }
     return closeNode(node);
+}
+
+// A host function says how many arguments it takes, where the built-ins check their own.
+void Parser::checkArguments(const HostFunctionRange& host, int32_t arguments, int32_t first,
+                            int32_t end) const {
+    bool tooMany = host.maxArgs >= 0 && arguments > host.maxArgs;
+    if (arguments < host.minArgs || tooMany) throw namedRange(kArgumentCount, first, end);
 }
 
 int32_t Parser::findComma(int32_t h, int32_t end) const {
@@ -563,14 +574,46 @@ int32_t Parser::parseLiteral(int32_t t, CallNode* before) {
 
 int32_t Parser::parseText(int32_t t, CallNode* before) {
     String text = tokenTextAt(t);
-    if (std::strchr(text.text(), '[') != nullptr) return parseTemplate(text.text(), before);
-    return context_.addTextLiteral(text.text());
+    if (std::strchr(text.text(), '[') == nullptr) return context_.addTextLiteral(text.text());
+    // What fails inside a template's expressions is named in a copy: the formula's piece is the
+    // template itself.
+    if (subtexts_ == 0) {
+        const Token& at = token(t);
+        context_.templatePiece = {context_.source + at.start, at.end - at.start};
+    }
+    return parseTemplate(text.text(), before);
 }
 
 int32_t Parser::parseNumber(const Token& number) {
     Datum value;
     literalValue(number, context_.source, value);
     return context_.addConstant(writtenText(number), value, SymbolSpace::kNumber);
+}
+
+// The first name token of the formula that is name, or else the first template whose text holds
+// it; the whole formula when neither is found.
+SourcePiece placeOfName(const ParserContext& context, const std::string& name) {
+    const TokenList& tokens = *context.tokens;
+    auto folded = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(foldSignByte(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::string wanted = folded(name);
+    for (int32_t t = 0; t < tokens.count(); ++t) {
+        const Token& at = tokens.at(t);
+        bool isName = at.kind == kNameToken || at.kind == kQuotedNameToken;
+        std::string text(context.source + at.start, static_cast<std::size_t>(at.end - at.start));
+        if (isName && folded(text) == wanted) return {context.source + at.start, at.end - at.start};
+    }
+    for (int32_t t = 0; t < tokens.count(); ++t) {
+        const Token& at = tokens.at(t);
+        if (at.kind != kTextToken) continue;
+        std::string text = folded(tokenTextAt(tokens, context.source, t).text());
+        if (text.find(wanted) != std::string::npos) {
+            return {context.source + at.start, at.end - at.start};
+        }
+    }
+    return {context.source, static_cast<int32_t>(std::strlen(context.source))};
 }
 
 // name := local (followed by ":=") | constant of the registry | input variable
@@ -581,6 +624,19 @@ int32_t Parser::parseName(int32_t t, std::string_view name) {
     return context_.addName(name);
 }
 
+// With declared names only, every input variable must be declared: a name is known to be an
+// input only once the whole formula is parsed, as an assignment anywhere makes it a local. The
+// message names the name's first place, or the template it stands in.
+void checkDeclaredNames(const ParserContext& context, const Registry& registry) {
+    for (int32_t k = 0; k < context.symbolCount(); ++k) {
+        const Symbol& symbol = context.symbol(k);
+        if (symbol.value.constant() || registry.declared(symbol.name.view())) continue;
+        std::string name(symbol.name.view());
+        SourcePiece piece = placeOfName(context, name);
+        throw CError(kUndeclaredName, name.c_str()).naming(piece.begin, piece.length);
+    }
+}
+
 // Apart, so that the value it enters stays out of the frame of parseName.
 int32_t Parser::parseLocal(std::string_view name) {
     return context_.addConstant(name, Datum(), SymbolSpace::kName);
@@ -588,14 +644,39 @@ int32_t Parser::parseLocal(std::string_view name) {
 
 // The first rule that fits names what is wrong with the term.
 CError Parser::termError(int32_t first, int32_t end) const {
-    String text = canonicalText(*context_.tokens, context_.source, first, end);
     bool opens = isBracket(first, '(');
     bool closes = isBracket(end - 1, ')');
-    if (end - first > 2 && isBracket(first + 1, '(') && closes) return CError(kIncorrectName, text);
-    if (opens && !closes) return CError(kMissingClose, text);
-    if (opens) return CError(kUnknownTerm, text);
-    if (closes) return CError(kMissingOpen, text);
-    return CError(kUnknownTerm, text);
+    if (end - first > 2 && isBracket(first + 1, '(') && closes) {
+        return namedRange(kIncorrectName, first, end);
+    }
+    if (opens && !closes) return namedRange(kMissingClose, first, end);
+    if (opens) return namedRange(kUnknownTerm, first, end);
+    if (closes) return namedRange(kMissingOpen, first, end);
+    return namedRange(kUnknownTerm, first, end);
+}
+
+// A lone token is named by its text, which for quoted text lies inside the quotes.
+CError Parser::named(const char* format, int32_t t) const {
+    CError error(format, tokenTextAt(t));
+    if (t < 0 || t >= context_.tokens->count()) return error;
+    const Token& at = token(t);
+    return error.naming(context_.source + at.start, at.end - at.start);
+}
+
+// A run of tokens is named as the canonical text shows it, quotes included.
+CError Parser::namedRange(const char* format, int32_t first, int32_t end) const {
+    CError error(format, canonicalText(*context_.tokens, context_.source, first, end));
+    first = std::max(first, 0);
+    end = std::min(end, context_.tokens->count());
+    if (first >= end) return error;
+    auto quoted = [](const Token& at) {
+        return at.kind == kTextToken || at.kind == kQuotedNameToken;
+    };
+    const Token& head = token(first);
+    const Token& tail = token(end - 1);
+    int32_t begin = head.start - (quoted(head) ? 1 : 0);
+    int32_t finish = tail.end + (quoted(tail) && context_.source[tail.end] != '\0' ? 1 : 0);
+    return error.naming(context_.source + begin, finish - begin);
 }
 
 // template := { piece | "[" expression [ "%" format ] "]" }, joined by the *Con callback
@@ -761,6 +842,7 @@ void parseAndGenerate(ParserContext& context, ExprSlot& slot, const Registry& re
     Parser parser(context, registry, index, storage);
     int32_t result = parser.parseRange(0, context.tokens->count(), 0, context.finalNode());
     context.addOperand(context.finalNode(), result);
+    if (registry.declaredNamesOnly()) checkDeclaredNames(context, registry);
     context.generate(slot);
 }
 

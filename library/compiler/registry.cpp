@@ -262,7 +262,7 @@ const Registry& Registry::builtins() {
     static const Registry* const made = [] {
         // Made outside every owner's counts: the blocks become the process's, counted by none.
         AllocationCounts none;
-        CountsScope scope(none);
+        CountsScope scope(&none);
         auto* tables = new Registry;
         tables->registerOneByOne();
         tables->builtinStrings_ = liveStringCount;
@@ -334,6 +334,60 @@ const Datum* Registry::findIndexedConstant(std::string_view name) const {
 CompileWorkspace& Registry::makeWorkspace() const {
     workspace_ = std::make_unique<CompileWorkspace>();
     return *workspace_;
+}
+
+bool Registry::nameTaken(std::string_view name) const {
+    Builtin callback = findFunction(name);
+    if (callback != nullptr) return hostFunction(callback) == nullptr;
+    return findConstant(name) != nullptr;
+}
+
+void Registry::defineHostFunction(std::string_view name, const HostFunctionRange& range) {
+    String text;
+    text.copyFrom(std::string(name).c_str(), -1);
+    hostFunctions_.reserve(hostFunctions_.size() + 1);  // nothing changes when this throws
+    int32_t index = functionIndex_.find(functions, name);
+    FunctionEntry& entry = index >= 0 ? functions.at(index) : functions.append();
+    Builtin previous = index >= 0 ? entry.callback : nullptr;
+    entry.name = text;
+    entry.callback = range.callback;
+    entry.signature = "";
+    if (index < 0) functionIndex_.appended(functions);
+    for (HostFunctionRange& host : hostFunctions_) {
+        if (host.callback == previous || host.callback == range.callback) {
+            host = range;
+            return;
+        }
+    }
+    hostFunctions_.push_back(range);
+}
+
+const HostFunctionRange* Registry::findHostFunction(Builtin callback) const {
+    for (const HostFunctionRange& host : hostFunctions_) {
+        if (host.callback == callback) return &host;
+    }
+    return nullptr;
+}
+
+void Registry::defineConstant(std::string_view name, const Datum& value) {
+    String text;
+    text.copyFrom(std::string(name).c_str(), -1);
+    NamedValue& entry = constants.append();
+    entry.name = text;
+    copyValue(entry.value, value);
+    entry.value.setConstant(true);
+    constantIndex_.appended(constants);
+}
+
+void Registry::declareVariable(std::string_view name) {
+    if (!declared(name)) declaredNames_.emplace_back(name);
+}
+
+bool Registry::declared(std::string_view name) const {
+    for (const std::string& known : declaredNames_) {
+        if (compareNoCase(known.c_str(), std::string(name).c_str()) == 0) return true;
+    }
+    return false;
 }
 
 const char* Registry::nameOfCallback(Builtin callback) const {

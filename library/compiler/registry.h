@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +66,14 @@ inline unsigned char foldSignByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
+// A function that a host of the engine interface added: its callback and how many arguments a
+// call must give (maxArgs -1: any number).
+struct HostFunctionRange {
+    Builtin callback = nullptr;
+    int32_t minArgs = 0;
+    int32_t maxArgs = -1;
+};
+
 // The storage a compile reuses from one formula to the next (tokens, symbols, call nodes); its
 // owner is the compile driver, which defines it.
 struct CompileWorkspace;
@@ -100,6 +109,25 @@ public:
         return constantIndex_.mayFind(constants, name) ? findIndexedConstant(name) : nullptr;
     }
     const char* nameOfCallback(Builtin callback) const;  // null when no entry holds it
+
+    // What a host of the engine interface adds, beside the built-ins. A name is taken when a
+    // built-in function, an operator group or a constant has it; a host function's own name may
+    // be defined again, which replaces its entry.
+    bool nameTaken(std::string_view name) const;
+    // Enters the host function under name, or gives an entry of that name the new range.
+    void defineHostFunction(std::string_view name, const HostFunctionRange& range);
+    // The range of a host function's callback; null for any other callback.
+    const HostFunctionRange* hostFunction(Builtin callback) const {
+        return hostFunctions_.empty() ? nullptr : findHostFunction(callback);
+    }
+    // Enters a constant whose name is not taken; an owned text is copied.
+    void defineConstant(std::string_view name, const Datum& value);
+    // With declared names only, a name that is no constant, function or local must be declared
+    // to be an input variable.
+    bool declaredNamesOnly() const { return declaredNamesOnly_; }
+    void setDeclaredNamesOnly(bool only) { declaredNamesOnly_ = only; }
+    void declareVariable(std::string_view name);
+    bool declared(std::string_view name) const;
 
     // The non-empty signs whose first byte folds to c, in table order (by group, then within it).
     std::span<const SignEntry> signsStartingWith(unsigned char c) const {
@@ -216,6 +244,10 @@ private:
     // The live text blocks that a registration of the built-ins here would hold, counted while
     // the copy of them lives; 0 for tables registered here.
     int32_t builtinStrings_ = 0;
+    const HostFunctionRange* findHostFunction(Builtin callback) const;
+    std::vector<HostFunctionRange> hostFunctions_;
+    bool declaredNamesOnly_ = false;
+    std::vector<std::string> declaredNames_;
 };
 
 }  // namespace tarvenix

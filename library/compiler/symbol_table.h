@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builtins/builtin.h"
+#include "compiler/compile_error.h"
 #include "compiler/compiled_expression.h"
 #include "compiler/tokenizer.h"
 #include "values/datum.h"
@@ -222,6 +223,9 @@ class ParserContext {
 public:
     const char* source = nullptr;  // the text the token positions refer to
     TokenList* tokens = nullptr;   // the tokens being parsed
+    // The formula's piece of the last template expression parsed: a message from within one
+    // names a piece of its copy.
+    SourcePiece templatePiece;
 
     ParserContext();
     ~ParserContext();

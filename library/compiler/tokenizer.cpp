@@ -348,7 +348,8 @@ Position skipRun(const Scanner& s, const Machine& m, Position p) {
 // Out of the loop that reads the classes, which then keeps its state at hand.
 [[noreturn]] TARVENIX_OUT_OF_LINE void syntaxError(int16_t kind, int32_t start, int32_t end,
                                                    const char* text) {
-    throw CError(kSyntaxError, tokenText(Token{kind, start, end}, text));
+    throw CError(kSyntaxError, tokenText(Token{kind, start, end}, text))
+        .naming(text + start, end > start ? end - start : 0);
 }
 
 // Ends the run of the current state at here, as a token when the state is a token kind. The

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if !defined(_WIN32)
+#include <mutex>
+#endif
 
 namespace tarvenix {
 
@@ -21,6 +24,15 @@ _locale_t cLocale() {
 locale_t cLocale() {
     static locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return locale;
+}
+
+// The C library's time zone is process-wide state that tzset replaces, and that mktime, localtime_r
+// and the zone name of strftime read. The C library locks it inside each call, where a thread
+// checker cannot see the lock; engines on different threads take this one around every call
+// that touches the zone, so that the order is plain to see and does not rest on that promise.
+std::mutex& zoneMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 // Switches this thread to the C locale for the lifetime of the scope.
@@ -100,6 +112,7 @@ std::size_t formatTimeInCLocale(char* buffer, std::size_t size, const char* form
     std::memcpy(buffer, name, length + 1);
     return length;
 #else
+    std::lock_guard<std::mutex> zone(zoneMutex());
     return strftime_l(buffer, size, format, &moment, cLocale());
 #endif
 }
@@ -112,13 +125,22 @@ bool toLocalTime(int32_t seconds, std::tm& moment) {
 #else
     // localtime_r need not look at TZ again while mktime does; both directions must use the
     // same zone.
+    std::lock_guard<std::mutex> zone(zoneMutex());
     tzset();
     return localtime_r(&t, &moment) != nullptr;
 #endif
 }
 
 int32_t fromLocalTime(std::tm& moment) {
+#if defined(_WIN32)
     std::time_t t = std::mktime(&moment);
+#else
+    std::time_t t;
+    {
+        std::lock_guard<std::mutex> zone(zoneMutex());
+        t = std::mktime(&moment);
+    }
+#endif
     if (t < 0 || t > INT32_MAX) return -1;
     return static_cast<int32_t>(t);
 }

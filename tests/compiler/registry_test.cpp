@@ -228,12 +228,12 @@ TEST(RegistryCopy, TheCopiedBuiltInsAreTheRegisteredOnes) {
     AllocationCounts registeredCounts;
     AllocationCounts copiedCounts;
     {
-        CountsScope scope(registeredCounts);
+        CountsScope scope(&registeredCounts);
         Registry registered;
         registered.registerOneByOne();
         AllocationCounts registeredLive{liveDynArrayCount, liveStringCount, liveDatumCount};
         {
-            CountsScope inner(copiedCounts);
+            CountsScope inner(&copiedCounts);
             Registry copied;
             copied.registerBuiltins();
             EXPECT_EQ(liveDynArrayCount, registeredLive.dynArrays);

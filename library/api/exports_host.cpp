@@ -1,0 +1,224 @@
+// Exports of the engine interface for hosts that add to the language: host functions, constants,
+// declared names, and the accessors of the values a host function sees.
+#include <string_view>
+
+#include "api/engine.h"
+#include "api/host_functions.h"
+#include "api/own_engine.h"
+#include "compiler/tokenizer.h"
+
+using namespace tarvenix;
+
+namespace {
+
+// A name the tokenizer reads as one plain name, and no longer than the registry's names.
+bool isPlainName(const Engine& e, const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    std::size_t length = std::string_view(name).size();
+    if (length > static_cast<std::size_t>(Registry::kMaxNameLength)) return false;
+    try {
+        TokenList tokens;
+        tokenize(tokens, name, e.registry);
+        if (tokens.count() != 1) return false;
+        const Token& only = tokens.at(0);
+        return only.kind == kNameToken && only.start == 0 &&
+               static_cast<std::size_t>(only.end) == length;
+    } catch (...) {
+        return false;  // a syntax error, or no memory for the look
+    }
+}
+
+// The number of the host function named name, or -1.
+int32_t hostNumber(const Engine& e, const char* name) {
+    Builtin callback = e.registry.findFunction(name);
+    if (callback == nullptr || e.registry.hostFunction(callback) == nullptr) return -1;
+    for (int32_t k = 0; k < static_cast<int32_t>(e.hostCalls.size()); ++k) {
+        if (hostCallback(k) == callback) return k;
+    }
+    return -1;
+}
+
+int32_t defineFunction(Engine& e, const char* name, int32_t minArgs, int32_t maxArgs,
+                       TVX_Function f, void* user) {
+    bool range = minArgs >= 0 && (maxArgs == -1 || maxArgs >= minArgs);
+    if (f == nullptr || !range || !isPlainName(e, name)) return TVX_BAD_DEFINITION;
+    if (e.registry.nameTaken(name)) return TVX_NAME_TAKEN;
+    int32_t k = hostNumber(e, name);
+    if (k < 0 && e.hostCalls.size() >= static_cast<std::size_t>(kMaxHostFunctions)) {
+        return TVX_BAD_DEFINITION;
+    }
+    try {
+        if (k < 0) {
+            e.hostCalls.reserve(e.hostCalls.size() + 1);
+            k = static_cast<int32_t>(e.hostCalls.size());
+        }
+        e.registry.defineHostFunction(name, {hostCallback(k), minArgs, maxArgs});
+    } catch (...) {
+        return TVX_BAD_DEFINITION;  // no memory: nothing was entered
+    }
+    if (k == static_cast<int32_t>(e.hostCalls.size())) e.hostCalls.emplace_back();
+    e.hostCalls[static_cast<std::size_t>(k)] = {f, user};
+    return TVX_OK;
+}
+
+int32_t defineConstant(Engine& e, const char* name, const Datum& value) {
+    if (!isPlainName(e, name)) return TVX_BAD_DEFINITION;
+    if (e.registry.nameTaken(name) || hostNumber(e, name) >= 0) return TVX_NAME_TAKEN;
+    try {
+        e.registry.defineConstant(name, value);
+    } catch (...) {
+        return TVX_BAD_DEFINITION;
+    }
+    return TVX_OK;
+}
+
+// The engine's counts while an accessor makes or frees a text of its value.
+class ValueScope {
+public:
+    explicit ValueScope(const TVX_Value& value) : counts_(value.engine->counts) {}
+
+private:
+    CountsScope counts_;
+};
+
+bool settable(const TVX_Value* value) { return value != nullptr && value->result; }
+
+}  // namespace
+
+extern "C" {
+
+TVX_API int32_t FC_CALL TVX_DefineFunction(TVX_Engine* e, const char* name, int32_t minArgs,
+                                           int32_t maxArgs, TVX_Function f, void* user) {
+    return onOwnEngine(e, [=](Engine& own) {
+        return defineFunction(own, name, minArgs, maxArgs, f, user);
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_DefineConstantNumber(TVX_Engine* e, const char* name, double value) {
+    return onOwnEngine(e, [=](Engine& own) {
+        Datum constant;
+        constant.setReal(value);
+        return defineConstant(own, name, constant);
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_DefineConstantText(TVX_Engine* e, const char* name,
+                                               const char* value) {
+    return onOwnEngine(e, [=](Engine& own) {
+        Datum constant;
+        constant.setText(value != nullptr ? value : "");
+        return defineConstant(own, name, constant);
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_SetDeclaredNamesOnly(TVX_Engine* e, int32_t only) {
+    return onOwnEngine(e, [only](Engine& own) {
+        own.registry.setDeclaredNamesOnly(only != 0);
+        return TVX_OK;
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_DeclareVariable(TVX_Engine* e, const char* name) {
+    return onOwnEngine(e, [name](Engine& own) {
+        if (!isPlainName(own, name)) return TVX_BAD_DEFINITION;
+        try {
+            own.registry.declareVariable(name);
+        } catch (...) {
+            return TVX_BAD_DEFINITION;
+        }
+        return TVX_OK;
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_ValueKind(const TVX_Value* value) {
+    if (value == nullptr) return TVX_KIND_EMPTY;
+    const Datum& d = *value->datum;
+    switch (d.type()) {
+        case Empty: return d.isError() ? TVX_KIND_ERROR : TVX_KIND_EMPTY;
+        case Logical:
+        case Integer:
+        case OperatorCode: return TVX_KIND_INTEGER;
+        case Real: return TVX_KIND_REAL;
+        case Date:
+        case Time:
+        case DateTime: return TVX_KIND_MOMENT;
+        case Text: return TVX_KIND_TEXT;
+    }
+    return TVX_KIND_EMPTY;
+}
+
+TVX_API double FC_CALL TVX_ValueReal(const TVX_Value* value) {
+    return value != nullptr ? value->datum->asReal() : 0.0;
+}
+
+TVX_API int32_t FC_CALL TVX_ValueInteger(const TVX_Value* value) {
+    return value != nullptr ? value->datum->asInteger() : 0;
+}
+
+TVX_API int32_t FC_CALL TVX_ValueSeconds(const TVX_Value* value) {
+    return value != nullptr ? value->datum->asTime() : -1;
+}
+
+TVX_API const char* FC_CALL TVX_ValueText(const TVX_Value* value) {
+    if (value == nullptr) return kNoText;
+    const Datum& d = *value->datum;
+    if (d.type() == Text) return d.textPointer() != nullptr ? d.textPointer() : kNoText;
+    if (d.isEmpty()) return d.isError() ? d.message() : kNoText;
+    TVX_Value& kept = const_cast<TVX_Value&>(*value);  // the text lives with the call's value
+    try {
+        ValueScope scope(kept);
+        Datum copy(d);
+        kept.text.set(copy.asText());
+    } catch (...) {
+        return kNoText;
+    }
+    return kept.text.isNull() ? kNoText : kept.text.text();
+}
+
+TVX_API void FC_CALL TVX_SetReal(TVX_Value* result, double value) {
+    if (!settable(result)) return;
+    ValueScope scope(*result);
+    result->datum->setReal(value);
+}
+
+TVX_API void FC_CALL TVX_SetInteger(TVX_Value* result, int32_t value) {
+    if (!settable(result)) return;
+    ValueScope scope(*result);
+    result->datum->setInteger(value);
+}
+
+TVX_API void FC_CALL TVX_SetText(TVX_Value* result, const char* text) {
+    if (!settable(result)) return;
+    ValueScope scope(*result);
+    try {
+        result->datum->setTextCopy(text != nullptr ? text : "");
+    } catch (...) {
+        result->datum->setError(kHostFailed);  // no memory for the copy
+    }
+}
+
+TVX_API void FC_CALL TVX_SetMoment(TVX_Value* result, int32_t seconds) {
+    if (!settable(result)) return;
+    ValueScope scope(*result);
+    result->datum->setDateTime(seconds);
+}
+
+TVX_API void FC_CALL TVX_SetEmpty(TVX_Value* result) {
+    if (!settable(result)) return;
+    ValueScope scope(*result);
+    result->datum->setError(nullptr);
+}
+
+TVX_API void FC_CALL TVX_SetError(TVX_Value* result, const char* message) {
+    if (!settable(result)) return;
+    ValueScope scope(*result);
+    const char* kept = kHostFailed;
+    try {
+        kept = result->engine->hostMessages.keep(message);
+    } catch (...) {
+        kept = kHostFailed;
+    }
+    result->datum->setError(kept);
+}
+
+}  // extern "C"

@@ -1,0 +1,106 @@
+// Host functions: the callbacks that stand for them in call nodes, and the values they see.
+#include "api/host_functions.h"
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "api/engine.h"
+
+namespace tarvenix {
+
+const char kHostFailed[] = "Host function failed";
+const char kHostMissing[] = "Host function is not defined in this engine";
+
+namespace {
+
+// The arguments of most calls fit here; more take the heap.
+constexpr int kLocalArguments = 8;
+
+// While a host function runs, its engine is busy and nothing of it runs: built-ins reached
+// through other calls (the FC_ interface) serve the process-wide engine, and what is made
+// counts with the thread. The accessors count for the engine again where they make anything.
+class HostScope {
+public:
+    HostScope() : engine_(runningEngine), counts_(countingOwner) {
+        runningEngine = nullptr;
+        countFor(nullptr);
+    }
+    ~HostScope() {
+        countFor(counts_);
+        runningEngine = engine_;
+    }
+    HostScope(const HostScope&) = delete;
+    HostScope& operator=(const HostScope&) = delete;
+
+private:
+    Engine* engine_;
+    AllocationCounts* counts_;
+};
+
+// Calls host function k of the running engine with the node's arguments; its result starts as
+// the plain empty value.
+void callHost(int32_t k, CodeWord* v) {
+    Datum& result = *v[0].reg;
+    result.clear();
+    Engine* e = runningEngine;
+    if (e == nullptr || k >= static_cast<int32_t>(e->hostCalls.size())) {
+        result.setError(kHostMissing);
+        return;
+    }
+    const HostCall call = e->hostCalls[static_cast<std::size_t>(k)];
+    int count = argumentCount(v);
+    std::array<TVX_Value, kLocalArguments + 1> localValues;
+    std::array<const TVX_Value*, kLocalArguments> localPointers{};
+    std::unique_ptr<TVX_Value[]> moreValues;
+    std::unique_ptr<const TVX_Value*[]> morePointers;
+    TVX_Value* values = localValues.data();
+    const TVX_Value** pointers = localPointers.data();
+    if (count > kLocalArguments) {
+        moreValues = std::make_unique<TVX_Value[]>(static_cast<std::size_t>(count) + 1);
+        morePointers = std::make_unique<const TVX_Value*[]>(static_cast<std::size_t>(count));
+        values = moreValues.get();
+        pointers = morePointers.get();
+    }
+    for (int i = 0; i < count; ++i) {
+        TVX_Value& argument = values[i + 1];
+        argument.datum = v[i + 1].reg;
+        argument.engine = e;
+        pointers[i] = &argument;
+    }
+    values[0].datum = &result;
+    values[0].engine = e;
+    values[0].result = true;
+    {
+        HostScope scope;
+        call.function(call.user, count, pointers, &values[0]);
+    }
+}
+
+template <int32_t K>
+void hostTrampoline(CodeWord* v) {
+    callHost(K, v);
+}
+
+template <int32_t... K>
+constexpr std::array<Builtin, sizeof...(K)> makeTrampolines(std::integer_sequence<int32_t, K...>) {
+    return {&hostTrampoline<K>...};
+}
+
+constexpr std::array<Builtin, kMaxHostFunctions> kTrampolines =
+    makeTrampolines(std::make_integer_sequence<int32_t, kMaxHostFunctions>());
+
+}  // namespace
+
+Builtin hostCallback(int32_t k) { return kTrampolines[static_cast<std::size_t>(k)]; }
+
+const char* HostMessages::keep(const char* message) {
+    if (message == nullptr || message[0] == '\0') return kHostFailed;
+    auto found = kept_.find(std::string_view(message));
+    if (found != kept_.end()) return found->c_str();
+    if (kept_.size() >= kMaxMessages) return kHostFailed;
+    return kept_.emplace(message).first->c_str();
+}
+
+}  // namespace tarvenix
