@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formula_benchmarks.h"
 #include "harness.h"
 #include "summary.h"
 #include "tarvenix.h"
@@ -406,10 +407,6 @@ int registerHarnessBenchmarks() {
     return failures;
 }
 
-std::vector<std::string> harnessLabels() {
-    std::vector<std::string> labels;
-    for (const Harness& formula : harness()) labels.emplace_back(formula.label);
-    return labels;
-}
+std::vector<std::string> harnessLabels() { return labelsOf(harness()); }
 
 }  // namespace bench
