@@ -196,9 +196,10 @@ TVX_API int32_t FC_CALL TVX_GetMemoryReport(TVX_Engine* e, const char** report);
  * holds the n values of variable k; a null column, or a null columns, leaves that variable as it
  * is (bound or not). out[i] receives the number result of point i, to the bit what setting the
  * point's values with TVX_SetVarNumber and calling TVX_CalcNumber gives, in order, with NaN
- * where that result is empty or an error. Afterwards the variables, the last message and every
- * later result are as after the last point. Returns the number of empty or error results;
- * -1; -2; -8; -12 for n below zero or n above zero with a null out (n = 0 does nothing).
+ * where that result is empty or an error; out must not overlap a column. Afterwards the
+ * variables, the last message and every later result are as after the last point. Returns the
+ * number of empty or error results; -1; -2; -8; -12 for n below zero or n above zero with a null
+ * out (n = 0 does nothing).
  *
  * TVX_CalcBulkThreads: the same, with the points of a slot that has a numeric plan (a purely
  * numeric formula) split over up to threads threads (1 to 64; fewer and more count as 1 and 64),

@@ -44,6 +44,7 @@ struct Block {
     const Operand* operands;
     unsigned char* declined;
     int32_t n;
+    double* target;  // where the last step writes, when it gives the result; else null
 
     double* out(const Op& op) const {
         return rows + static_cast<std::ptrdiff_t>(op.row) * BulkPlan::kBlock;
@@ -123,9 +124,8 @@ inline double choice(const Block& block, const Op& op, int32_t i) {
     for (int32_t i = 0; i < n; ++i) d[i] = (expression); \
     break
 
-inline void runOp(const Block& block, const Op& op) {
+inline void runOp(const Block& block, const Op& op, double* __restrict d) {
     const int32_t n = block.n;
-    double* __restrict d = block.out(op);
     const double* __restrict a = block.table[op.a];
     const double* __restrict b = block.table[op.b];
     const double* __restrict c = block.table[op.c];
@@ -207,8 +207,12 @@ inline void runOp(const Block& block, const Op& op) {
 #define TARVENIX_BULK_INLINE inline
 #endif
 
+// The last step writes into target when it gives the result, which saves a copy of its row.
 TARVENIX_BULK_INLINE void runOps(const Op* ops, std::size_t count, const Block& block) {
-    for (std::size_t k = 0; k < count; ++k) runOp(block, ops[k]);
+    for (std::size_t k = 0; k + 1 < count; ++k) runOp(block, ops[k], block.out(ops[k]));
+    if (count == 0) return;
+    const Op& last = ops[count - 1];
+    runOp(block, last, block.target != nullptr ? block.target : block.out(last));
 }
 
 TARVENIX_OUT_OF_LINE void runOpsPortable(const Op* ops, std::size_t count, const Block& block) {
@@ -363,7 +367,8 @@ int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t
                       int64_t n, double* out, BulkScratch& scratch, BulkIsa isa) const {
     fill(scratch, value);
     double* base = scratch.rows.data();
-    Block block{scratch.table.data(), base, operands_.data(), scratch.declined.data(), 0};
+    Block block{scratch.table.data(), base, operands_.data(), scratch.declined.data(), 0, nullptr};
+    const bool lastGivesResult = !ops_.empty() && ops_.back().row == resultRow_;
     const bool mayDecline = std::any_of(ops_.begin(), ops_.end(),
                                         [](const Op& op) { return op.kind == Kind::If; });
     int32_t nanCount = 0;
@@ -373,6 +378,8 @@ int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t
             if (columns[k] != nullptr) scratch.table[static_cast<std::size_t>(k)] = columns[k] + start;
         }
         block.n = m;
+        double* target = out + start;
+        block.target = lastGivesResult ? target : nullptr;
         if (mayDecline) std::fill_n(block.declined, m, static_cast<unsigned char>(0));
         switch (isa) {
 #if TARVENIX_BULK_WIDE
@@ -381,9 +388,10 @@ int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t
 #endif
             default: runOpsPortable(ops_.data(), ops_.size(), block); break;
         }
-        const double* result = scratch.table[static_cast<std::size_t>(resultRow_)];
-        double* target = out + start;
-        std::memcpy(target, result, static_cast<std::size_t>(m) * sizeof(double));
+        if (!lastGivesResult) {
+            const double* result = scratch.table[static_cast<std::size_t>(resultRow_)];
+            std::memcpy(target, result, static_cast<std::size_t>(m) * sizeof(double));
+        }
         if (mayDecline) {
             for (int32_t i = 0; i < m; ++i) {
                 if (block.declined[i] != 0) target[i] = kNoNumber;
