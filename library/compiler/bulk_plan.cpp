@@ -37,6 +37,17 @@ inline int compareNumbers(double a, double b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// std::sin and std::cos of x in one call where the C library computes them by the same code as
+// each alone, which is where the plan pairs them.
+inline void sineAndCosine(double x, double& sine, double& cosine) {
+#if defined(__GLIBC__)
+    ::sincos(x, &sine, &cosine);
+#else
+    sine = std::sin(x);
+    cosine = std::cos(x);
+#endif
+}
+
 // Everything one block needs: the rows by number, where each step writes, the operands.
 struct Block {
     const double* const* table;
@@ -193,6 +204,21 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
         case Kind::Min2: TARVENIX_LANES(minOfTwo(a[i], b[i]));
         case Kind::Hypot: TARVENIX_LANES(std::sqrt(a[i] * a[i] + b[i] * b[i]));
         case Kind::Hypot3: TARVENIX_LANES(std::sqrt((a[i] * a[i] + b[i] * b[i]) + c[i] * c[i]));
+        case Kind::SinCos:
+        case Kind::CosSin: {
+            double* __restrict other =
+                block.rows + static_cast<std::ptrdiff_t>(op.partner) * BulkPlan::kBlock;
+            const bool sineFirst = op.kind == Kind::SinCos;
+            for (int32_t i = 0; i < n; ++i) {
+                double sine = 0.0;
+                double cosine = 0.0;
+                sineAndCosine(a[i], sine, cosine);
+                d[i] = sineFirst ? sine : cosine;
+                other[i] = sineFirst ? cosine : sine;
+            }
+            break;
+        }
+        case Kind::Held: break;  // its row is written by its partner
         case Kind::Copy: TARVENIX_LANES(a[i]);
         default: break;  // the build has turned every other kind into one of these
     }
@@ -233,8 +259,8 @@ __attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) vo
 #endif
 
 // The kind a step of the plan runs as over blocks: the kinds that take the last step's value
-// read it where the plain kinds read their operand, and a sine or cosine paired with its partner
-// is the C library's one function, which is what the pair gives.
+// read it where the plain kinds read their operand. A sine and a cosine paired stay paired: the
+// first writes both rows, as the plan's step writes both values.
 Kind blockKindOf(Kind kind) {
     switch (kind) {
         case Kind::NegateA: return Kind::Negate;
@@ -246,8 +272,7 @@ Kind blockKindOf(Kind kind) {
         case Kind::DivideA: case Kind::DivideB: return Kind::Divide;
         case Kind::Sum3C: return Kind::Sum3;
         case Kind::SumMinusC: return Kind::SumMinus;
-        case Kind::FunctionA: case Kind::SinCos: case Kind::CosSin: case Kind::Held:
-            return Kind::Function;
+        case Kind::FunctionA: return Kind::Function;
         case Kind::SqrtA: return Kind::Sqrt;
         case Kind::AbsA: return Kind::Abs;
         case Kind::And2B: return Kind::And2;
@@ -319,6 +344,9 @@ BulkPlan::BulkPlan(const NumericPlan& plan) {
         std::copy(step.holds, step.holds + 4, op.holds);
         op.row = inputCount_ + j;
         op.function = step.function;
+        if (step.partner != nullptr) {
+            op.partner = inputCount_ + static_cast<int32_t>(step.partner - plan.steps_);
+        }
         op.first = static_cast<int32_t>(operands_.size());
         op.count = step.count;
         for (int32_t k = 0; k < step.count; ++k) {
@@ -368,7 +396,9 @@ int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t
     fill(scratch, value);
     double* base = scratch.rows.data();
     Block block{scratch.table.data(), base, operands_.data(), scratch.declined.data(), 0, nullptr};
-    const bool lastGivesResult = !ops_.empty() && ops_.back().row == resultRow_;
+    // A held value is written by its partner, so its row is where the result is.
+    const bool lastGivesResult = !ops_.empty() && ops_.back().row == resultRow_ &&
+                                 ops_.back().kind != Kind::Held;
     const bool mayDecline = std::any_of(ops_.begin(), ops_.end(),
                                         [](const Op& op) { return op.kind == Kind::If; });
     int32_t nanCount = 0;

@@ -71,6 +71,7 @@ public:
         int32_t a = 0, b = 0, c = 0;
         int32_t first = 0, count = 0;  // in operands_
         double (*function)(double) = nullptr;
+        int32_t partner = 0;  // SinCos and CosSin: the row of the other value
     };
 
 private:
