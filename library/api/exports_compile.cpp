@@ -148,6 +148,21 @@ int32_t getListing(Engine& e, int32_t id, const char** text) {
     return FC_OK;
 }
 
+TARVENIX_OUT_OF_LINE int32_t calcNumberOnOwn(TVX_Engine* e, int32_t id, double* value) {
+    return onOwnEngine(e, [id, value](Engine& own) {
+        own.messagePlaced = false;
+        return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
+    });
+}
+
+// The engine whose TVX_CalcNumber has handed its plan calcNumberDeclined, which the plan calls
+// with the id and the output alone when it declines.
+constinit thread_local TVX_Engine* declinedEngine TARVENIX_FAST_TLS = nullptr;
+
+int32_t calcNumberDeclined(int32_t id, double* output) {
+    return calcNumberOnOwn(declinedEngine, id, output);
+}
+
 }  // namespace
 
 extern "C" {
@@ -185,21 +200,15 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
 
 // The fast road, as FC_CalcNumber's: a plan in the quick table while the last message is empty
 // makes and frees nothing, so it needs no call to open; a plan that declines changes nothing.
-// Any other calculation replaces the last message, so a compile message's place goes.
+// Any other calculation replaces the last message, so a compile message's place goes; that road
+// is out of line, so that the fast one needs no frame.
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
-    if (e != nullptr && !e->core.busy && e->core.lastMessage.isNull()) {
-        if (NumericPlan* plan = e->core.quickPlanAt(id)) {
-            double number = plan->calculate();
-            if (!std::isnan(number)) {
-                store(value, number);
-                return FC_OK;
-            }
-        }
+    NumericPlan* plan = e != nullptr ? e->core.quickPlanAt(id) : nullptr;
+    if (plan == nullptr || e->core.busy || !e->core.lastMessage.isNull()) {
+        return calcNumberOnOwn(e, id, value);
     }
-    return onOwnEngine(e, [id, value](Engine& own) {
-        own.messagePlaced = false;
-        return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
-    });
+    declinedEngine = e;
+    return plan->calculateInto(value, id, &calcNumberDeclined);
 }
 
 TVX_API int32_t FC_CALL TVX_CalcInteger(TVX_Engine* e, int32_t id, int32_t* value) {

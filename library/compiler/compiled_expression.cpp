@@ -197,9 +197,11 @@ void preparePlan(ExprSlot& slot) {
 bool bindVariable(ExprSlot& slot, int32_t var, const double* where) {
     std::vector<Binding>& bindings = slot.bindings;
     auto same = [var](const Binding& b) { return b.var == var; };
+    // Room first, in the slot and in the plan, so that nothing changes without it.
     if (where != nullptr && std::find_if(bindings.begin(), bindings.end(), same) == bindings.end()) {
         try {
             bindings.reserve(bindings.size() + 1);
+            if (slot.plan != nullptr) slot.plan->reserveBindings(bindings.size() + 1);
         } catch (...) {
             return false;
         }

@@ -950,7 +950,7 @@ const BulkPlan* NumericPlan::bulkPlan() const {
 bool NumericPlan::build(ExprSlot& slot) {
     bulk_.reset();
     built_ = false;
-    bindings_ = nullptr;
+    bound_.clear();
     boundCount_ = 0;
     runner_ = &reloadAndRun;
     stepRunner_ = nullptr;
@@ -993,12 +993,21 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
     return plan.stepRunner_(plan, output, id, otherwise);
 }
 
+void NumericPlan::bind(const Binding* bindings, uint32_t count) {
+    bound_.clear();
+    boundCount_ = 0;
+    inputsChanged();
+    for (uint32_t k = 0; k < count; ++k) {
+        Input& input = inputs_[static_cast<uint32_t>(bindings[k].var)];
+        bound_.push_back({&input.value, bindings[k].where});
+    }
+    boundCount_ = count;
+}
+
 int32_t NumericPlan::readBoundAndRun(const NumericPlan& plan, double* output, int32_t id,
                                      Otherwise otherwise) {
-    for (uint32_t k = 0; k < plan.boundCount_; ++k) {
-        const Binding& binding = plan.bindings_[k];
-        plan.inputs_[static_cast<uint32_t>(binding.var)].value = *binding.where;
-    }
+    const BoundInput* bound = plan.bound_.data();
+    for (uint32_t k = 0; k < plan.boundCount_; ++k) *bound[k].value = *bound[k].where;
     return plan.stepRunner_(plan, output, id, otherwise);
 }
 

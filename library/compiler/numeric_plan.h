@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "values/datum.h"
 
@@ -143,11 +144,9 @@ public:
     // keeps, and hands again after every change): each calculation reads the places first. While
     // there is one, the setters stay closed, so that a setter of a bound variable takes the
     // general road, which ends its binding.
-    void bind(const Binding* bindings, uint32_t count) {
-        bindings_ = bindings;
-        boundCount_ = count;
-        inputsChanged();
-    }
+    // Needs room for count bindings, which reserveBindings makes (it may throw).
+    void bind(const Binding* bindings, uint32_t count);
+    void reserveBindings(std::size_t count) { bound_.reserve(count); }
 
     // The result as asReal reads it, or NaN, having changed nothing outside the plan, when the
     // pseudocode has to run: an input variable holds no number, the result would be empty (an
@@ -279,7 +278,12 @@ private:
     int32_t stepCount_ = 0;
     int32_t operandCount_ = 0;
     bool built_ = false;  // the last build qualified
-    const Binding* bindings_ = nullptr;
+    // Each bound variable's input value and its place, which a calculation copies first.
+    struct BoundInput {
+        double* value;
+        const double* where;
+    };
+    std::vector<BoundInput> bound_;
     uint32_t boundCount_ = 0;
     mutable std::unique_ptr<BulkPlan> bulk_;
 };
