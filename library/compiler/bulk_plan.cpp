@@ -202,6 +202,7 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
         case Kind::Min: TARVENIX_LANES(foldMin(block, op, i));
         case Kind::Max2: TARVENIX_LANES(b[i] > a[i] ? b[i] : a[i]);
         case Kind::Min2: TARVENIX_LANES(minOfTwo(a[i], b[i]));
+        case Kind::MultiplyAdd: TARVENIX_LANES((b[i] * a[i]) + c[i]);
         case Kind::Hypot: TARVENIX_LANES(std::sqrt(a[i] * a[i] + b[i] * b[i]));
         case Kind::Hypot3: TARVENIX_LANES(std::sqrt((a[i] * a[i] + b[i] * b[i]) + c[i] * c[i]));
         case Kind::SinCos:

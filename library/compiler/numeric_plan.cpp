@@ -334,6 +334,7 @@ private:
             case Kind::Square: return &runOne<Kind::Square>;
             case Kind::Divide: return &runOne<Kind::Divide>;
             case Kind::Hypot: return &runOne<Kind::Hypot>;
+            case Kind::MultiplyAdd: return &runOne<Kind::MultiplyAdd>;
             default: return nullptr;
         }
     }
@@ -489,7 +490,7 @@ private:
         }
     }
 
-    // Register r now holds the value of step, the step just counted.
+    // Register r now holds the value of step, the last step counted.
     void written(int32_t r, const Step& step) {
         known_[r] = Known::Written;
         new (&current_[r]) const double*(&step.value);
@@ -531,6 +532,19 @@ private:
         }
         return false;
     }
+    // A sum of a product, the step just before, and another operand (the addend), with the sum
+    // about to be counted: the product's step becomes (b*a)+addend, writing register r. As with
+    // the roots, no other call reads the product. a+b is b+a to the bit but for a NaN's bits.
+    bool fuseProductSum(const Step& sum, int32_t r) {
+        const int32_t n = plan_.stepCount_;
+        if (n < 1) return false;
+        Step& product = plan_.steps_[n - 1];
+        if (product.kind != Kind::Multiply && product.kind != Kind::Square) return false;
+        product.c = sum.kind == Kind::PlusA ? sum.b : sum.a;
+        product.kind = Kind::MultiplyAdd;
+        return fused(r, product, 1);
+    }
+
     // The last count steps, the first of them now root, as one step writing register r.
     bool fused(int32_t r, Step& root, int32_t count) {
         for (int k = kRecent - count; k < kRecent; ++k) {
@@ -687,6 +701,9 @@ private:
         }
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         if (step.kind == Kind::Multiply && step.a == step.b) step.kind = Kind::Square;
+        if ((step.kind == Kind::PlusA || step.kind == Kind::PlusB) && fuseProductSum(step, r)) {
+            return true;
+        }
         ++plan_.stepCount_;
         written(r, step);
         return true;
@@ -1040,7 +1057,11 @@ template <NumericPlan::Kind K>
 TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
                                                      int32_t id, Otherwise otherwise) {
     const Step& step = *plan.steps_;
-    step.value = arithmetic<K>(*step.a, *step.b);
+    if constexpr (K == Kind::MultiplyAdd) {
+        step.value = (*step.b * *step.a) + *step.c;
+    } else {
+        step.value = arithmetic<K>(*step.a, *step.b);
+    }
     return deliver(step.value, output, id, otherwise);
 }
 
@@ -1191,6 +1212,7 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(Max2) x = *step->b > *step->a ? *step->b : *step->a; PLAN_NEXT();
             PLAN_CASE(Min2) x = minOfTwo(*step->a, *step->b); PLAN_NEXT();
             PLAN_CASE(Hypot) x = arithmetic<Kind::Hypot>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(MultiplyAdd) x = (*step->b * *step->a) + *step->c; PLAN_NEXT();
             PLAN_CASE(Hypot3) {
                 double a = *step->a, b = *step->b, c = *step->c;
                 x = squareRoot((a * a + b * b) + c * c);

@@ -91,6 +91,7 @@ struct Binding {
     X(Min)                                                                                         \
     X(Max2)          /* the same over a and b */                                                   \
     X(Min2)                                                                                        \
+    X(MultiplyAdd)   /* (b*a)+c: a product and the sum that takes it in one step */                \
     X(Hypot)         /* sqrt(a*a+b*b): the squares, their sum and the root in one step */          \
     X(Hypot3)        /* sqrt(a*a+b*b+c*c) */                                                       \
     X(Copy)          /* a: the last value of a comma list */                                       \

@@ -57,6 +57,11 @@ inline const char* const kPlanFormulas[] = {
     "sqrt(x*x+z*z)-sqrt(y*y+x*x)", "sqrt(x*x+y*y)+x*x", "sqrt(x*x-y*y)", "sqrt(x*y+y*y)",
     "sqrt((x*x)+(y*y))", "sqrt(-x*x+y*y)", "sqrt(x*x+y*y-z*z)", "sqrt(x*x+y*y+1)",
     "sqrt(1+x*x)", "sqrt(x*x+x*x)", "sqrt(sqrt(x*x+y*y)*sqrt(x*x+y*y)+z*z)",
+    // A product and the sum that takes it, with the product on either side and of every kind,
+    // and the sums that are no such sum.
+    "2*x+1", "1+2*x", "x*y+1", "1+x*y", "x*x+1", "x*y+z*2+1", "(2*x+1)*(3*y+2)", "x*2-1",
+    "1-x*2", "x*y+z", "-0+x*2", "x*2+-0", "x/2+1", "(x*2+1)*2+1", "2*x+1 < y", "x*y*z+1",
+    "sqrt(2*x+1)", "sin(x)*2+1", "(x+1)*2+3",
 };
 // clang-format on
 
