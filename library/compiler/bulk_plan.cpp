@@ -242,8 +242,19 @@ TARVENIX_BULK_INLINE void runOps(const Op* ops, std::size_t count, const Block& 
     runOp(block, last, block.target != nullptr ? block.target : block.out(last));
 }
 
+// The NaN results of a block, which the caller takes to the ordinary road.
+TARVENIX_BULK_INLINE int32_t countNaNs(const double* __restrict values, int32_t n) {
+    int64_t count = 0;
+    for (int32_t i = 0; i < n; ++i) count += values[i] != values[i] ? 1 : 0;
+    return static_cast<int32_t>(count);
+}
+
 TARVENIX_OUT_OF_LINE void runOpsPortable(const Op* ops, std::size_t count, const Block& block) {
     runOps(ops, count, block);
+}
+
+TARVENIX_OUT_OF_LINE int32_t countNaNsPortable(const double* values, int32_t n) {
+    return countNaNs(values, n);
 }
 
 #if TARVENIX_BULK_WIDE
@@ -256,6 +267,16 @@ __attribute__((target("avx2"), flatten, noinline)) void runOpsAvx2(const Op* ops
 __attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) void runOpsAvx512(
     const Op* ops, std::size_t count, const Block& block) {
     runOps(ops, count, block);
+}
+
+__attribute__((target("avx2"), flatten, noinline)) int32_t countNaNsAvx2(const double* values,
+                                                                        int32_t n) {
+    return countNaNs(values, n);
+}
+
+__attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) int32_t
+countNaNsAvx512(const double* values, int32_t n) {
+    return countNaNs(values, n);
 }
 #endif
 
@@ -428,7 +449,13 @@ int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t
                 if (block.declined[i] != 0) target[i] = kNoNumber;
             }
         }
-        for (int32_t i = 0; i < m; ++i) nanCount += std::isnan(target[i]) ? 1 : 0;
+        switch (isa) {
+#if TARVENIX_BULK_WIDE
+            case BulkIsa::Avx512: nanCount += countNaNsAvx512(target, m); break;
+            case BulkIsa::Avx2: nanCount += countNaNsAvx2(target, m); break;
+#endif
+            default: nanCount += countNaNsPortable(target, m); break;
+        }
     }
     return nanCount;
 }
