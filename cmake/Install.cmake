@@ -1,9 +1,11 @@
-# Installation: the header, the shared library with its SONAME, a CMake package, a pkg-config
-# file, and a Debian package made by CPack.
+# Installation: the headers, the two shared libraries with their SONAMEs, a CMake package with
+# Tarvenix::tarvenix and Tarvenix::engine, a pkg-config file for each library, and a Debian
+# package made by CPack. (Split packages: libtarvenix_engine.so.1 belongs with the runtime,
+# tarvenix_engine.h, tarvenix_engine.hpp, the .so link and tarvenix-engine.pc with the dev files.)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS tarvenix EXPORT TarvenixTargets
+install(TARGETS tarvenix tarvenix_engine EXPORT TarvenixTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -26,9 +28,11 @@ install(CODE "
   set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
   set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
   set(PROJECT_VERSION \"${PROJECT_VERSION}\")
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/tarvenix.pc.in\" \"${CMAKE_BINARY_DIR}/tarvenix.pc\" @ONLY)
-  file(INSTALL \"${CMAKE_BINARY_DIR}/tarvenix.pc\"
-       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
+  foreach(pc tarvenix tarvenix-engine)
+    configure_file(\"${CMAKE_CURRENT_LIST_DIR}/\${pc}.pc.in\" \"${CMAKE_BINARY_DIR}/\${pc}.pc\" @ONLY)
+    file(INSTALL \"${CMAKE_BINARY_DIR}/\${pc}.pc\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
+  endforeach()
 ")
 
 set(CPACK_PACKAGE_NAME libtarvenix)

@@ -4,12 +4,7 @@
 
 #include <stdint.h>
 
-/* Calling convention: cdecl on 32-bit Windows, the platform default elsewhere. */
-#if defined(_WIN32) && !defined(_WIN64)
-#define FC_CALL __cdecl
-#else
-#define FC_CALL
-#endif
+#include "tarvenix_call.h" /* FC_CALL */
 
 /* Export marker: visible from the shared library, imported by hosts on Windows. */
 #if defined(_WIN32)
@@ -56,7 +51,8 @@ extern "C" {
  * - "The buffer" below is the engine's one text buffer. A text in it stays valid until the next
  *   FC_CalcNumber, FC_CalcInteger, FC_CalcString, FC_GetVarString, FC_GetPseudocodeListing or
  *   FC_Finish (any calculation may use the buffer as scratch space).
- * - The library is called from one thread at a time; it takes no locks. */
+ * - The library is called from one thread at a time. (Engines of their own, one per thread, are
+ *   the engine interface's: tarvenix_engine.h.) */
 
 /* Creates the one engine on the first call; later calls only count. 0 created, 1 already running,
  * -1 the engine could not be allocated (nothing changed). */
@@ -122,7 +118,8 @@ FC_API int32_t FC_CALL FC_GetVarString(int32_t id, int32_t var, const char** val
 FC_API int32_t FC_CALL FC_GetLastMessage(const char** message);
 
 /* A report of the live allocation counts (arrays, text blocks, values), valid until the next
- * FC_GetMemoryReport. Needs no engine; always 0. */
+ * FC_GetMemoryReport. Needs no engine; always 0. The counts are those the calling thread made,
+ * the engine's among them; what engines of the engine interface hold is in their own reports. */
 FC_API int32_t FC_CALL FC_GetMemoryReport(const char** report);
 
 #ifdef __cplusplus

@@ -4,13 +4,7 @@
 
 #include <stdint.h>
 
-/* The calling convention of the FC_ interface: cdecl on 32-bit Windows, the platform default
- * elsewhere (the same definition as in tarvenix.h, so both headers may be included). */
-#if defined(_WIN32) && !defined(_WIN64)
-#define FC_CALL __cdecl
-#else
-#define FC_CALL
-#endif
+#include "tarvenix_call.h" /* FC_CALL, the calling convention of the FC_ interface */
 
 /* Export marker: visible from libtarvenix_engine / TarvenixEngine.dll only. */
 #if defined(_WIN32)
@@ -61,7 +55,8 @@ typedef struct TVX_Engine TVX_Engine;
  * - A null engine gives -1 and changes nothing.
  * - Different engines may be used at the same time from different threads; one engine is used by
  *   one thread at a time. Engines share nothing that changes: each has its own random source
- *   (seeded from the clock when made) and its own allocation counts.
+ *   (seeded from the clock when made) and its own allocation counts; the C library's time zone,
+ *   which date functions read, is read under one lock.
  * - A host function must not use its own engine: every TVX_ call on it from inside the host
  *   function returns -8 and does nothing. It may use other engines. */
 
@@ -69,7 +64,8 @@ typedef struct TVX_Engine TVX_Engine;
 TVX_API TVX_Engine* FC_CALL TVX_NewEngine(void);
 
 /* Destroys the engine with every slot; every text it handed out goes with it. Null does
- * nothing. Texts lent through TVX_SetVarString are not freed. Not from its own host function. */
+ * nothing, and so does a call from one of the engine's own host functions. Texts lent through
+ * TVX_SetVarString are not freed. */
 TVX_API void FC_CALL TVX_FreeEngine(TVX_Engine* e);
 
 /* The lowest expression id whose slot is not compiled, or the slot count when all are; found in

@@ -198,15 +198,16 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
     return onOwnEngine(e, [id, source](Engine& own) { return compile(own, id, source); });
 }
 
-// The fast road, as FC_CalcNumber's: a plan in the quick table while the last message is empty
-// makes and frees nothing, so it needs no call to open; a plan that declines changes nothing.
-// Any other calculation replaces the last message, so a compile message's place goes; that road
-// is out of line, so that the fast one needs no frame.
+// A calculation replaces the last message, so a compile message's place goes. The plan's road
+// is tried before the engine is opened, while the last message is empty: then there is no place.
+// The plan's runner is the last call of that road, and hands a declined calculation to the
+// engine's road out of line, so that the fast one needs no frame.
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
-    NumericPlan* plan = e != nullptr ? e->core.quickPlanAt(id) : nullptr;
-    if (plan == nullptr || e->core.busy || !e->core.lastMessage.isNull()) {
-        return calcNumberOnOwn(e, id, value);
-    }
+    int32_t code = TVX_OK;
+    Engine* fast = engineForFastRoad(e, code);
+    if (fast == nullptr) return code;
+    NumericPlan* plan = fast->quickPlanAt(id);
+    if (plan == nullptr || !fast->lastMessage.isNull()) return calcNumberOnOwn(e, id, value);
     declinedEngine = e;
     return plan->calculateInto(value, id, &calcNumberDeclined);
 }

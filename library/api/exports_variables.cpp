@@ -103,6 +103,18 @@ int32_t readVariable(Engine& e, int32_t id, int32_t var, T* output, Convert conv
     return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
 }
 
+// The number setters of the engine interface try the plan before they open the engine, as the
+// FC_ setters do.
+template <auto ThroughPlan, typename T, typename Set>
+int32_t setOnOwn(TVX_Engine* e, int32_t id, int32_t var, T value, Set set) {
+    int32_t code = TVX_OK;
+    Engine* fast = engineForFastRoad(e, code);
+    if (fast == nullptr) return code;
+    NumericPlan* plan = fast->quickPlanAt(id);
+    if (plan != nullptr && (plan->*ThroughPlan)(var, value)) return FC_OK;
+    return onOwnEngine(e, [=](Engine& own) { return setSlowly(&own, id, var, value, set); });
+}
+
 struct RealOf {
     double operator()(const Datum& reg) const { return reg.asReal(); }
 };
@@ -222,23 +234,11 @@ TVX_API int32_t FC_CALL TVX_GetVarName(TVX_Engine* e, int32_t id, int32_t var, c
 // The plan's setter frees nothing (it declines a register that owns a text), so it needs no call
 // to open.
 TVX_API int32_t FC_CALL TVX_SetVarNumber(TVX_Engine* e, int32_t id, int32_t var, double value) {
-    if (e != nullptr && !e->core.busy) {
-        NumericPlan* plan = e->core.quickPlanAt(id);
-        if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
-    }
-    return onOwnEngine(e, [=](Engine& own) {
-        NumericPlan* plan = own.quickPlanAt(id);
-        if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
-        return setSlowly(&own, id, var, value, SetReal{});
-    });
+    return setOnOwn<&NumericPlan::setReal>(e, id, var, value, SetReal{});
 }
 
 TVX_API int32_t FC_CALL TVX_SetVarInteger(TVX_Engine* e, int32_t id, int32_t var, int32_t value) {
-    return onOwnEngine(e, [=](Engine& own) {
-        NumericPlan* plan = own.quickPlanAt(id);
-        if (plan != nullptr && plan->setInteger(var, value)) return FC_OK;
-        return setSlowly(&own, id, var, value, SetInteger{});
-    });
+    return setOnOwn<&NumericPlan::setInteger>(e, id, var, value, SetInteger{});
 }
 
 TVX_API int32_t FC_CALL TVX_SetVarString(TVX_Engine* e, int32_t id, int32_t var,

@@ -24,6 +24,13 @@ private:
     Engine& engine_;
 };
 
+// The engine of a call that may take a fast road first, which makes, frees and calls nothing and
+// so needs no scope: null with the refusal's code in code, as onOwnEngine refuses.
+inline Engine* engineForFastRoad(TVX_Engine* e, int32_t& code) {
+    code = e == nullptr ? TVX_NO_ENGINE : e->core.busy ? TVX_ENGINE_BUSY : TVX_OK;
+    return code == TVX_OK ? &e->core : nullptr;
+}
+
 // Runs body(engine) for one call of the engine interface: -1 for a null engine, -8 while the
 // engine runs a host function; otherwise the engine is busy, running and counting for the call.
 template <typename Body>

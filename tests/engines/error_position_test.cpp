@@ -9,6 +9,7 @@
 namespace {
 
 using tarvenix_test::OwnFace;
+using tarvenix_test::lastMessageOf;
 using tarvenix_test::textOr;
 
 struct PlaceCase {
@@ -44,18 +45,12 @@ const PlaceCase kPlaces[] = {
     {"", "Substring '' is not an expression", "", 0},
 };
 
-std::string message(TVX_Engine* e) {
-    const char* text = nullptr;
-    TVX_GetLastMessage(e, &text);
-    return textOr(text);
-}
-
 TEST(ErrorPositionTest, EachCompileMessageNamesItsPiece) {
     OwnFace e;
     for (const PlaceCase& c : kPlaces) {
         std::string source = c.source;
         ASSERT_EQ(e.compile(0, c.source), TVX_COMPILE_FAILED) << source;
-        EXPECT_EQ(message(e.engine()), c.message) << source;
+        EXPECT_EQ(lastMessageOf(e.engine()), c.message) << source;
         int32_t offset = -1;
         int32_t length = -1;
         ASSERT_EQ(TVX_GetErrorPosition(e.engine(), &offset, &length), TVX_OK) << source;
@@ -86,7 +81,7 @@ TEST(ErrorPositionTest, AMessageWithoutAPieceGivesTheWholeSource) {
     for (int k = 0; k < 70; ++k) deep += ")";
     OwnFace e;
     ASSERT_EQ(e.compile(0, deep.c_str()), TVX_COMPILE_FAILED);
-    EXPECT_EQ(message(e.engine()), "Expression is nested too deeply");
+    EXPECT_EQ(lastMessageOf(e.engine()), "Expression is nested too deeply");
     int32_t offset = -1;
     int32_t length = -1;
     ASSERT_EQ(TVX_GetErrorPosition(e.engine(), &offset, &length), TVX_OK);
@@ -115,7 +110,7 @@ TEST(ErrorPositionTest, OnlyTheLastCompileMessageHasAPlace) {
     ASSERT_EQ(e.compile(0, "1 +"), TVX_COMPILE_FAILED);
     double r = 0;
     ASSERT_EQ(e.calcNumber(1, &r), TVX_RESULT_EMPTY);  // an error value replaces the message
-    EXPECT_NE(message(e.engine()), "");
+    EXPECT_NE(lastMessageOf(e.engine()), "");
     EXPECT_EQ(TVX_GetErrorPosition(e.engine(), &offset, &length), TVX_NOT_AN_ERROR);
     EXPECT_EQ(TVX_GetErrorPosition(nullptr, &offset, &length), TVX_NO_ENGINE);
 }

@@ -12,6 +12,13 @@ namespace tarvenix_test {
 
 inline std::string textOr(const char* text) { return text != nullptr ? text : "<null>"; }
 
+// The last message of an engine of its own.
+inline std::string lastMessageOf(TVX_Engine* e) {
+    const char* text = nullptr;
+    TVX_GetLastMessage(e, &text);
+    return textOr(text);
+}
+
 // The process-wide engine, started for the life of the face.
 class ProcessFace {
 public:

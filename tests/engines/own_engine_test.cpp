@@ -10,18 +10,13 @@
 namespace {
 
 using tarvenix_test::OwnFace;
+using tarvenix_test::lastMessageOf;
 using tarvenix_test::textOr;
 
 std::string calcText(TVX_Engine* e, int32_t id) {
     const char* text = nullptr;
     int32_t code = TVX_CalcString(e, id, &text);
     return std::to_string(code) + ":" + textOr(text);
-}
-
-std::string lastMessage(TVX_Engine* e) {
-    const char* text = nullptr;
-    TVX_GetLastMessage(e, &text);
-    return textOr(text);
 }
 
 TEST(OwnEngineTest, EnginesKeepTheirOwnSlotsVariablesMessagesAndBuffers) {
@@ -37,8 +32,8 @@ TEST(OwnEngineTest, EnginesKeepTheirOwnSlotsVariablesMessagesAndBuffers) {
     EXPECT_STREQ(fromA, "40");  // b's calculation did not touch a's buffer
 
     EXPECT_EQ(b.compile(1, "1 +"), TVX_COMPILE_FAILED);
-    EXPECT_EQ(lastMessage(a.engine()), "");
-    EXPECT_NE(lastMessage(b.engine()), "");
+    EXPECT_EQ(lastMessageOf(a.engine()), "");
+    EXPECT_NE(lastMessageOf(b.engine()), "");
     EXPECT_EQ(a.tableSize(1), TVX_BAD_EXPR_ID);  // b's growth made no slot in a
 }
 
@@ -105,7 +100,7 @@ TEST(OwnEngineTest, FreeExprEmptiesTheSlotAndGivesItsIdBack) {
     EXPECT_EQ(e.tableSize(2), 0);
     EXPECT_EQ(e.varId(2, "x"), TVX_UNKNOWN_VAR);
     EXPECT_EQ(calcText(e.engine(), 2), "-6:");
-    EXPECT_EQ(lastMessage(e.engine()), "Can not calculate: expression was not correctly compiled");
+    EXPECT_EQ(lastMessageOf(e.engine()), "Can not calculate: expression was not correctly compiled");
     EXPECT_EQ(e.listing(2, &text), TVX_OK);
     EXPECT_STREQ(text, "");
 
@@ -180,6 +175,36 @@ TEST(OwnEngineTest, TheLowestFreeIdFollowsCompilesOnBothFaces) {
         EXPECT_EQ(own.freeId(), step.freeId) << step.id << " " << step.formula;
     }
     EXPECT_EQ(FC_Finish(), FC_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// Null output locations store nothing and answer the code they would answer otherwise; null
+// input texts read as the empty text.
+TEST(OwnEngineTest, NullOutputsAndTextsAreAnsweredAsInTheFcInterface) {
+    OwnFace e;
+    TVX_Engine* engine = e.engine();
+    ASSERT_EQ(TVX_Compile(engine, 0, "x & \"!\""), TVX_OK);
+    ASSERT_EQ(TVX_SetVarString(engine, 0, 0, nullptr), TVX_OK);
+    const int32_t codes[] = {
+        TVX_CalcNumber(engine, 0, nullptr),       TVX_CalcInteger(engine, 0, nullptr),
+        TVX_CalcString(engine, 0, nullptr),       TVX_GetSource(engine, 0, nullptr),
+        TVX_GetPseudocodeListing(engine, 0, nullptr), TVX_GetVarName(engine, 0, 0, nullptr),
+        TVX_GetVarString(engine, 0, 0, nullptr),  TVX_GetMemoryReport(engine, nullptr),
+    };
+    for (int32_t code : codes) EXPECT_EQ(code, TVX_OK);
+    EXPECT_EQ(TVX_GetVarNumber(engine, 0, 0, nullptr), TVX_OK);  // a text without characters
+    EXPECT_EQ(TVX_GetLastMessage(engine, nullptr), TVX_NOT_AN_ERROR);
+    EXPECT_EQ(TVX_GetErrorPosition(engine, nullptr, nullptr), TVX_NOT_AN_ERROR);
+    EXPECT_EQ(TVX_GetVarID(engine, 0, nullptr), TVX_UNKNOWN_VAR);
+    EXPECT_EQ(TVX_Compile(engine, 1, nullptr), TVX_COMPILE_FAILED);  // the empty text
+    EXPECT_EQ(TVX_GetErrorPosition(engine, nullptr, nullptr), TVX_OK);
+    EXPECT_EQ(TVX_Compile(engine, TVX_MAX_EXPR_ID + 1, "1"), TVX_BAD_EXPR_ID);
+    EXPECT_EQ(TVX_DefineConstantText(engine, "nothing_here", nullptr), TVX_OK);
+    ASSERT_EQ(TVX_Compile(engine, 2, "nothing_here & \"|\""), TVX_OK);
+    EXPECT_EQ(calcText(engine, 2), "0:|");
 }
 
 }  // namespace

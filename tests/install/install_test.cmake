@@ -55,6 +55,42 @@ if(NOT output MATCHES "x = 1: 3")
 endif()
 message(STATUS "installed package works through CMake and pkg-config")
 
+# The engine library, through Tarvenix::engine and through tarvenix-engine.
+file(GLOB engine_sonames ${prefix}/lib*/libtarvenix_engine.so.1)
+if(NOT engine_sonames)
+  message(FATAL_ERROR "libtarvenix_engine.so.1 was not installed")
+endif()
+file(WRITE ${WORK_DIR}/engine-host/CMakeLists.txt "
+cmake_minimum_required(VERSION 3.25)
+project(engine_host C CXX)
+find_package(Tarvenix 1 REQUIRED)
+find_package(Threads REQUIRED)
+add_executable(engines_c ${SOURCE_DIR}/examples/engines.c)
+target_link_libraries(engines_c PRIVATE Tarvenix::engine Threads::Threads)
+add_executable(engines_cpp ${SOURCE_DIR}/examples/engines.cpp)
+set_target_properties(engines_cpp PROPERTIES CXX_STANDARD 17)
+target_link_libraries(engines_cpp PRIVATE Tarvenix::engine Threads::Threads)
+")
+run(${CMAKE_COMMAND} -S ${WORK_DIR}/engine-host -B ${WORK_DIR}/engine-host-build -G Ninja
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_RPATH=${prefix}/lib)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/engine-host-build)
+foreach(host engines_c engines_cpp)
+  run(${WORK_DIR}/engine-host-build/${host})
+  if(NOT output MATCHES "850 EUR")
+    message(FATAL_ERROR "${host} printed: ${output}")
+  endif()
+endforeach()
+run(${PKG_CONFIG} --cflags --libs tarvenix-engine)
+string(STRIP "${output}" engine_flags)
+separate_arguments(engine_flags UNIX_COMMAND "${engine_flags}")
+run(cc ${SOURCE_DIR}/examples/engines.c ${engine_flags} -pthread -Wl,-rpath,${libdirs}
+    -o ${WORK_DIR}/engines_pc)
+run(${WORK_DIR}/engines_pc)
+if(NOT output MATCHES "Undeclared name 'heigth' at 8")
+  message(FATAL_ERROR "engines_pc printed: ${output}")
+endif()
+message(STATUS "the engine library works through Tarvenix::engine and tarvenix-engine")
+
 
 # The Debian package holds the same files.
 find_program(DPKG_DEB dpkg-deb)

@@ -24,14 +24,19 @@ void fail(int thread, const char* what, const std::string& detail) {
     if (failures.fetch_add(1) < 20) std::fprintf(stderr, "thread %d: %s: %s\n", thread, what, detail.c_str());
 }
 
+// A host function: the thread number it was defined with, plus its argument.
+void FC_CALL plusThread(void* user, int32_t, const TVX_Value* const* arguments, TVX_Value* result) {
+    TVX_SetReal(result, *static_cast<const int*>(user) + TVX_ValueReal(arguments[0]));
+}
+
 // One round on an engine of its own: every kind of work an engine does, each result checked.
 void round(TVX_Engine* e, int thread, int n) {
     int32_t id = TVX_GetFreeExprID(e);
-    if (TVX_Compile(e, id, "x*2 + y") != TVX_OK) return fail(thread, "compile", "x*2 + y");
+    if (TVX_Compile(e, id, "x*2 + y + plus(lift) - thread") != TVX_OK) return fail(thread, "compile", "");
     TVX_SetVarInteger(e, id, TVX_GetVarID(e, id, "x"), n);
     TVX_SetVarNumber(e, id, TVX_GetVarID(e, id, "y"), thread);
     double real = 0;
-    if (TVX_CalcNumber(e, id, &real) != TVX_OK || real != 2.0 * n + thread) {
+    if (TVX_CalcNumber(e, id, &real) != TVX_OK || real != 2.0 * n + thread + 0.5) {
         fail(thread, "number", std::to_string(real));
     }
     int32_t text = id + 1;
@@ -62,6 +67,9 @@ void round(TVX_Engine* e, int thread, int n) {
 void ownEngineThread(int thread, std::chrono::steady_clock::time_point end) {
     TVX_Engine* e = TVX_NewEngine();
     if (e == nullptr) return fail(thread, "new engine", "null");
+    TVX_DefineFunction(e, "plus", 1, 1, plusThread, &thread);
+    TVX_DefineConstantNumber(e, "lift", 0.5);
+    TVX_DefineConstantNumber(e, "thread", thread);
     // The first round grows the slot table, which stays; every later round gives back all it took.
     round(e, thread, 0);
     const char* start = nullptr;
