@@ -309,10 +309,6 @@ int registerFormulaBenchmarks() {
     return failures;
 }
 
-std::vector<std::string> formulaLabels() {
-    std::vector<std::string> labels;
-    for (const Formula& formula : formulas()) labels.emplace_back(formula.label);
-    return labels;
-}
+std::vector<std::string> formulaLabels() { return labelsOf(formulas()); }
 
 }  // namespace bench

@@ -13,4 +13,12 @@ int registerFormulaBenchmarks();
 // The formula labels in table order.
 std::vector<std::string> formulaLabels();
 
+// The labels of a table of formulas, in its order.
+template <typename Table>
+std::vector<std::string> labelsOf(const Table& table) {
+    std::vector<std::string> labels;
+    for (const auto& formula : table) labels.emplace_back(formula.label);
+    return labels;
+}
+
 }  // namespace bench

@@ -5,14 +5,16 @@
 #include <cstdio>
 
 #include "formula_benchmarks.h"
+#include "harness_benchmarks.h"
 #include "summary.h"
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    int failures = bench::registerFormulaBenchmarks();
+    int failures = bench::registerFormulaBenchmarks() + bench::registerHarnessBenchmarks();
     bench::SummaryReporter reporter;
     reporter.setFormulaOrder(bench::formulaLabels());
+    reporter.setHarnessOrder(bench::harnessLabels());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (failures > 0) {

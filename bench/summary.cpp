@@ -13,6 +13,11 @@ const std::vector<std::string> kEngines = {"tarvenix", "muparser", "fparser", "f
 
 namespace {
 
+std::map<std::string, bool>& identities() {
+    static std::map<std::string, bool> kept;
+    return kept;
+}
+
 double nanoseconds(const benchmark::BenchmarkReporter::Run& run) {
     return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
 }
@@ -36,6 +41,15 @@ void printCell(double value, const char* format) {
 }
 
 }  // namespace
+
+void noteBitIdentity(const std::string& label, const std::string& engine, bool identical) {
+    identities()[label + "/" + engine] = identical;
+}
+
+bool bitIdentical(const std::string& label, const std::string& engine) {
+    auto found = identities().find(label + "/" + engine);
+    return found != identities().end() && found->second;
+}
 
 double SummaryReporter::Times::value() const {
     if (median >= 0) return median;
@@ -64,7 +78,132 @@ void SummaryReporter::Finalize() {
     std::fflush(stdout);
     printTable("calc", "ns per calculation", 1.0);
     printTable("compile", "us per compile", 1e-3);
+    printHarness();
+    printBulk();
+    printTargets();
     std::fflush(stdout);
+}
+
+double SummaryReporter::find(const std::string& kind, const std::string& label,
+                             const std::string& engine) const {
+    auto found = times_.find(kind + "/" + label + "/" + engine);
+    return found != times_.end() ? found->second.value() : -1.0;
+}
+
+namespace {
+
+double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; }
+
+}  // namespace
+
+// The harness point by point: the FC_ road, bound variables and the peers; a ratio to a peer
+// whose results are not bit-identical to the FC_ road is marked with a star.
+void SummaryReporter::printHarness() const {
+    const std::vector<std::string> engines = {"fc", "bound", "muparser", "fparser", "fparser-opt",
+                                              "native"};
+    if (harness_.empty() || find("harness", harness_[0], "fc") < 0) return;
+    std::printf("\nharness: ns per calculation (median, CPU time)\n\n| %-8s |", "formula");
+    for (const std::string& engine : engines) std::printf(" %11s |", engine.c_str());
+    std::printf(" fc/mup | bound/mup | fc/fp | fc/fp-opt | fc/native |\n|----------|");
+    for (std::size_t e = 0; e < engines.size(); ++e) std::printf("------------:|");
+    std::printf("-------:|----------:|------:|----------:|----------:|\n");
+    for (const std::string& label : harness_) {
+        std::printf("| %-8s |", label.c_str());
+        for (const std::string& engine : engines) printCell(find("harness", label, engine), " %11.3f |");
+        double fc = find("harness", label, "fc");
+        std::printf(" %6.3f |", ratio(fc, find("harness", label, "muparser")));
+        std::printf(" %9.3f |", ratio(find("harness", label, "bound"), find("harness", label, "muparser")));
+        std::printf(" %5.3f%s|", ratio(fc, find("harness", label, "fparser")),
+                    bitIdentical(label, "fparser") ? " " : "*");
+        std::printf(" %8.3f%s|", ratio(fc, find("harness", label, "fparser-opt")),
+                    bitIdentical(label, "fparser-opt") ? " " : "*");
+        std::printf(" %9.3f |\n", ratio(fc, find("harness", label, "native")));
+    }
+    std::printf("\n* the peer's results differ from the formula's as written on some points\n");
+}
+
+// The harness in bulk over 10^6 points: ns per point, and the ratios of the targets.
+void SummaryReporter::printBulk() const {
+    const std::vector<std::string> engines = {"tarvenix", "tarvenix-8", "muparser-1",
+                                              "muparser-omp", "native"};
+    if (harness_.empty() || find("bulk", harness_[0], "tarvenix") < 0) return;
+    const double perPoint = 1.0 / 1e6;
+    std::printf("\nbulk: ns per point over 10^6 points (median; CPU time on one thread, real time "
+                "on several)\n\n| %-8s |", "formula");
+    for (const std::string& engine : engines) std::printf(" %12s |", engine.c_str());
+    std::printf(" /best muparser | /native | 1 thread / 8 |\n|----------|");
+    for (std::size_t e = 0; e < engines.size(); ++e) std::printf("-------------:|");
+    std::printf("---------------:|--------:|-------------:|\n");
+    for (const std::string& label : harness_) {
+        std::printf("| %-8s |", label.c_str());
+        for (const std::string& engine : engines) {
+            double t = find("bulk", label, engine);
+            printCell(t > 0 ? t * perPoint : -1.0, " %12.3f |");
+        }
+        double own = find("bulk", label, "tarvenix");
+        double m1 = find("bulk", label, "muparser-1");
+        double mo = find("bulk", label, "muparser-omp");
+        double best = m1 > 0 && (mo < 0 || m1 < mo) ? m1 : mo;
+        std::printf(" %14.3f | %7.3f | %12.2f |\n", ratio(own, best),
+                    ratio(own, find("bulk", label, "native")),
+                    ratio(own, find("bulk", label, "tarvenix-8")));
+    }
+}
+
+// Each target of the harness with the figure of this run.
+void SummaryReporter::printTargets() const {
+    if (harness_.empty()) return;
+    GeometricMean bound, bulkMu, bulkNative, optimised;
+    double worstMu = -1.0, worstFparser = -1.0;
+    for (const std::string& label : harness_) {
+        double fc = find("harness", label, "fc");
+        double r = ratio(find("harness", label, "bound"), find("harness", label, "muparser"));
+        if (r > 0) bound.add(r);
+        double m1 = find("bulk", label, "muparser-1");
+        double mo = find("bulk", label, "muparser-omp");
+        double best = m1 > 0 && (mo < 0 || m1 < mo) ? m1 : mo;
+        r = ratio(find("bulk", label, "tarvenix"), best);
+        if (r > 0) bulkMu.add(r);
+        r = ratio(find("bulk", label, "tarvenix"), find("bulk", label, "native"));
+        if (r > 0) bulkNative.add(r);
+        worstMu = std::max(worstMu, ratio(fc, find("harness", label, "muparser")));
+        if (bitIdentical(label, "fparser")) {
+            worstFparser = std::max(worstFparser, ratio(fc, find("harness", label, "fparser")));
+        }
+        if (bitIdentical(label, "fparser-opt")) {
+            r = ratio(fc, find("harness", label, "fparser-opt"));
+            if (r > 0) optimised.add(r);
+        }
+    }
+    const std::string& longest = harness_.back();
+    double speedup = ratio(find("bulk", longest, "tarvenix"), find("bulk", longest, "tarvenix-8"));
+    auto start = times_.find("start/fc");
+    double startUs = start != times_.end() ? start->second.value() * 1e-3 : -1.0;
+    struct Line {
+        const char* what;
+        double figure;
+        double target;
+        bool atMost;
+    };
+    const Line lines[] = {
+        {"bound TVX_CalcNumber / muparser Eval, geo-mean", bound.value(), 0.5, true},
+        {"bulk, one thread / muparser bulk at its best, geo-mean", bulkMu.value(), 0.25, true},
+        {"bulk, one thread / native loop, geo-mean", bulkNative.value(), 2.0, true},
+        {"bulk, 1 thread / 8 threads, longest formula", speedup, 6.0, false},
+        {"FC_Start + FC_Finish, us", startUs, 2.0, true},
+        {"FC_ road / muparser, worst formula", worstMu, 1.0, true},
+        {"FC_ road / fparser, worst bit-identical formula", worstFparser, 1.0, true},
+        {"FC_ road / fparser-opt, geo-mean where bit-identical", optimised.value(), 0.7, true},
+    };
+    std::printf("\ntargets of this run\n\n| what | figure | target | met |\n|---|---:|---:|---|\n");
+    for (const Line& line : lines) {
+        const char* met = line.figure < 0 ? "not measured"
+                          : (line.atMost ? line.figure <= line.target : line.figure >= line.target)
+                              ? "yes"
+                              : "no";
+        std::printf("| %s | %.3f | %s %.2f | %s |\n", line.what, line.figure,
+                    line.atMost ? "<=" : ">=", line.target, met);
+    }
 }
 
 // One markdown table: times of every engine, then Tarvenix / each other engine.

@@ -13,6 +13,11 @@ namespace bench {
 // The engines in the order of the table columns; Tarvenix first, the one the ratios divide.
 extern const std::vector<std::string> kEngines;
 
+// Whether an engine's results on a harness formula are those of the FC_ road to the bit, as the
+// start-up check found; the targets compare only with the engines that are.
+void noteBitIdentity(const std::string& label, const std::string& engine, bool identical);
+bool bitIdentical(const std::string& label, const std::string& engine);
+
 // Benchmarks named "<kind>/<formula>/<engine>" (kind "calc" or "compile") are collected; the
 // summary takes the median aggregate when repetitions were asked for, else the median of the runs.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -22,6 +27,7 @@ public:
 
     // Formula labels in the order of the formula table, so the summary keeps that order.
     void setFormulaOrder(std::vector<std::string> labels) { order_ = std::move(labels); }
+    void setHarnessOrder(std::vector<std::string> labels) { harness_ = std::move(labels); }
 
 private:
     struct Times {
@@ -30,8 +36,14 @@ private:
         double value() const;
     };
     void printTable(const std::string& kind, const char* unit, double scale) const;
+    // The harness tables and the targets they are measured against.
+    double find(const std::string& kind, const std::string& label, const std::string& engine) const;
+    void printHarness() const;
+    void printBulk() const;
+    void printTargets() const;
 
     std::vector<std::string> order_;
+    std::vector<std::string> harness_;
     std::map<std::string, Times> times_;  // by benchmark name without suffixes
 };
 

@@ -38,6 +38,8 @@ extern "C" {
 #define TVX_ENGINE_BUSY (-8)     /* called from a host function of the same engine: nothing done */
 #define TVX_NAME_TAKEN (-9)      /* a built-in function, an operator group or a constant has it */
 #define TVX_BAD_DEFINITION (-10) /* no plain name, no callback, a bad argument range, or full */
+#define TVX_BAD_ARGUMENT (-12)   /* a count below zero, or results without a place: nothing done */
+#define TVX_NO_MEMORY (-13)      /* the library had no memory for it: nothing done */
 
 /* The largest expression id TVX_Compile accepts, as for FC_Compile. */
 #define TVX_MAX_EXPR_ID 1048575
@@ -176,6 +178,36 @@ TVX_API int32_t FC_CALL TVX_DeclareVariable(TVX_Engine* e, const char* name);
 /* The report of what this engine holds (arrays, text blocks, values), in the text of
  * FC_GetMemoryReport, valid until the next TVX_GetMemoryReport of the engine. 0; -1; -8. */
 TVX_API int32_t FC_CALL TVX_GetMemoryReport(TVX_Engine* e, const char** report);
+
+/* Calculation without a setter call per input.
+ *
+ * TVX_BindNumber: variable var of slot id reads the double at where at every calculation of the
+ * slot (and TVX_GetVar* read it there), until the variable is set by a TVX_SetVar* function, by
+ * a column of a bulk calculation, or bound again; a null where ends the binding and the variable
+ * keeps the value it read last. *where is read at once and must stay readable while bound. A
+ * compile or TVX_FreeExpr of the slot ends all its bindings. 0; -1; -2; -3 no such variable (also
+ * for a slot not compiled); -8; -13.
+ *
+ * TVX_CalcBulk: slot id at n points. columns[k] (by variable id, for k below TVX_GetTableSize)
+ * holds the n values of variable k; a null column, or a null columns, leaves that variable as it
+ * is (bound or not). out[i] receives the number result of point i, to the bit what setting the
+ * point's values with TVX_SetVarNumber and calling TVX_CalcNumber gives, in order, with NaN
+ * where that result is empty or an error; out must not overlap a column. Afterwards the
+ * variables, the last message and every later result are as after the last point. Returns the
+ * number of empty or error results; -1; -2; -8; -12 for n below zero or n above zero with a null
+ * out (n = 0 does nothing).
+ *
+ * TVX_CalcBulkThreads: the same, with the points of a slot that has a numeric plan (a purely
+ * numeric formula) split over up to threads threads (1 to 64; fewer and more count as 1 and 64),
+ * which the engine starts on first use and keeps until it is freed; each has its own scratch,
+ * and the results are the same as on one thread. A slot without a plan, and the points whose
+ * result the plan leaves to the pseudocode, run on the calling thread. */
+TVX_API int32_t FC_CALL TVX_BindNumber(TVX_Engine* e, int32_t id, int32_t var, const double* where);
+TVX_API int32_t FC_CALL TVX_CalcBulk(TVX_Engine* e, int32_t id, int32_t n,
+                                     const double* const* columns, double* out);
+TVX_API int32_t FC_CALL TVX_CalcBulkThreads(TVX_Engine* e, int32_t id, int32_t n,
+                                            const double* const* columns, double* out,
+                                            int32_t threads);
 
 #ifdef __cplusplus
 }

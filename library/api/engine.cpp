@@ -2,6 +2,8 @@
 // the FC_ interface, or one of those that hosts of the engine interface make.
 #include "api/engine.h"
 
+#include <algorithm>
+
 #include "builtins/engine_services.h"
 #include "values/platform.h"
 
@@ -37,7 +39,9 @@ Engine::Engine(Own)
 
 // The quick tables go empty before the slots they point to.
 Engine::~Engine() {
-    for (int32_t id = 0; id < kQuickSlots; ++id) {
+    // Only the ids of slots there are have entries.
+    int32_t count = std::min(kQuickSlots, slots.count());
+    for (int32_t id = 0; id < count; ++id) {
         quickSlotTable[id] = nullptr;
         quickPlanTable[id] = nullptr;
     }

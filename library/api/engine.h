@@ -9,6 +9,7 @@
 #include "api/free_ids.h"
 #include "api/host_functions.h"
 #include "builtins/random_generator.h"
+#include "compiler/bulk_workers.h"
 #include "compiler/compile_driver.h"
 #include "compiler/compiled_expression.h"
 #include "compiler/registry.h"
@@ -51,6 +52,7 @@ struct Engine {
     String lastMessage;
     TextBuffer buffer;
     RandomGenerator random;
+    BulkWorkers bulkWorkers;  // the threads of bulk calculations, started on first use
     FreeIds freeIds;  // which slots are not compiled
     // The quick tables: the process's for the process-wide engine, own ones otherwise.
     std::unique_ptr<QuickTables> ownQuick;

@@ -16,6 +16,7 @@ namespace {
 int32_t calculate(Engine& e, int32_t id, Datum& result) {
     ExprSlot* slot = e.slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
+    refreshBindings(*slot);
     execute(*slot, result, e.lastMessage, true);
     return FC_OK;
 }
@@ -147,6 +148,21 @@ int32_t getListing(Engine& e, int32_t id, const char** text) {
     return FC_OK;
 }
 
+TARVENIX_OUT_OF_LINE int32_t calcNumberOnOwn(TVX_Engine* e, int32_t id, double* value) {
+    return onOwnEngine(e, [id, value](Engine& own) {
+        own.messagePlaced = false;
+        return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
+    });
+}
+
+// The engine whose TVX_CalcNumber has handed its plan calcNumberDeclined, which the plan calls
+// with the id and the output alone when it declines.
+constinit thread_local TVX_Engine* declinedEngine TARVENIX_FAST_TLS = nullptr;
+
+int32_t calcNumberDeclined(int32_t id, double* output) {
+    return calcNumberOnOwn(declinedEngine, id, output);
+}
+
 }  // namespace
 
 extern "C" {
@@ -184,22 +200,16 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
 
 // A calculation replaces the last message, so a compile message's place goes. The plan's road
 // is tried before the engine is opened, while the last message is empty: then there is no place.
+// The plan's runner is the last call of that road, and hands a declined calculation to the
+// engine's road out of line, so that the fast one needs no frame.
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
     int32_t code = TVX_OK;
     Engine* fast = engineForFastRoad(e, code);
     if (fast == nullptr) return code;
     NumericPlan* plan = fast->quickPlanAt(id);
-    if (plan != nullptr && fast->lastMessage.isNull()) {
-        double number = plan->calculate();
-        if (!std::isnan(number)) {
-            store(value, number);
-            return TVX_OK;
-        }
-    }
-    return onOwnEngine(e, [id, value](Engine& own) {
-        own.messagePlaced = false;
-        return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
-    });
+    if (plan == nullptr || !fast->lastMessage.isNull()) return calcNumberOnOwn(e, id, value);
+    declinedEngine = e;
+    return plan->calculateInto(value, id, &calcNumberDeclined);
 }
 
 TVX_API int32_t FC_CALL TVX_CalcInteger(TVX_Engine* e, int32_t id, int32_t* value) {
@@ -231,3 +241,11 @@ TVX_API int32_t FC_CALL TVX_GetErrorPosition(TVX_Engine* e, int32_t* offset, int
 }
 
 }  // extern "C"
+
+namespace tarvenix {
+
+int32_t calcNumber(Engine& e, int32_t id, double* value) {
+    return calculateAs(e, e.quickPlanAt(id), id, value, realOfReal, realOfDatum);
+}
+
+}  // namespace tarvenix

@@ -64,6 +64,7 @@ TARVENIX_OUT_OF_LINE int32_t setVariable(Engine& e, int32_t id, int32_t var, Set
         slot = found.slot;
         reg = found.reg;
     }
+    if (!slot->bindings.empty()) bindVariable(*slot, var, nullptr);  // a set ends a binding
     set(*reg);
     if (slot->plan != nullptr) slot->plan->inputsChanged();
     return FC_OK;
@@ -97,6 +98,7 @@ template <typename T, typename Convert>
 int32_t readVariable(Engine& e, int32_t id, int32_t var, T* output, Convert convert) {
     VariableLookup found = lookUp(e, id, var);
     if (found.code != FC_OK) return found.code;
+    refreshBindings(*found.slot);
     store(output, convert(*found.reg));
     return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
 }
@@ -148,6 +150,7 @@ int32_t setVarString(Engine& e, int32_t id, int32_t var, const char* value) {
 int32_t getVarString(Engine& e, int32_t id, int32_t var, const char** value) {
     VariableLookup found = lookUp(e, id, var);
     if (found.code != FC_OK) return found.code;
+    refreshBindings(*found.slot);
     if (found.reg->isEmpty()) {
         store(value, kNoText);
         return FC_VALUE_EMPTY;
@@ -228,6 +231,8 @@ TVX_API int32_t FC_CALL TVX_GetVarName(TVX_Engine* e, int32_t id, int32_t var, c
     return onOwnEngine(e, [=](Engine& own) { return getVarName(own, id, var, name); });
 }
 
+// The plan's setter frees nothing (it declines a register that owns a text), so it needs no call
+// to open.
 TVX_API int32_t FC_CALL TVX_SetVarNumber(TVX_Engine* e, int32_t id, int32_t var, double value) {
     return setOnOwn<&NumericPlan::setReal>(e, id, var, value, SetReal{});
 }
@@ -256,3 +261,13 @@ TVX_API int32_t FC_CALL TVX_GetVarString(TVX_Engine* e, int32_t id, int32_t var,
 }
 
 }  // extern "C"
+
+namespace tarvenix {
+
+int32_t setVarNumber(Engine& e, int32_t id, int32_t var, double value) {
+    NumericPlan* plan = e.quickPlanAt(id);
+    if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
+    return setSlowly(&e, id, var, value, SetReal{});
+}
+
+}  // namespace tarvenix

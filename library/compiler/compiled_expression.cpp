@@ -2,6 +2,7 @@
 // listing.
 #include "compiler/compiled_expression.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <memory>
@@ -64,6 +65,7 @@ void keepPlan(ExprSlot& slot) {
 void releaseCompiled(ExprSlot& slot, CompiledBlock& kept) {
     keepPlan(slot);
     slot.inputRegisters.clear();
+    slot.bindings.clear();
     if (slot.registers != nullptr) {
         std::destroy_n(slot.registers, slot.registerCount);
         kept.block = reinterpret_cast<char*>(slot.registers) - kHeaderBytes;
@@ -173,6 +175,30 @@ void preparePlan(ExprSlot& slot) {
         slot.inputRegisters.clear();
     }
 }
+
+bool bindVariable(ExprSlot& slot, int32_t var, const double* where) {
+    std::vector<Binding>& bindings = slot.bindings;
+    auto same = [var](const Binding& b) { return b.var == var; };
+    // Room first, in the slot and in the plan, so that nothing changes without it.
+    if (where != nullptr && std::find_if(bindings.begin(), bindings.end(), same) == bindings.end()) {
+        try {
+            bindings.reserve(bindings.size() + 1);
+            if (slot.plan != nullptr) slot.plan->reserveBindings(bindings.size() + 1);
+        } catch (...) {
+            return false;
+        }
+    }
+    bindings.erase(std::remove_if(bindings.begin(), bindings.end(), same), bindings.end());
+    if (where != nullptr) {
+        bindings.push_back({var, where});
+        slot.inputRegisters[static_cast<std::size_t>(var)]->setReal(*where);
+    }
+    if (slot.plan != nullptr) {
+        slot.plan->bind(bindings.data(), static_cast<uint32_t>(bindings.size()));
+    }
+    return true;
+}
+
 
 namespace {
 

@@ -40,6 +40,9 @@ struct ExprSlot {
     // an input is a bounds check and a store; empty while the slot is not compiled. Its storage
     // is kept across compiles of the slot.
     std::vector<Datum*> inputRegisters;
+    // The variables bound to places of the host, at most one binding per variable; they go with
+    // the compiled form.
+    std::vector<Binding> bindings;
 
     ExprSlot() = default;
     ExprSlot(const ExprSlot&) = delete;
@@ -65,6 +68,18 @@ void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText
 inline double calculateNumber(ExprSlot& slot) {
     return slot.plan != nullptr ? slot.plan->calculate() : NumericPlan::kNoNumber;
 }
+
+// Writes the register of every bound variable from its place, before a road that reads the
+// registers.
+inline void refreshBindings(ExprSlot& slot) {
+    for (const Binding& binding : slot.bindings) {
+        slot.inputRegisters[static_cast<std::size_t>(binding.var)]->setReal(*binding.where);
+    }
+}
+
+// Binds variable var (a valid index of the slot's input registers) to where, or ends its binding
+// when where is null; false, having changed nothing, without memory for it.
+bool bindVariable(ExprSlot& slot, int32_t var, const double* where);
 
 // Makes the numeric plan of a slot just compiled, when the slot qualifies, and its table of input
 // registers; without memory for either the slot simply has none, and the slower roads serve.

@@ -12,6 +12,7 @@
 #endif
 
 #include "builtins/choice.h"
+#include "compiler/bulk_plan.h"
 #include "builtins/numeric.h"
 #include "builtins/operators.h"
 #include "compiler/compiled_expression.h"
@@ -333,6 +334,8 @@ private:
             case Kind::Multiply: return &runOne<Kind::Multiply>;
             case Kind::Square: return &runOne<Kind::Square>;
             case Kind::Divide: return &runOne<Kind::Divide>;
+            case Kind::Hypot: return &runOne<Kind::Hypot>;
+            case Kind::MultiplyAdd: return &runOne<Kind::MultiplyAdd>;
             default: return nullptr;
         }
     }
@@ -488,6 +491,72 @@ private:
         }
     }
 
+    // Register r now holds the value of step, the last step counted.
+    void written(int32_t r, const Step& step) {
+        known_[r] = Known::Written;
+        new (&current_[r]) const double*(&step.value);
+        for (int k = 0; k + 1 < kRecent; ++k) recent_[k] = recent_[k + 1];
+        recent_[kRecent - 1] = r;
+    }
+
+    // sqrt(a*a+b*b) and sqrt(a*a+b*b+c*c), with the root's step about to be counted: the
+    // squares, their sum and the root become one step of the first square's place, writing
+    // register r. No other call reads the squares or the sum, as each call's result goes to the
+    // one call that takes it; their registers are marked unusable all the same, so that a plan
+    // would decline a call that read one. A square is never -0, so 0+a*a is a*a to the bit.
+    bool fuseRoot(int32_t r) {
+        const int32_t n = plan_.stepCount_;
+        Step* steps = plan_.steps_;
+        auto square = [](const Step& s) { return s.kind == Kind::Square; };
+        if (n >= 3 && square(steps[n - 3]) && square(steps[n - 2])) {
+            const Step& sum = steps[n - 1];
+            bool plain = sum.kind == Kind::AddPP || sum.kind == Kind::AddPPB ||
+                         sum.kind == Kind::Plus || sum.kind == Kind::PlusB;
+            if (plain && sum.a == &steps[n - 3].value && sum.b == &steps[n - 2].value) {
+                Step& root = steps[n - 3];
+                root.kind = Kind::Hypot;
+                root.b = steps[n - 2].a;
+                return fused(r, root, 3);
+            }
+        }
+        if (n >= 4 && square(steps[n - 4]) && square(steps[n - 3]) && square(steps[n - 2])) {
+            const Step& sum = steps[n - 1];
+            bool plain = sum.kind == Kind::Sum3 || sum.kind == Kind::Sum3C;
+            if (plain && sum.a == &steps[n - 4].value && sum.b == &steps[n - 3].value &&
+                sum.c == &steps[n - 2].value) {
+                Step& root = steps[n - 4];
+                root.kind = Kind::Hypot3;
+                root.b = steps[n - 3].a;
+                root.c = steps[n - 2].a;
+                return fused(r, root, 4);
+            }
+        }
+        return false;
+    }
+    // A sum of a product, the step just before, and another operand (the addend), with the sum
+    // about to be counted: the product's step becomes (b*a)+addend, writing register r. As with
+    // the roots, no other call reads the product. a+b is b+a to the bit but for a NaN's bits.
+    bool fuseProductSum(const Step& sum, int32_t r) {
+        const int32_t n = plan_.stepCount_;
+        if (n < 1) return false;
+        Step& product = plan_.steps_[n - 1];
+        if (product.kind != Kind::Multiply && product.kind != Kind::Square) return false;
+        product.c = sum.kind == Kind::PlusA ? sum.b : sum.a;
+        product.kind = Kind::MultiplyAdd;
+        return fused(r, product, 1);
+    }
+
+    // The last count steps, the first of them now root, as one step writing register r.
+    bool fused(int32_t r, Step& root, int32_t count) {
+        for (int k = kRecent - count; k < kRecent; ++k) {
+            if (recent_[k] >= 0) known_[recent_[k]] = Known::Unusable;
+            recent_[k] = -1;
+        }
+        plan_.stepCount_ -= count - 1;
+        written(r, root);
+        return true;
+    }
+
     bool addStep(Builtin callback, const CodeWord* v) {
         const Datum* target = v[0].reg;
         if (target == nullptr) return false;
@@ -546,8 +615,7 @@ private:
         if (step.kind == Kind::Multiply && own[0].value == own[1].value) step.kind = Kind::Square;
         callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -578,10 +646,10 @@ private:
         step.a = own[0].value;
         setFunction(step, callback, function);
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+        if (step.kind == Kind::SqrtA && fuseRoot(r)) return true;
         callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -634,9 +702,11 @@ private:
         }
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         if (step.kind == Kind::Multiply && step.a == step.b) step.kind = Kind::Square;
+        if ((step.kind == Kind::PlusA || step.kind == Kind::PlusB) && fuseProductSum(step, r)) {
+            return true;
+        }
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -682,8 +752,7 @@ private:
         step.c = own[2].value;
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -738,8 +807,7 @@ private:
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
-        known_[r] = Known::Written;
-        new (&current_[r]) const double*(&step.value);
+        written(r, step);
         return true;
     }
 
@@ -878,9 +946,30 @@ private:
     RealFunction sine_ = nullptr;
     RealFunction cosine_ = nullptr;
     bool callsOut_ = false;  // whether a step calls a function
+    // The registers of the last steps counted, the latest last; -1 where none.
+    static constexpr int kRecent = 4;
+    int32_t recent_[kRecent] = {-1, -1, -1, -1};
 };
 
+NumericPlan::NumericPlan() = default;
+NumericPlan::~NumericPlan() = default;
+
+const BulkPlan* NumericPlan::bulkPlan() const {
+    if (bulk_ == nullptr && built_) {
+        try {
+            bulk_ = std::make_unique<BulkPlan>(*this);
+        } catch (...) {
+            bulk_.reset();
+        }
+    }
+    return bulk_.get();
+}
+
 bool NumericPlan::build(ExprSlot& slot) {
+    bulk_.reset();
+    built_ = false;
+    bound_.clear();
+    boundCount_ = 0;
     runner_ = &reloadAndRun;
     stepRunner_ = nullptr;
     settableCount_ = 0;
@@ -888,7 +977,8 @@ bool NumericPlan::build(ExprSlot& slot) {
     stepCount_ = 0;
     operandCount_ = 0;
     Builder builder(slot, *this);
-    return builder.build();
+    built_ = builder.build();
+    return built_;
 }
 
 #if defined(_MSC_VER)
@@ -912,8 +1002,30 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
             return otherwise(id, output);
         }
     }
+    if (plan.boundCount_ > 0) {
+        plan.runner_ = &readBoundAndRun;
+        return readBoundAndRun(plan, output, id, otherwise);
+    }
     plan.runner_ = plan.stepRunner_;
     plan.settableCount_ = plan.variableCount_;
+    return plan.stepRunner_(plan, output, id, otherwise);
+}
+
+void NumericPlan::bind(const Binding* bindings, uint32_t count) {
+    bound_.clear();
+    boundCount_ = 0;
+    inputsChanged();
+    for (uint32_t k = 0; k < count; ++k) {
+        Input& input = inputs_[static_cast<uint32_t>(bindings[k].var)];
+        bound_.push_back({&input.value, bindings[k].where});
+    }
+    boundCount_ = count;
+}
+
+int32_t NumericPlan::readBoundAndRun(const NumericPlan& plan, double* output, int32_t id,
+                                     Otherwise otherwise) {
+    const BoundInput* bound = plan.bound_.data();
+    for (uint32_t k = 0; k < plan.boundCount_; ++k) *bound[k].value = *bound[k].where;
     return plan.stepRunner_(plan, output, id, otherwise);
 }
 
@@ -934,6 +1046,8 @@ double NumericPlan::arithmetic(double a, double b) {
         return b * a;
     } else if constexpr (K == Kind::Square) {
         return a * a;
+    } else if constexpr (K == Kind::Hypot) {
+        return squareRoot(a * a + b * b);
     } else {
         static_assert(K == Kind::Divide, "an arithmetic kind");
         return a / b;
@@ -944,7 +1058,11 @@ template <NumericPlan::Kind K>
 TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
                                                      int32_t id, Otherwise otherwise) {
     const Step& step = *plan.steps_;
-    step.value = arithmetic<K>(*step.a, *step.b);
+    if constexpr (K == Kind::MultiplyAdd) {
+        step.value = (*step.b * *step.a) + *step.c;
+    } else {
+        step.value = arithmetic<K>(*step.a, *step.b);
+    }
     return deliver(step.value, output, id, otherwise);
 }
 
@@ -1094,6 +1212,13 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(Min) x = foldMin(*step); PLAN_NEXT();
             PLAN_CASE(Max2) x = *step->b > *step->a ? *step->b : *step->a; PLAN_NEXT();
             PLAN_CASE(Min2) x = minOfTwo(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(Hypot) x = arithmetic<Kind::Hypot>(*step->a, *step->b); PLAN_NEXT();
+            PLAN_CASE(MultiplyAdd) x = (*step->b * *step->a) + *step->c; PLAN_NEXT();
+            PLAN_CASE(Hypot3) {
+                double a = *step->a, b = *step->b, c = *step->c;
+                x = squareRoot((a * a + b * b) + c * c);
+                PLAN_NEXT();
+            }
             PLAN_CASE(Copy) x = *step->a; PLAN_NEXT();
             PLAN_CASE(End) return deliver(*step->a, output, id, otherwise);
             PLAN_CASE(EndOnLast) return deliver(x, output, id, otherwise);

@@ -7,12 +7,21 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "values/datum.h"
 
 namespace tarvenix {
 
 struct ExprSlot;
+class BulkPlan;
+
+// A variable that reads a place of the host at every calculation: its variable record and the
+// place.
+struct Binding {
+    int32_t var;
+    const double* where;
+};
 
 // One line per kind, by the operands it reads: a and b are the first two, o all of them.
 #define TARVENIX_PLAN_KINDS(X)                                                                     \
@@ -82,6 +91,9 @@ struct ExprSlot;
     X(Min)                                                                                         \
     X(Max2)          /* the same over a and b */                                                   \
     X(Min2)                                                                                        \
+    X(MultiplyAdd)   /* (b*a)+c: a product and the sum that takes it in one step */                \
+    X(Hypot)         /* sqrt(a*a+b*b): the squares, their sum and the root in one step */          \
+    X(Hypot3)        /* sqrt(a*a+b*b+c*c) */                                                       \
     X(Copy)          /* a: the last value of a comma list */                                       \
     X(End)           /* after the last step: the result is final */                                \
     X(EndOnLast)     /* End where the result is the value of the last step, still in hand */
@@ -104,9 +116,14 @@ public:
     // plan then unusable until it is built again.
     bool build(ExprSlot& slot);
 
-    NumericPlan() = default;
+    NumericPlan();
     NumericPlan(const NumericPlan&) = delete;  // the steps point into the plan's own block
     NumericPlan& operator=(const NumericPlan&) = delete;
+    ~NumericPlan();
+
+    // The same steps over blocks of points, made on the first request after a build and kept
+    // until the next; null when there is no memory for it or the plan is not built.
+    const BulkPlan* bulkPlan() const;
 
     // Sets variable var (an index of the slot's variable records) in its register and in the
     // plan; false, having changed nothing, for an index the slot does not have and while the
@@ -123,6 +140,14 @@ public:
         runner_ = &reloadAndRun;
         settableCount_ = 0;
     }
+
+    // The variables that read the host's places, count of them at bindings (which the slot
+    // keeps, and hands again after every change): each calculation reads the places first. While
+    // there is one, the setters stay closed, so that a setter of a bound variable takes the
+    // general road, which ends its binding.
+    // Needs room for count bindings, which reserveBindings makes (it may throw).
+    void bind(const Binding* bindings, uint32_t count);
+    void reserveBindings(std::size_t count) { bound_.reserve(count); }
 
     // The result as asReal reads it, or NaN, having changed nothing outside the plan, when the
     // pseudocode has to run: an input variable holds no number, the result would be empty (an
@@ -187,6 +212,7 @@ private:
         mutable double value;
     };
     class Builder;
+    friend class BulkPlan;  // reads the steps to lay them out over blocks
 
     // The setters' common road: store writes the register, and the plan keeps the value as a
     // real. Open setters find no owned text; one that came unseen is the general road's to free,
@@ -214,6 +240,9 @@ private:
     static int32_t declined(int32_t id, double* output);
     static int32_t reloadAndRun(const NumericPlan& plan, double* output, int32_t id,
                                 Otherwise otherwise);
+    // The runner of a plan with bound variables: their places read, then the steps.
+    static int32_t readBoundAndRun(const NumericPlan& plan, double* output, int32_t id,
+                                   Otherwise otherwise);
     // The steps, with or without the kinds that call a function: a plan of the others runs in a
     // leaf function.
     template <bool CallsOut>
@@ -249,6 +278,15 @@ private:
     Operand* operands_ = nullptr;
     int32_t stepCount_ = 0;
     int32_t operandCount_ = 0;
+    bool built_ = false;  // the last build qualified
+    // Each bound variable's input value and its place, which a calculation copies first.
+    struct BoundInput {
+        double* value;
+        const double* where;
+    };
+    std::vector<BoundInput> bound_;
+    uint32_t boundCount_ = 0;
+    mutable std::unique_ptr<BulkPlan> bulk_;
 };
 
 }  // namespace tarvenix

@@ -7,6 +7,7 @@
 #include "builtins/builtin_table.h"
 #include "builtins/operators.h"
 #include "compiler/compile_driver.h"
+#include "values/counters.h"
 
 namespace tarvenix {
 
@@ -80,7 +81,7 @@ bool sameName(const char* known, std::string_view name) {
 
 Registry::Registry() = default;
 
-Registry::~Registry() = default;
+Registry::~Registry() { liveStringCount -= builtinStrings_; }
 
 template <typename Entry>
 void Registry::NameIndex::rebuild(const DynArray<Entry>& table) const {
@@ -150,6 +151,12 @@ void Registry::registerFunction(const char* registration, Builtin callback) {
 
 void Registry::registerGroup(const char* name, const char* tokenText, Builtin callback, int unary,
                              int binary, int chainable) {
+    addGroup(name, tokenText, callback, unary, binary, chainable);
+    indexSigns();
+}
+
+void Registry::addGroup(const char* name, const char* tokenText, Builtin callback, int unary,
+                        int binary, int chainable) {
     registerFunction(name, callback);
     int32_t index = groups.find(name);
     OperatorGroup* group = index >= 0 ? &groups.at(index) : nullptr;
@@ -173,7 +180,6 @@ void Registry::registerGroup(const char* name, const char* tokenText, Builtin ca
     group->flags = static_cast<uint16_t>((unary & 1 ? OperatorGroup::kUnary : 0) |
                                          (binary & 1 ? OperatorGroup::kBinary : 0) |
                                          (chainable & 1 ? OperatorGroup::kChainable : 0));
-    indexSigns();
 }
 
 // The groups' characters never move (a DynArray's elements stay where they are made), so the
@@ -257,13 +263,62 @@ Registry::SignShape Registry::shapeOf(std::span<const SignEntry> signs) {
     return first.plusOrMinus ? kOneBytePlusOrMinus : kOneByteSign;
 }
 
-void Registry::registerBuiltins() {
+void Registry::registerBuiltins() { copyBuiltins(builtins()); }
+
+const Registry& Registry::builtins() {
+    static const Registry* const made = [] {
+        // Made outside every owner's counts: the blocks become the process's, counted by none.
+        AllocationCounts none;
+        CountsScope scope(&none);
+        auto* tables = new Registry;
+        tables->registerOneByOne();
+        tables->builtinStrings_ = liveStringCount;
+        for (int32_t i = 0; i < tables->functions.count(); ++i) {
+            tables->functions.at(i).name.makeImmortal();
+        }
+        for (int32_t i = 0; i < tables->groups.count(); ++i) tables->groups.at(i).name.makeImmortal();
+        for (int32_t i = 0; i < tables->constants.count(); ++i) {
+            tables->constants.at(i).name.makeImmortal();
+        }
+        return tables;
+    }();
+    return *made;
+}
+
+void Registry::copyBuiltins(const Registry& from) {
+    for (int32_t i = 0; i < from.functions.count(); ++i) functions.append() = from.functions.at(i);
+    for (int32_t i = 0; i < from.groups.count(); ++i) groups.append() = from.groups.at(i);
+    for (int32_t i = 0; i < from.constants.count(); ++i) constants.append() = from.constants.at(i);
+    functionIndex_ = from.functionIndex_;
+    constantIndex_ = from.constantIndex_;
+    signs_ = from.signs_;
+    emptySigns_ = from.emptySigns_;
+    longSigns_ = from.longSigns_;
+    // Each sign points at the characters of its group in these tables.
+    for (std::vector<SignEntry>* list : {&signs_, &emptySigns_, &longSigns_}) {
+        for (SignEntry& sign : *list) sign.text = groups.at(sign.group).tokens[sign.index];
+    }
+    std::copy(std::begin(from.signStart_), std::end(from.signStart_), signStart_);
+    std::copy(std::begin(from.symbolSignStart_), std::end(from.symbolSignStart_), symbolSignStart_);
+    std::copy(std::begin(from.signInside_), std::end(from.signInside_), signInside_);
+    std::copy(std::begin(from.signShape_), std::end(from.signShape_), signShape_);
+    std::copy(std::begin(from.signsStanding_), std::end(from.signsStanding_), signsStanding_);
+    std::copy(std::begin(from.longStart_), std::end(from.longStart_), longStart_);
+    std::copy(std::begin(from.longSeconds_), std::end(from.longSeconds_), longSeconds_);
+    std::copy(std::begin(from.firstOneByte_), std::end(from.firstOneByte_), firstOneByte_);
+    builtinStrings_ += from.builtinStrings_;
+    liveStringCount += from.builtinStrings_;
+}
+
+void Registry::registerOneByOne() {
     for (int i = 0; i < kBuiltinFunctionCount; ++i) {
         registerFunction(kBuiltinFunctions[i].registration, kBuiltinFunctions[i].callback);
     }
+    // The sign index is made from all groups at once: the same index as after each group.
     for (const GroupDefinition& g : kGroups) {
-        registerGroup(g.name, g.tokens, g.callback, g.unary, g.binary, g.chainable);
+        addGroup(g.name, g.tokens, g.callback, g.unary, g.binary, g.chainable);
     }
+    indexSigns();
     for (const ConstantDefinition& c : kConstants) {
         NamedValue& entry = constants.append();
         entry.name.set(c.name);

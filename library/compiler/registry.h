@@ -91,8 +91,12 @@ public:
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
-    // The functions of the built-in table, then the ten operator groups, then the constants.
+    // The functions of the built-in table, then the ten operator groups, then the constants:
+    // copied from the tables that registerOneByOne made once for the process, with the same
+    // entries, index and counts of live blocks as registering them here would give.
     void registerBuiltins();
+    // The built-ins registered one by one.
+    void registerOneByOne();
     // "name signature": a name already there keeps its entry and gets the new callback.
     void registerFunction(const char* registration, Builtin callback);
     void registerGroup(const char* name, const char* tokenText, Builtin callback, int unary,
@@ -214,7 +218,13 @@ private:
         mutable bool firstBytes_[256] = {};
     };
 
+    // registerGroup without the sign index, which indexSigns then makes.
+    void addGroup(const char* name, const char* tokenText, Builtin callback, int unary, int binary,
+                  int chainable);
     void indexSigns();
+    // The built-in tables as made once for the process, their names immortal, never freed.
+    static const Registry& builtins();
+    void copyBuiltins(const Registry& from);
     static SignShape shapeOf(std::span<const SignEntry> signs);
     void indexStandingSigns();
     const Datum* findIndexedConstant(std::string_view name) const;
@@ -235,6 +245,9 @@ private:
     uint64_t longSeconds_[256] = {};  // by folded byte
     int32_t firstOneByte_[256] = {};  // a position in signs_, or -1; by folded byte
     mutable std::unique_ptr<CompileWorkspace> workspace_;
+    // The live text blocks that a registration of the built-ins here would hold, counted while
+    // the copy of them lives; 0 for tables registered here.
+    int32_t builtinStrings_ = 0;
     const HostFunctionRange* findHostFunction(Builtin callback) const;
     std::vector<HostFunctionRange> hostFunctions_;
     bool declaredNamesOnly_ = false;

@@ -1,6 +1,7 @@
 // String: reference-counted text whose count is stored just before the characters.
 #include "values/shared_string.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +16,9 @@ constexpr std::size_t kCountWidth = sizeof(int32_t);
 
 int32_t& countOf(char* chars) { return *reinterpret_cast<int32_t*>(chars - kCountWidth); }
 
+// The count of a block that lives as long as the process: never raised, lowered or freed.
+constexpr int32_t kImmortalCount = INT32_MAX;
+
 // A block's size is a 32-bit count; a longer text cannot be held at all.
 int32_t checkedLength(std::size_t n) {
     if (n > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
@@ -28,7 +32,7 @@ int foldLetter(signed char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : 
 String::String(const String& other) {
     if (other.chars_ != nullptr && other.chars_[0] != '\0') {
         chars_ = other.chars_;
-        ++countOf(chars_);
+        if (countOf(chars_) != kImmortalCount) ++countOf(chars_);
     }
 }
 
@@ -72,7 +76,7 @@ void String::allocate(int32_t n) {
 }
 
 void String::releaseShare() {
-    if (--countOf(chars_) == 0) {
+    if (countOf(chars_) != kImmortalCount && --countOf(chars_) == 0) {
         std::free(chars_ - kCountWidth);
         --liveStringCount;
     }
@@ -100,6 +104,12 @@ void String::copyFrom(const char* text, int32_t limit) {
 }
 
 int32_t String::shareCount() const { return chars_ ? countOf(chars_) : 0; }
+
+void String::makeImmortal() {
+    if (chars_ == nullptr || countOf(chars_) == kImmortalCount) return;
+    countOf(chars_) = kImmortalCount;
+    --liveStringCount;
+}
 
 int compareNoCase(const char* a, const char* b) {
     if (a == nullptr) a = "";

@@ -44,6 +44,11 @@ public:
     bool isNull() const { return chars_ == nullptr; }
     int32_t shareCount() const;
 
+    // Makes the block of this holder immortal: from here on no copy or release writes its count
+    // and nothing frees it, so that holders on many threads may share it. For tables made once
+    // for the process; the block no longer counts as a live block.
+    void makeImmortal();
+
 private:
     void releaseShare();  // release of a holder that has a block
     char* chars_ = nullptr;

@@ -45,10 +45,12 @@ TEST(EmbeddingGuide, ShowsTheExampleHostsAsTheyAre) {
     ASSERT_FALSE(guide.empty());
     std::vector<std::string> c = codeBlocks(guide, "c");
     std::vector<std::string> cpp = codeBlocks(guide, "cpp");
-    ASSERT_EQ(c.size(), 1u);
-    ASSERT_EQ(cpp.size(), 1u);
+    ASSERT_EQ(c.size(), 2u);
+    ASSERT_EQ(cpp.size(), 2u);
     EXPECT_EQ(c[0], source("examples/host.c"));
     EXPECT_EQ(cpp[0], source("examples/host.cpp"));
+    EXPECT_EQ(c[1], source("examples/bulk_host.c"));
+    EXPECT_EQ(cpp[1], source("examples/bulk_host.cpp"));
 }
 
 class LanguageGuide : public FormulaTest {};

@@ -26,3 +26,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   set_tests_properties(cxx_layer_names_its_standard PROPERTIES
     PASS_REGULAR_EXPRESSION "tarvenix.hpp needs C\\+\\+17 or later")
 endif()
+
+# The bound and bulk hosts of the embedding guide.
+if(TARGET example_bulk_host_c)
+  add_test(NAME example_bulk_host_c COMMAND example_bulk_host_c)
+  set_tests_properties(example_bulk_host_c PROPERTIES PASS_REGULAR_EXPRESSION
+    "x = 1: 11\nx = 2: 14\nx = 3: 19\nbulk: 11 14 19 26 35, 0 empty")
+  add_test(NAME example_bulk_host_cpp COMMAND example_bulk_host_cpp)
+  set_tests_properties(example_bulk_host_cpp PROPERTIES PASS_REGULAR_EXPRESSION
+    "1000000 points, 0 empty, sum 2497500000\npoint 999: 4995")
+endif()

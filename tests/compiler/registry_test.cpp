@@ -1,6 +1,10 @@
 // Registry: the built-in table, the ten operator groups, the constants and the look-ups.
 #include "compiler/registry.h"
 
+#include <span>
+
+#include "values/counters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -212,6 +216,99 @@ TEST(RegistryRegistration, TokenTextsAreCutToThreeCharactersAndEightSigns) {
     EXPECT_EQ(registry.groups.at(2).tokenCount, 8);
     EXPECT_STREQ(registry.groups.at(2).tokens[7], "8");
     EXPECT_EQ(registry.findFunction("*b"), second) << "the group name is a function entry";
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in tables as registering them gives and as a copy of the process's tables gives:
+// every entry, every look-up of the signs, and the live blocks counted for them.
+TEST(RegistryCopy, TheCopiedBuiltInsAreTheRegisteredOnes) {
+    AllocationCounts registeredCounts;
+    AllocationCounts copiedCounts;
+    {
+        CountsScope scope(&registeredCounts);
+        Registry registered;
+        registered.registerOneByOne();
+        AllocationCounts registeredLive{liveDynArrayCount, liveStringCount, liveDatumCount};
+        {
+            CountsScope inner(&copiedCounts);
+            Registry copied;
+            copied.registerBuiltins();
+            EXPECT_EQ(liveDynArrayCount, registeredLive.dynArrays);
+            EXPECT_EQ(liveStringCount, registeredLive.strings);
+            EXPECT_EQ(liveDatumCount, registeredLive.datums);
+
+            ASSERT_EQ(copied.functions.count(), registered.functions.count());
+            for (int32_t i = 0; i < registered.functions.count(); ++i) {
+                const FunctionEntry& a = registered.functions.at(i);
+                const FunctionEntry& b = copied.functions.at(i);
+                EXPECT_STREQ(b.name.text(), a.name.text()) << i;
+                EXPECT_EQ(b.callback, a.callback) << i;
+                EXPECT_STREQ(b.signature, a.signature) << i;
+                EXPECT_EQ(copied.findFunction(a.name.text()), a.callback) << a.name.text();
+            }
+            ASSERT_EQ(copied.groups.count(), registered.groups.count());
+            for (int32_t g = 0; g < registered.groups.count(); ++g) {
+                const OperatorGroup& a = registered.groups.at(g);
+                const OperatorGroup& b = copied.groups.at(g);
+                EXPECT_STREQ(b.name.text(), a.name.text());
+                EXPECT_EQ(b.callback, a.callback);
+                EXPECT_EQ(b.flags, a.flags);
+                EXPECT_EQ(b.tokenCount, a.tokenCount);
+                EXPECT_EQ(std::memcmp(b.tokens, a.tokens, sizeof a.tokens), 0);
+            }
+            ASSERT_EQ(copied.constants.count(), registered.constants.count());
+            for (int32_t i = 0; i < registered.constants.count(); ++i) {
+                const NamedValue& a = registered.constants.at(i);
+                const NamedValue& b = copied.constants.at(i);
+                EXPECT_STREQ(b.name.text(), a.name.text());
+                EXPECT_EQ(b.value.type(), a.value.type());
+                EXPECT_EQ(b.value.asReal(), a.value.asReal());
+                ASSERT_NE(copied.findConstant(a.name.text()), nullptr);
+            }
+            EXPECT_EQ(copied.findFunction("nosuchname"), nullptr);
+            EXPECT_EQ(copied.findConstant("x"), nullptr);
+            // The signs of every byte, each pointing at the characters of its own group.
+            auto sameSigns = [&](std::span<const SignEntry> a, std::span<const SignEntry> b, int c) {
+                ASSERT_EQ(a.size(), b.size()) << c;
+                for (std::size_t k = 0; k < a.size(); ++k) {
+                    EXPECT_STREQ(b[k].text, a[k].text) << c;
+                    EXPECT_EQ(b[k].text, copied.groups.at(b[k].group).tokens[b[k].index]) << c;
+                    EXPECT_EQ(b[k].group, a[k].group) << c;
+                    EXPECT_EQ(b[k].index, a[k].index) << c;
+                    EXPECT_EQ(b[k].length, a[k].length) << c;
+                }
+            };
+            for (int c = 0; c < 256; ++c) {
+                unsigned char byte = static_cast<unsigned char>(c);
+                sameSigns(registered.signsStartingWith(byte), copied.signsStartingWith(byte), c);
+                sameSigns(registered.longSignsStartingWith(byte), copied.longSignsStartingWith(byte), c);
+                EXPECT_EQ(copied.signShape(byte), registered.signShape(byte)) << c;
+                EXPECT_EQ(copied.signCanStandInside(byte), registered.signCanStandInside(byte)) << c;
+                EXPECT_EQ(copied.longSignSeconds(byte), registered.longSignSeconds(byte)) << c;
+                EXPECT_EQ(copied.signsStanding(byte).groups, registered.signsStanding(byte).groups);
+                EXPECT_EQ(copied.signsStanding(byte).least, registered.signsStanding(byte).least);
+                const SignEntry* a = registered.firstOneByteSign(byte);
+                const SignEntry* b = copied.firstOneByteSign(byte);
+                ASSERT_EQ(a == nullptr, b == nullptr) << c;
+                if (a != nullptr) {
+                    EXPECT_STREQ(b->text, a->text) << c;
+                }
+            }
+            sameSigns(registered.emptySigns(), copied.emptySigns(), -1);
+            // A function registered afterwards is one of this engine's alone.
+            copied.registerFunction("later R(R)", first);
+            EXPECT_EQ(copied.findFunction("LATER"), first);
+            EXPECT_EQ(registered.findFunction("later"), nullptr);
+        }
+    }
+    EXPECT_EQ(copiedCounts.dynArrays, 0);
+    EXPECT_EQ(copiedCounts.strings, 0);
+    EXPECT_EQ(copiedCounts.datums, 0);
+    EXPECT_EQ(registeredCounts.strings, 0);
+    EXPECT_EQ(registeredCounts.dynArrays, 0);
 }
 
 }  // namespace

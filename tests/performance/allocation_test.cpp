@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarvenix.h"
+#include "tarvenix_engine.h"
 
 // Every heap allocation of the process passes one hook: the sanitizer's allocator hook under
 // AddressSanitizer, else malloc itself, replaced here and forwarded to the C library's allocator
@@ -219,3 +220,43 @@ TEST_F(AllocationTest, GrownBufferGetsOneFreshBlock) {
 }
 
 }  // namespace
+
+// A bulk calculation of a numeric slot allocates nothing once its engine has calculated that slot
+// in bulk before, on one thread or on several, and a bound calculation nothing at all.
+TEST_F(AllocationTest, BulkAndBoundCalculationAllocateNothing) {
+    TVX_Engine* e = TVX_NewEngine();
+    ASSERT_NE(e, nullptr);
+    const int32_t n = 100000;
+    std::vector<double> xs(n);
+    std::vector<double> ys(n);
+    for (int32_t i = 0; i < n; ++i) {
+        xs[static_cast<std::size_t>(i)] = 0.5 + i * 1e-5;
+        ys[static_cast<std::size_t>(i)] = 2.0 + i * 5e-6;
+    }
+    std::vector<double> out(n);
+    for (const char* formula : {"x*y+3*x-y/2", "sqrt(x*x+y*y)*sin(x)+if(x<y, x, y)", "if(x<1, y)"}) {
+        ASSERT_EQ(TVX_Compile(e, 0, formula), TVX_OK) << formula;
+        const double* columns[] = {xs.data(), ys.data()};
+        for (int32_t threads : {1, 8}) {
+            TVX_CalcBulkThreads(e, 0, n, columns, out.data(), threads);
+            std::vector<std::size_t> sizes = allocationsOf(
+                [&] { TVX_CalcBulkThreads(e, 0, n, columns, out.data(), threads); });
+            EXPECT_TRUE(sizes.empty()) << formula << " on " << threads << " threads: "
+                                       << sizes.size() << " allocations";
+        }
+        double x = 0.75;
+        double y = 2.25;
+        ASSERT_EQ(TVX_BindNumber(e, 0, 0, &x), TVX_OK);
+        ASSERT_EQ(TVX_BindNumber(e, 0, 1, &y), TVX_OK);
+        double number = 0.0;
+        TVX_CalcNumber(e, 0, &number);
+        std::vector<std::size_t> sizes = allocationsOf([&] {
+            for (int i = 0; i < 100; ++i) {
+                x = 0.5 + i * 0.01;
+                TVX_CalcNumber(e, 0, &number);
+            }
+        });
+        EXPECT_TRUE(sizes.empty()) << formula << " bound: " << sizes.size() << " allocations";
+    }
+    TVX_FreeEngine(e);
+}

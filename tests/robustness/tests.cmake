@@ -14,7 +14,7 @@ tarvenix_warnings(robustness_tests)
 gtest_discover_tests(robustness_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 
 set(fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
-foreach(target formula interface value engines)
+foreach(target formula interface value engines bulk)
   add_executable(fuzz_replay_${target} ${fuzz_dir}/fuzz_${target}.cpp ${fuzz_dir}/replay_main.cpp)
   target_include_directories(fuzz_replay_${target} PRIVATE ${fuzz_dir})
   target_link_libraries(fuzz_replay_${target} PRIVATE tarvenix tarvenix_engine)

@@ -1,0 +1,463 @@
+// Bulk plan: the steps of a numeric plan laid out over blocks of points, each step run over a
+// whole block before the next, with vector instructions where they give the same bits.
+#include "compiler/bulk_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "builtins/operators.h"
+#include "values/out_of_line.h"
+
+namespace tarvenix {
+
+namespace {
+
+// The wider instruction sets need GCC or Clang on x86-64 for their target attributes, and a
+// stack aligned for their registers, which the Windows ABI does not promise.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && !defined(_WIN32)
+#define TARVENIX_BULK_WIDE 1
+#else
+#define TARVENIX_BULK_WIDE 0
+#endif
+
+using Op = BulkPlan::Op;
+using Operand = BulkPlan::Operand;
+using Kind = BulkPlan::Kind;
+
+constexpr double kNoNumber = NumericPlan::kNoNumber;
+
+// The lane rules of the plan's steps, each written as the plan writes it.
+inline bool truthOf(double x) { return x > 0.0; }
+inline double minOfTwo(double a, double b) { return a <= b ? a : b; }
+inline double logBase(double x, double base) { return std::log(x) / std::log(base); }
+inline int compareNumbers(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return 2;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// std::sin and std::cos of x in one call where the C library computes them by the same code as
+// each alone, which is where the plan pairs them.
+inline void sineAndCosine(double x, double& sine, double& cosine) {
+#if defined(__GLIBC__)
+    ::sincos(x, &sine, &cosine);
+#else
+    sine = std::sin(x);
+    cosine = std::cos(x);
+#endif
+}
+
+// Everything one block needs: the rows by number, where each step writes, the operands.
+struct Block {
+    const double* const* table;
+    double* rows;
+    const Operand* operands;
+    unsigned char* declined;
+    int32_t n;
+    double* target;  // where the last step writes, when it gives the result; else null
+
+    double* out(const Op& op) const {
+        return rows + static_cast<std::ptrdiff_t>(op.row) * BulkPlan::kBlock;
+    }
+};
+
+// The folds over all operands of a step, lane by lane, each the loop of its step.
+inline double foldAdd(const Block& block, const Op& op, int32_t i) {
+    double x = 0.0;
+    const Operand* o = block.operands + op.first;
+    for (int32_t k = 0; k < op.count; ++k) x = x + block.table[o[k].row][i] * o[k].factor;
+    return x;
+}
+
+inline double foldMult(const Block& block, const Op& op, int32_t i) {
+    const Operand* o = block.operands + op.first;
+    double x = block.table[o[0].row][i];
+    for (int32_t k = 1; k < op.count; ++k) {
+        double y = block.table[o[k].row][i];
+        x = o[k].sign != 0 ? x / y : y * x;
+    }
+    return x;
+}
+
+inline double foldTruth(const Block& block, const Op& op, int32_t i, bool decisive) {
+    const Operand* o = block.operands + op.first;
+    bool state = !decisive;
+    for (int32_t k = 0; k < op.count; ++k) {
+        if (truthOf(block.table[o[k].row][i]) == decisive) state = decisive;
+    }
+    return state ? 1.0 : 0.0;
+}
+
+inline double foldMax(const Block& block, const Op& op, int32_t i) {
+    const Operand* o = block.operands + op.first;
+    double x = block.table[o[0].row][i];
+    for (int32_t k = 1; k < op.count; ++k) {
+        double candidate = block.table[o[k].row][i];
+        if (candidate > x) x = candidate;
+    }
+    return x;
+}
+
+inline double foldMin(const Block& block, const Op& op, int32_t i) {
+    const Operand* o = block.operands + op.first;
+    double x = block.table[o[0].row][i];
+    for (int32_t k = 1; k < op.count; ++k) x = minOfTwo(x, block.table[o[k].row][i]);
+    return x;
+}
+
+inline double compareChain(const Block& block, const Op& op, int32_t i) {
+    const Operand* o = block.operands + op.first;
+    bool holds = true;
+    for (int32_t k = 1; holds && k < op.count; ++k) {
+        double left = block.table[o[k - 1].row][i];
+        double right = block.table[o[k].row][i];
+        holds = comparisonHolds(o[k].sign, compareNumbers(left, right));
+    }
+    return holds ? 1.0 : 0.0;
+}
+
+// The value after the first condition that holds, else the default; the point is declined
+// where there is neither.
+inline double choice(const Block& block, const Op& op, int32_t i) {
+    const Operand* o = block.operands + op.first;
+    int32_t k = 0;
+    while (k + 1 < op.count && !truthOf(block.table[o[k].row][i])) k += 2;
+    if (k + 1 < op.count) return block.table[o[k + 1].row][i];
+    if (op.hasDefault) return block.table[o[op.count - 1].row][i];
+    block.declined[i] = 1;
+    return kNoNumber;
+}
+
+// One step over the block. The loops of the kinds that call nothing are vectorised by the
+// compiler, to the width of the instruction set of the function they are inlined into.
+#define TARVENIX_LANES(expression)                        \
+    for (int32_t i = 0; i < n; ++i) d[i] = (expression); \
+    break
+
+inline void runOp(const Block& block, const Op& op, double* __restrict d) {
+    const int32_t n = block.n;
+    const double* __restrict a = block.table[op.a];
+    const double* __restrict b = block.table[op.b];
+    const double* __restrict c = block.table[op.c];
+    const Operand* o = block.operands + op.first;
+    switch (op.kind) {
+        case Kind::Add: TARVENIX_LANES(foldAdd(block, op, i));
+        case Kind::Add1: TARVENIX_LANES(0.0 + a[i]);
+        case Kind::Negate: TARVENIX_LANES(0.0 - a[i]);
+        case Kind::AddPP: TARVENIX_LANES((0.0 + a[i]) + b[i]);
+        case Kind::AddPM: TARVENIX_LANES((0.0 + a[i]) - b[i]);
+        case Kind::AddMP: TARVENIX_LANES((0.0 - a[i]) + b[i]);
+        case Kind::AddMM: TARVENIX_LANES((0.0 - a[i]) - b[i]);
+        case Kind::Add3: {
+            const double fa = o[0].factor, fb = o[1].factor, fc = o[2].factor;
+            TARVENIX_LANES(((0.0 + a[i] * fa) + b[i] * fb) + c[i] * fc);
+        }
+        case Kind::Sum3: TARVENIX_LANES(((0.0 + a[i]) + b[i]) + c[i]);
+        case Kind::SumMinus: TARVENIX_LANES(((0.0 + a[i]) + b[i]) - c[i]);
+        case Kind::Plus: TARVENIX_LANES(a[i] + b[i]);
+        case Kind::Minus: TARVENIX_LANES(a[i] - b[i]);
+        case Kind::Mult: TARVENIX_LANES(foldMult(block, op, i));
+        case Kind::Multiply: TARVENIX_LANES(b[i] * a[i]);
+        case Kind::Divide: TARVENIX_LANES(a[i] / b[i]);
+        case Kind::Mult3: {
+            const bool divideB = o[1].sign != 0, divideC = o[2].sign != 0;
+            if (!divideB && !divideC) {
+                TARVENIX_LANES(c[i] * (b[i] * a[i]));
+            } else if (divideB && !divideC) {
+                TARVENIX_LANES(c[i] * (a[i] / b[i]));
+            } else if (!divideB) {
+                TARVENIX_LANES((b[i] * a[i]) / c[i]);
+            } else {
+                TARVENIX_LANES((a[i] / b[i]) / c[i]);
+            }
+        }
+        case Kind::Square: TARVENIX_LANES(a[i] * a[i]);
+        case Kind::Pow: TARVENIX_LANES(std::pow(a[i], b[i]));
+        case Kind::Mod: TARVENIX_LANES(std::fmod(a[i], b[i]));
+        case Kind::Log: TARVENIX_LANES(std::log(a[i]));
+        case Kind::LogBase: TARVENIX_LANES(logBase(a[i], b[i]));
+        case Kind::Function: {
+            double (*f)(double) = op.function;
+            TARVENIX_LANES(f(a[i]));
+        }
+        case Kind::Sqrt: TARVENIX_LANES(std::sqrt(a[i]));
+        case Kind::Abs: TARVENIX_LANES(std::fabs(a[i]));
+        case Kind::Comp: TARVENIX_LANES(compareChain(block, op, i));
+        case Kind::CompBinary: TARVENIX_LANES(op.holds[compareNumbers(a[i], b[i]) + 1] ? 1.0 : 0.0);
+        case Kind::Less: TARVENIX_LANES(a[i] < b[i] ? 1.0 : 0.0);
+        case Kind::LessEqual: TARVENIX_LANES(a[i] <= b[i] ? 1.0 : 0.0);
+        case Kind::Greater: TARVENIX_LANES(a[i] > b[i] ? 1.0 : 0.0);
+        case Kind::GreaterEqual: TARVENIX_LANES(a[i] >= b[i] ? 1.0 : 0.0);
+        case Kind::Equal: TARVENIX_LANES(a[i] == b[i] ? 1.0 : 0.0);
+        case Kind::NotEqual: TARVENIX_LANES(a[i] != b[i] ? 1.0 : 0.0);
+        case Kind::Not: TARVENIX_LANES(truthOf(a[i]) ? 0.0 : 1.0);
+        case Kind::And: TARVENIX_LANES(foldTruth(block, op, i, false));
+        case Kind::Or: TARVENIX_LANES(foldTruth(block, op, i, true));
+        case Kind::And2: TARVENIX_LANES(truthOf(a[i]) && truthOf(b[i]) ? 1.0 : 0.0);
+        case Kind::Or2: TARVENIX_LANES(truthOf(a[i]) || truthOf(b[i]) ? 1.0 : 0.0);
+        case Kind::If: TARVENIX_LANES(choice(block, op, i));
+        case Kind::IfElse: TARVENIX_LANES(truthOf(a[i]) ? b[i] : c[i]);
+        case Kind::Max: TARVENIX_LANES(foldMax(block, op, i));
+        case Kind::Min: TARVENIX_LANES(foldMin(block, op, i));
+        case Kind::Max2: TARVENIX_LANES(b[i] > a[i] ? b[i] : a[i]);
+        case Kind::Min2: TARVENIX_LANES(minOfTwo(a[i], b[i]));
+        case Kind::MultiplyAdd: TARVENIX_LANES((b[i] * a[i]) + c[i]);
+        case Kind::Hypot: TARVENIX_LANES(std::sqrt(a[i] * a[i] + b[i] * b[i]));
+        case Kind::Hypot3: TARVENIX_LANES(std::sqrt((a[i] * a[i] + b[i] * b[i]) + c[i] * c[i]));
+        case Kind::SinCos:
+        case Kind::CosSin: {
+            double* __restrict other =
+                block.rows + static_cast<std::ptrdiff_t>(op.partner) * BulkPlan::kBlock;
+            const bool sineFirst = op.kind == Kind::SinCos;
+            for (int32_t i = 0; i < n; ++i) {
+                double sine = 0.0;
+                double cosine = 0.0;
+                sineAndCosine(a[i], sine, cosine);
+                d[i] = sineFirst ? sine : cosine;
+                other[i] = sineFirst ? cosine : sine;
+            }
+            break;
+        }
+        case Kind::Held: break;  // its row is written by its partner
+        case Kind::Copy: TARVENIX_LANES(a[i]);
+        default: break;  // the build has turned every other kind into one of these
+    }
+}
+
+#undef TARVENIX_LANES
+
+// Every step over one block, inlined into each instruction set's function.
+#if defined(__GNUC__)
+#define TARVENIX_BULK_INLINE inline __attribute__((always_inline))
+#else
+#define TARVENIX_BULK_INLINE inline
+#endif
+
+// The last step writes into target when it gives the result, which saves a copy of its row.
+TARVENIX_BULK_INLINE void runOps(const Op* ops, std::size_t count, const Block& block) {
+    for (std::size_t k = 0; k + 1 < count; ++k) runOp(block, ops[k], block.out(ops[k]));
+    if (count == 0) return;
+    const Op& last = ops[count - 1];
+    runOp(block, last, block.target != nullptr ? block.target : block.out(last));
+}
+
+// The NaN results of a block, which the caller takes to the ordinary road.
+TARVENIX_BULK_INLINE int32_t countNaNs(const double* __restrict values, int32_t n) {
+    int64_t count = 0;
+    for (int32_t i = 0; i < n; ++i) count += values[i] != values[i] ? 1 : 0;
+    return static_cast<int32_t>(count);
+}
+
+TARVENIX_OUT_OF_LINE void runOpsPortable(const Op* ops, std::size_t count, const Block& block) {
+    runOps(ops, count, block);
+}
+
+TARVENIX_OUT_OF_LINE int32_t countNaNsPortable(const double* values, int32_t n) {
+    return countNaNs(values, n);
+}
+
+#if TARVENIX_BULK_WIDE
+__attribute__((target("avx2"), flatten, noinline)) void runOpsAvx2(const Op* ops,
+                                                                   std::size_t count,
+                                                                   const Block& block) {
+    runOps(ops, count, block);
+}
+
+__attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) void runOpsAvx512(
+    const Op* ops, std::size_t count, const Block& block) {
+    runOps(ops, count, block);
+}
+
+__attribute__((target("avx2"), flatten, noinline)) int32_t countNaNsAvx2(const double* values,
+                                                                        int32_t n) {
+    return countNaNs(values, n);
+}
+
+__attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) int32_t
+countNaNsAvx512(const double* values, int32_t n) {
+    return countNaNs(values, n);
+}
+#endif
+
+// The kind a step of the plan runs as over blocks: the kinds that take the last step's value
+// read it where the plain kinds read their operand. A sine and a cosine paired stay paired: the
+// first writes both rows, as the plan's step writes both values.
+Kind blockKindOf(Kind kind) {
+    switch (kind) {
+        case Kind::NegateA: return Kind::Negate;
+        case Kind::AddPPA: case Kind::AddPPB: return Kind::AddPP;
+        case Kind::AddPMA: case Kind::AddPMB: return Kind::AddPM;
+        case Kind::PlusA: case Kind::PlusB: return Kind::Plus;
+        case Kind::MinusA: case Kind::MinusB: return Kind::Minus;
+        case Kind::MultiplyA: case Kind::MultiplyB: return Kind::Multiply;
+        case Kind::DivideA: case Kind::DivideB: return Kind::Divide;
+        case Kind::Sum3C: return Kind::Sum3;
+        case Kind::SumMinusC: return Kind::SumMinus;
+        case Kind::FunctionA: return Kind::Function;
+        case Kind::SqrtA: return Kind::Sqrt;
+        case Kind::AbsA: return Kind::Abs;
+        case Kind::And2B: return Kind::And2;
+        case Kind::Or2B: return Kind::Or2;
+        default: return kind;
+    }
+}
+
+// The address as a number, so that places in different parts of the plan's block compare.
+std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+}  // namespace
+
+bool bulkIsaAvailable(BulkIsa isa) {
+    switch (isa) {
+        case BulkIsa::Portable: return true;
+#if TARVENIX_BULK_WIDE
+        case BulkIsa::Avx2: return __builtin_cpu_supports("avx2");
+        case BulkIsa::Avx512: return __builtin_cpu_supports("avx512f");
+#endif
+        default: return false;
+    }
+}
+
+BulkIsa bestBulkIsa() {
+    static const BulkIsa best = bulkIsaAvailable(BulkIsa::Avx512) ? BulkIsa::Avx512
+                                : bulkIsaAvailable(BulkIsa::Avx2) ? BulkIsa::Avx2
+                                                                  : BulkIsa::Portable;
+    return best;
+}
+
+// Row of a place the plan's steps read: an input, a step's value or a constant.
+int32_t BulkPlan::rowOf(const NumericPlan& plan, const double* value) {
+    std::uintptr_t at = addressOf(value);
+    std::uintptr_t inputs = addressOf(plan.inputs_);
+    std::uintptr_t inputEnd = addressOf(plan.inputs_ + plan.variableCount_);
+    if (at >= inputs && at < inputEnd) {
+        return static_cast<int32_t>((at - inputs) / sizeof(NumericPlan::Input));
+    }
+    std::uintptr_t steps = addressOf(plan.steps_);
+    std::uintptr_t stepEnd = addressOf(plan.steps_ + plan.stepCount_);
+    if (at >= steps && at < stepEnd) {
+        return inputCount_ + static_cast<int32_t>((at - steps) / sizeof(NumericPlan::Step));
+    }
+    // A numeric constant, by its register number in the plan's values.
+    std::size_t r = static_cast<std::size_t>(value - plan.values_);
+    if (r >= constantRowOf_.size()) constantRowOf_.resize(r + 1, -1);
+    if (constantRowOf_[r] < 0) {
+        constantRowOf_[r] = static_cast<int32_t>(constants_.size());
+        constants_.push_back(*value);
+    }
+    return -1 - constantRowOf_[r];  // numbered once the steps are counted
+}
+
+BulkPlan::BulkPlan(const NumericPlan& plan) {
+    inputCount_ = static_cast<int32_t>(plan.variableCount_);
+    const int32_t steps = plan.stepCount_;
+    ops_.reserve(static_cast<std::size_t>(steps));
+    const double* result = nullptr;
+    for (int32_t j = 0; j < steps; ++j) {
+        const NumericPlan::Step& step = plan.steps_[j];
+        if (step.kind == Kind::End || step.kind == Kind::EndOnLast) {
+            result = step.kind == Kind::End ? step.a : &plan.steps_[j - 1].value;
+            break;
+        }
+        Op op;
+        op.kind = blockKindOf(step.kind);
+        op.hasDefault = step.hasDefault;
+        std::copy(step.holds, step.holds + 4, op.holds);
+        op.row = inputCount_ + j;
+        op.function = step.function;
+        if (step.partner != nullptr) {
+            op.partner = inputCount_ + static_cast<int32_t>(step.partner - plan.steps_);
+        }
+        op.first = static_cast<int32_t>(operands_.size());
+        op.count = step.count;
+        for (int32_t k = 0; k < step.count; ++k) {
+            const NumericPlan::Operand& o = step.operands[k];
+            operands_.push_back({rowOf(plan, o.value), o.sign, o.factor});
+        }
+        if (step.a != nullptr) op.a = rowOf(plan, step.a);
+        if (step.b != nullptr) op.b = rowOf(plan, step.b);
+        if (step.c != nullptr) op.c = rowOf(plan, step.c);
+        ops_.push_back(op);
+    }
+    resultRow_ = rowOf(plan, result);
+    // The constants come after the steps.
+    const int32_t firstConstant = inputCount_ + steps;
+    auto place = [firstConstant](int32_t& row) {
+        if (row < 0) row = firstConstant - 1 - row;
+    };
+    for (Op& op : ops_) {
+        place(op.a);
+        place(op.b);
+        place(op.c);
+    }
+    for (Operand& o : operands_) place(o.row);
+    place(resultRow_);
+    rowCount_ = firstConstant + static_cast<int32_t>(constants_.size());
+}
+
+// The scratch sized for this plan, its constant rows and the rows of the inputs without a column.
+void BulkPlan::fill(BulkScratch& scratch, const double* value) const {
+    std::size_t rows = static_cast<std::size_t>(rowCount_);
+    scratch.rows.resize(rows * kBlock);
+    scratch.table.resize(rows);
+    scratch.declined.resize(kBlock);
+    double* base = scratch.rows.data();
+    for (std::size_t r = 0; r < rows; ++r) scratch.table[r] = base + r * kBlock;
+    const std::size_t firstConstant = rows - constants_.size();
+    for (std::size_t k = 0; k < constants_.size(); ++k) {
+        std::fill_n(base + (firstConstant + k) * kBlock, kBlock, constants_[k]);
+    }
+    for (int32_t k = 0; k < inputCount_; ++k) {
+        std::fill_n(base + static_cast<std::size_t>(k) * kBlock, kBlock, value[k]);
+    }
+}
+
+int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t first,
+                      int64_t n, double* out, BulkScratch& scratch, BulkIsa isa) const {
+    fill(scratch, value);
+    double* base = scratch.rows.data();
+    Block block{scratch.table.data(), base, operands_.data(), scratch.declined.data(), 0, nullptr};
+    // A held value is written by its partner, so its row is where the result is.
+    const bool lastGivesResult = !ops_.empty() && ops_.back().row == resultRow_ &&
+                                 ops_.back().kind != Kind::Held;
+    const bool mayDecline = std::any_of(ops_.begin(), ops_.end(),
+                                        [](const Op& op) { return op.kind == Kind::If; });
+    int32_t nanCount = 0;
+    for (int64_t start = first; start < first + n; start += kBlock) {
+        const int32_t m = static_cast<int32_t>(std::min<int64_t>(kBlock, first + n - start));
+        for (int32_t k = 0; k < inputCount_; ++k) {
+            if (columns[k] != nullptr) scratch.table[static_cast<std::size_t>(k)] = columns[k] + start;
+        }
+        block.n = m;
+        double* target = out + start;
+        block.target = lastGivesResult ? target : nullptr;
+        if (mayDecline) std::fill_n(block.declined, m, static_cast<unsigned char>(0));
+        switch (isa) {
+#if TARVENIX_BULK_WIDE
+            case BulkIsa::Avx512: runOpsAvx512(ops_.data(), ops_.size(), block); break;
+            case BulkIsa::Avx2: runOpsAvx2(ops_.data(), ops_.size(), block); break;
+#endif
+            default: runOpsPortable(ops_.data(), ops_.size(), block); break;
+        }
+        if (!lastGivesResult) {
+            const double* result = scratch.table[static_cast<std::size_t>(resultRow_)];
+            std::memcpy(target, result, static_cast<std::size_t>(m) * sizeof(double));
+        }
+        if (mayDecline) {
+            for (int32_t i = 0; i < m; ++i) {
+                if (block.declined[i] != 0) target[i] = kNoNumber;
+            }
+        }
+        switch (isa) {
+#if TARVENIX_BULK_WIDE
+            case BulkIsa::Avx512: nanCount += countNaNsAvx512(target, m); break;
+            case BulkIsa::Avx2: nanCount += countNaNsAvx2(target, m); break;
+#endif
+            default: nanCount += countNaNsPortable(target, m); break;
+        }
+    }
+    return nanCount;
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,90 @@
+// Bulk plan: the steps of a numeric plan laid out over blocks of points, each step run over a
+// whole block before the next, with vector instructions where they give the same bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "compiler/numeric_plan.h"
+
+namespace tarvenix {
+
+// The instruction sets a block can run with. Portable is the baseline of the build (SSE2 on
+// x86-64); the wider ones are chosen at run time where the processor has them, and only for
+// x86-64 builds that can align their stack for them.
+enum class BulkIsa : uint8_t { Portable, Avx2, Avx512 };
+
+// The widest set this processor and build can run.
+BulkIsa bestBulkIsa();
+// Whether the processor and build can run isa.
+bool bulkIsaAvailable(BulkIsa isa);
+
+// What one thread needs for a run: the rows of the steps, of the constants and of the inputs
+// without a column, and the mark of each point the plan declines. Kept by its owner from run to
+// run, so that it grows only when a plan needs more than it had.
+struct BulkScratch {
+    std::vector<double> rows;
+    std::vector<const double*> table;
+    std::vector<unsigned char> declined;
+    // The calling thread's copy of the columns and of the inputs that have none.
+    std::vector<const double*> columns;
+    std::vector<double> values;
+};
+
+// Each step over blocks computes per point exactly what the step of the numeric plan computes, in
+// the same order with the same functions: +, -, *, /, square root, comparisons, abs, max, min
+// and choices in vector registers, whose IEEE result is the same per lane; every other function
+// from the C library point by point. A point whose result is a NaN, or that the plan declines
+// (an if without a default that found no true condition), comes out as a NaN, which the caller
+// takes to the ordinary road.
+class BulkPlan {
+public:
+    // Points are calculated kBlock at a time: the rows of a long formula stay in the core's
+    // second-level cache, and a step's dispatch is shared by the block.
+    static constexpr int32_t kBlock = 256;
+
+    explicit BulkPlan(const NumericPlan& plan);
+
+    // The inputs by variable record.
+    int32_t inputCount() const { return inputCount_; }
+
+    // Calculates points first to first + n - 1 into out[first...]. columns[k], unless null, holds
+    // the values of input k by point; a null column reads value[k] at every point. Returns the
+    // number of NaN results. The plan is only read: threads may run it at once, each with a
+    // scratch of its own.
+    int32_t run(const double* const* columns, const double* value, int64_t first, int64_t n,
+                double* out, BulkScratch& scratch, BulkIsa isa) const;
+
+    // The operand of a step: a row, and for the folds its sign and factor as in the plan.
+    struct Operand {
+        int32_t row;
+        int32_t sign;
+        double factor;
+    };
+    using Kind = NumericPlan::Kind;
+    struct Op {
+        Kind kind;
+        bool hasDefault = false;
+        bool holds[4] = {};
+        int32_t row = 0;  // where its value goes
+        int32_t a = 0, b = 0, c = 0;
+        int32_t first = 0, count = 0;  // in operands_
+        double (*function)(double) = nullptr;
+        int32_t partner = 0;  // SinCos and CosSin: the row of the other value
+    };
+
+private:
+    int32_t rowOf(const NumericPlan& plan, const double* value);
+    void fill(BulkScratch& scratch, const double* value) const;
+
+    int32_t inputCount_ = 0;
+    int32_t rowCount_ = 0;   // inputs, then steps, then constants
+    int32_t resultRow_ = 0;
+    std::vector<Op> ops_;
+    std::vector<Operand> operands_;
+    std::vector<double> constants_;        // the value of each constant row, in order
+    std::vector<int32_t> constantRowOf_;   // by register number, or -1
+};
+
+}  // namespace tarvenix

@@ -1,0 +1,279 @@
+// Bound variables and bulk calculation of the engine interface: each gives to the bit what the
+// setters and TVX_CalcNumber give, on every road, with the codes of the other functions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tarvenix_engine.h"
+
+namespace {
+
+uint64_t bitsOf(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Formulas of every road: one step, many, functions of the C library, an if without a default,
+// NaN results, and formulas without a plan (locals, texts, errors).
+const char* const kFormulas[] = {
+    "x+1", "2*x+1", "x*y+3*x-y/2", "(x+1)*(x-1)/(x*x+1)", "sin(x)^2+cos(x)^2",
+    "sqrt(x*x+y*y)", "exp(-x*x/2)/sqrt(2*pi)", "if(x<0.7, x*2, y-x)", "abs(x-y)+max(x,y)-min(x,y)",
+    "sqrt(x*x+y*y)*sin(x)+cos(y)/(1+x*x)-exp(-x/4)*abs(x-y)+max(x,y)*min(x,2*y)-log(1+x*y)"
+    "+tg(x/3)^2+(x+1)*(y-1)/(x*y+2)-3*x^2+y^3/7+if(x<y, x, y)",
+    "if(x<y, x)", "log(x-y)", "a := x*2, a + y", "\"v\" & x", "if(x<0, sqrt(), y)",
+};
+
+// Points where the roads part: the harness's ranges, negative numbers, a zero, a NaN.
+std::vector<double> column(int32_t n, double from, double to, int32_t seed) {
+    std::vector<double> values(static_cast<std::size_t>(n));
+    uint64_t state = 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(seed + 1);
+    for (double& v : values) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        v = from + (to - from) * static_cast<double>(state >> 11) / 9007199254740992.0;
+    }
+    for (int32_t i = 0; i < n; i += 97) values[static_cast<std::size_t>(i)] = -values[static_cast<std::size_t>(i)];
+    if (n > 10) {
+        values[5] = 0.0;
+        values[9] = kNaN;
+    }
+    return values;
+}
+
+class BulkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        e_ = TVX_NewEngine();
+        ASSERT_NE(e_, nullptr);
+    }
+    void TearDown() override { TVX_FreeEngine(e_); }
+
+    // The columns of x and y by variable id of slot 0; a variable of another name gets none.
+    std::vector<const double*> columnsOf(const std::vector<double>& xs, const std::vector<double>& ys) {
+        std::vector<const double*> byId(static_cast<std::size_t>(TVX_GetTableSize(e_, 0)), nullptr);
+        int32_t x = TVX_GetVarID(e_, 0, "x");
+        int32_t y = TVX_GetVarID(e_, 0, "y");
+        if (x >= 0) byId[static_cast<std::size_t>(x)] = xs.data();
+        if (y >= 0) byId[static_cast<std::size_t>(y)] = ys.data();
+        return byId;
+    }
+
+    // The setters and TVX_CalcNumber at every point, in order; NaN for an empty or error result.
+    std::vector<double> pointByPoint(const std::vector<const double*>& columns, int32_t n,
+                                     int32_t& empty) {
+        std::vector<double> out(static_cast<std::size_t>(n));
+        empty = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                if (columns[k] != nullptr) TVX_SetVarNumber(e_, 0, static_cast<int32_t>(k), columns[k][i]);
+            }
+            if (TVX_CalcNumber(e_, 0, &out[static_cast<std::size_t>(i)]) != TVX_OK) {
+                out[static_cast<std::size_t>(i)] = kNaN;
+                ++empty;
+            }
+        }
+        return out;
+    }
+
+    std::string lastMessage() {
+        const char* message = nullptr;
+        TVX_GetLastMessage(e_, &message);
+        return message;
+    }
+
+    TVX_Engine* e_ = nullptr;
+};
+
+// TVX_CalcBulk and TVX_CalcBulkThreads against the setters and TVX_CalcNumber in order: the same
+// bits, the same count of empty results, the same last message and variables afterwards.
+TEST_F(BulkTest, BulkIsTheSettersAndCalcNumberInOrder) {
+    const int32_t n = 20000;
+    std::vector<double> xs = column(n, 0.5, 1.5, 1);
+    std::vector<double> ys = column(n, 2.0, 2.5, 2);
+    for (const char* formula : kFormulas) {
+        ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
+        std::vector<const double*> columns = columnsOf(xs, ys);
+        int32_t expectedEmpty = 0;
+        std::vector<double> expected = pointByPoint(columns, n, expectedEmpty);
+        std::string expectedMessage = lastMessage();
+        for (int32_t threads : {0, 1, 2, 8, 100}) {
+            ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
+            std::vector<double> out(static_cast<std::size_t>(n), -1.0);
+            int32_t empty = threads == 0 ? TVX_CalcBulk(e_, 0, n, columns.data(), out.data())
+                                         : TVX_CalcBulkThreads(e_, 0, n, columns.data(), out.data(), threads);
+            std::string trace = std::string(formula) + " on " + std::to_string(threads) + " threads";
+            EXPECT_EQ(empty, expectedEmpty) << trace;
+            int failures = 0;
+            for (int32_t i = 0; i < n && failures < 3; ++i) {
+                std::size_t at = static_cast<std::size_t>(i);
+                if (bitsOf(out[at]) == bitsOf(expected[at])) continue;
+                ++failures;
+                ADD_FAILURE() << trace << " at " << i << ": " << out[at] << " against " << expected[at];
+            }
+            EXPECT_EQ(lastMessage(), expectedMessage) << trace;
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                double value = 0.0;
+                TVX_GetVarNumber(e_, 0, static_cast<int32_t>(k), &value);
+                EXPECT_EQ(bitsOf(value), bitsOf(columns[k][n - 1])) << trace << " variable " << k;
+            }
+        }
+    }
+}
+
+// A bound variable reads its place at every calculation, on every road, and reads back from it;
+// a setter, a bulk column, a null place, another place or a compile end or move the binding.
+TEST_F(BulkTest, ABoundVariableReadsItsPlace) {
+    for (const char* formula : kFormulas) {
+        ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
+        int32_t x = TVX_GetVarID(e_, 0, "x");
+        int32_t y = TVX_GetVarID(e_, 0, "y");
+        ASSERT_GE(x, 0) << formula;
+        double px = 0.0;
+        double py = 2.25;
+        ASSERT_EQ(TVX_BindNumber(e_, 0, x, &px), TVX_OK) << formula;
+        if (y >= 0) {
+            ASSERT_EQ(TVX_BindNumber(e_, 0, y, &py), TVX_OK) << formula;
+        }
+        for (double value : {0.75, -0.5, 1.25, 0.0, 0.6}) {
+            px = value;
+            py = value + 2.0;
+            double bound = 0.0;
+            int32_t boundCode = TVX_CalcNumber(e_, 0, &bound);
+            std::string boundMessage = lastMessage();
+            double read = 0.0;
+            TVX_GetVarNumber(e_, 0, x, &read);
+            EXPECT_EQ(read, value) << formula;
+            // The same point through the setters, in a slot of its own.
+            ASSERT_EQ(TVX_Compile(e_, 1, formula), TVX_OK);
+            TVX_SetVarNumber(e_, 1, TVX_GetVarID(e_, 1, "x"), px);
+            if (y >= 0) TVX_SetVarNumber(e_, 1, TVX_GetVarID(e_, 1, "y"), py);
+            double set = 0.0;
+            int32_t setCode = TVX_CalcNumber(e_, 1, &set);
+            EXPECT_EQ(boundCode, setCode) << formula << " at " << value;
+            EXPECT_EQ(bitsOf(bound), bitsOf(set)) << formula << " at " << value;
+            EXPECT_EQ(boundMessage, lastMessage()) << formula << " at " << value;
+            const char* text = nullptr;
+            int32_t boundText = TVX_CalcString(e_, 0, &text);
+            std::string boundString = text;
+            EXPECT_EQ(TVX_CalcString(e_, 1, &text), boundText) << formula;
+            EXPECT_EQ(boundString, text) << formula;
+        }
+        // A setter ends the binding: the variable keeps the set value as its place changes.
+        ASSERT_EQ(TVX_SetVarNumber(e_, 0, x, 0.8), TVX_OK);
+        px = 100.0;
+        double read = 0.0;
+        TVX_GetVarNumber(e_, 0, x, &read);
+        EXPECT_EQ(read, 0.8) << formula;
+        // Bound again, and ended with a null place: the value read last stays.
+        ASSERT_EQ(TVX_BindNumber(e_, 0, x, &px), TVX_OK);
+        ASSERT_EQ(TVX_BindNumber(e_, 0, x, nullptr), TVX_OK);
+        px = 7.0;
+        TVX_GetVarNumber(e_, 0, x, &read);
+        EXPECT_EQ(read, 100.0) << formula;
+        // A compile ends every binding.
+        ASSERT_EQ(TVX_BindNumber(e_, 0, x, &px), TVX_OK);
+        ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK);
+        px = 9.0;
+        TVX_GetVarNumber(e_, 0, x, &read);
+        EXPECT_NE(read, 9.0) << formula;
+    }
+}
+
+// A bulk calculation leaves a bound variable without a column bound, reading its place, and a
+// column ends the binding of its variable as its setter does.
+TEST_F(BulkTest, BulkColumnsAndBindings) {
+    ASSERT_EQ(TVX_Compile(e_, 0, "x*10+y"), TVX_OK);
+    int32_t x = TVX_GetVarID(e_, 0, "x");
+    int32_t y = TVX_GetVarID(e_, 0, "y");
+    double px = 2.0;
+    double py = 0.5;
+    ASSERT_EQ(TVX_BindNumber(e_, 0, x, &px), TVX_OK);
+    ASSERT_EQ(TVX_BindNumber(e_, 0, y, &py), TVX_OK);
+    const double ys[] = {1.0, 2.0, 3.0};
+    std::vector<const double*> columns(2, nullptr);
+    columns[static_cast<std::size_t>(y)] = ys;
+    double out[3] = {};
+    ASSERT_EQ(TVX_CalcBulk(e_, 0, 3, columns.data(), out), 0);
+    EXPECT_EQ(out[0], 21.0);
+    EXPECT_EQ(out[2], 23.0);
+    px = 3.0;
+    py = 100.0;  // y is no longer bound: it keeps its last column value
+    double number = 0.0;
+    ASSERT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_OK);
+    EXPECT_EQ(number, 33.0);
+    ASSERT_EQ(TVX_CalcBulk(e_, 0, 1, nullptr, out), 0);
+    EXPECT_EQ(out[0], 33.0);
+}
+
+// The codes of the other functions, and nothing done where a call is refused.
+TEST_F(BulkTest, BadArgumentsGiveCodes) {
+    ASSERT_EQ(TVX_Compile(e_, 0, "x*2"), TVX_OK);
+    ASSERT_EQ(TVX_Compile(e_, 2, "2x"), TVX_COMPILE_FAILED);
+    double place = 1.0;
+    const double xs[] = {1.0};
+    const double* columns[] = {xs};
+    double out[1] = {-1.0};
+    struct Case {
+        const char* what;
+        int32_t code;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"bind, no engine", TVX_BindNumber(nullptr, 0, 0, &place), TVX_NO_ENGINE},
+        {"bind, bad id", TVX_BindNumber(e_, 9, 0, &place), TVX_BAD_EXPR_ID},
+        {"bind, negative id", TVX_BindNumber(e_, -1, 0, &place), TVX_BAD_EXPR_ID},
+        {"bind, bad variable", TVX_BindNumber(e_, 0, 1, &place), TVX_BAD_VAR_ID},
+        {"bind, negative variable", TVX_BindNumber(e_, 0, -1, &place), TVX_BAD_VAR_ID},
+        {"bind, slot not compiled", TVX_BindNumber(e_, 2, 0, &place), TVX_BAD_VAR_ID},
+        {"bulk, no engine", TVX_CalcBulk(nullptr, 0, 1, columns, out), TVX_NO_ENGINE},
+        {"bulk, bad id", TVX_CalcBulk(e_, 9, 1, columns, out), TVX_BAD_EXPR_ID},
+        {"bulk, negative count", TVX_CalcBulk(e_, 0, -1, columns, out), TVX_BAD_ARGUMENT},
+        {"bulk, no results", TVX_CalcBulk(e_, 0, 1, columns, nullptr), TVX_BAD_ARGUMENT},
+        {"bulk, no points", TVX_CalcBulk(e_, 0, 0, columns, nullptr), 0},
+        {"threads, no engine", TVX_CalcBulkThreads(nullptr, 0, 1, columns, out, 2), TVX_NO_ENGINE},
+        {"threads, negative count", TVX_CalcBulkThreads(e_, 0, -5, columns, out, 2), TVX_BAD_ARGUMENT},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.code, c.expected) << c.what;
+    EXPECT_EQ(out[0], -1.0);
+    // A slot not compiled calculates at every point as TVX_CalcNumber does: an empty result.
+    EXPECT_EQ(TVX_CalcBulk(e_, 2, 1, nullptr, out), 1);
+    EXPECT_TRUE(std::isnan(out[0]));
+}
+
+// Engines of their own calculate in bulk at once, each on threads of its own.
+TEST_F(BulkTest, EnginesCalculateInBulkAtOnce) {
+    const int32_t n = 50000;
+    std::vector<double> xs = column(n, 0.5, 1.5, 3);
+    std::vector<double> ys = column(n, 2.0, 2.5, 4);
+    const char* formula = kFormulas[9];
+    ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK);
+    std::vector<const double*> columns = columnsOf(xs, ys);
+    std::vector<double> expected(static_cast<std::size_t>(n));
+    TVX_CalcBulk(e_, 0, n, columns.data(), expected.data());
+    std::vector<std::vector<double>> outs(4, std::vector<double>(static_cast<std::size_t>(n)));
+    std::vector<std::thread> hosts;
+    for (std::size_t h = 0; h < outs.size(); ++h) {
+        hosts.emplace_back([&, h] {
+            TVX_Engine* own = TVX_NewEngine();
+            TVX_Compile(own, 0, formula);
+            for (int round = 0; round < 3; ++round) {
+                TVX_CalcBulkThreads(own, 0, n, columns.data(), outs[h].data(), 3);
+            }
+            TVX_FreeEngine(own);
+        });
+    }
+    for (std::thread& host : hosts) host.join();
+    for (const std::vector<double>& out : outs) {
+        EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(double)), 0);
+    }
+}
+
+}  // namespace

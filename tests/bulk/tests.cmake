@@ -1,0 +1,4 @@
+# Bound variables and bulk calculation through the engine interface, as a host calls them; and
+# hosts that calculate in bulk on threads of their engines at once, also under ThreadSanitizer.
+tarvenix_test_suite(bulk_tests bulk tarvenix_engine)
+tarvenix_threads_test(bulk_threads ${CMAKE_CURRENT_LIST_DIR}/threads/bulk_threads.cpp tarvenix_engine)
