@@ -294,6 +294,7 @@ void Registry::copyBuiltins(const Registry& from) {
     signs_ = from.signs_;
     emptySigns_ = from.emptySigns_;
     longSigns_ = from.longSigns_;
+    assigning_ = from.assigning_;
     // Each sign points at the characters of its group in these tables.
     for (std::vector<SignEntry>* list : {&signs_, &emptySigns_, &longSigns_}) {
         for (SignEntry& sign : *list) sign.text = groups.at(sign.group).tokens[sign.index];
