@@ -120,8 +120,9 @@ FC_API int32_t FC_CALL FC_GetVarString(int32_t id, int32_t var, const char** val
 FC_API int32_t FC_CALL FC_GetLastMessage(const char** message);
 
 /* A report of the live allocation counts (arrays, text blocks, values), valid until the next
- * FC_GetMemoryReport. Needs no engine; always 0. The counts are those the calling thread made,
- * the engine's among them; what engines of the engine interface hold is in their own reports. */
+ * FC_GetMemoryReport. Needs no engine; always 0. The counts are those of the process, the
+ * engine's among them, whichever thread made them; what engines of the engine interface hold is
+ * in their own reports. */
 FC_API int32_t FC_CALL FC_GetMemoryReport(const char** report);
 
 #ifdef __cplusplus

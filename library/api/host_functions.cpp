@@ -20,15 +20,15 @@ constexpr int kLocalArguments = 8;
 
 // While a host function runs, its engine is busy and nothing of it runs: built-ins reached
 // through other calls (the FC_ interface) serve the process-wide engine, and what is made
-// counts with the thread. The accessors count for the engine again where they make anything.
+// counts with the process. The accessors count for the engine again where they make anything.
 class HostScope {
 public:
-    HostScope() : engine_(runningEngine), counts_(countingOwner) {
+    HostScope() : engine_(runningEngine), counts_(liveCounts) {
         runningEngine = nullptr;
         countFor(nullptr);
     }
     ~HostScope() {
-        countFor(counts_);
+        liveCounts = counts_;
         runningEngine = engine_;
     }
     HostScope(const HostScope&) = delete;

@@ -81,7 +81,7 @@ bool sameName(const char* known, std::string_view name) {
 
 Registry::Registry() = default;
 
-Registry::~Registry() { liveStringCount -= builtinStrings_; }
+Registry::~Registry() { liveCounts->strings -= builtinStrings_; }
 
 template <typename Entry>
 void Registry::NameIndex::rebuild(const DynArray<Entry>& table) const {
@@ -272,7 +272,7 @@ const Registry& Registry::builtins() {
         CountsScope scope(&none);
         auto* tables = new Registry;
         tables->registerOneByOne();
-        tables->builtinStrings_ = liveStringCount;
+        tables->builtinStrings_ = liveCounts->strings;
         for (int32_t i = 0; i < tables->functions.count(); ++i) {
             tables->functions.at(i).name.makeImmortal();
         }
@@ -308,7 +308,7 @@ void Registry::copyBuiltins(const Registry& from) {
     std::copy(std::begin(from.longSeconds_), std::end(from.longSeconds_), longSeconds_);
     std::copy(std::begin(from.firstOneByte_), std::end(from.firstOneByte_), firstOneByte_);
     builtinStrings_ += from.builtinStrings_;
-    liveStringCount += from.builtinStrings_;
+    liveCounts->strings += from.builtinStrings_;
 }
 
 void Registry::registerOneByOne() {

@@ -14,64 +14,46 @@
 
 namespace tarvenix {
 
-// The counts of one engine of the engine interface.
+// A set of live counts: of the process, or of one engine of the engine interface.
 struct AllocationCounts {
     int32_t dynArrays = 0;
     int32_t strings = 0;
     int32_t datums = 0;
 };
 
-// The counts the constructions and destructions of this thread go to: the thread's own, which
-// hold the process-wide engine and everything made outside an engine of the engine interface,
-// or while a call of the engine interface runs, that engine's, swapped in by a CountsScope. So
+// The counts of everything made outside an engine of the engine interface: the process-wide
+// engine, which the FC_ interface serves from one thread at a time (whichever thread that is),
+// and the values made for the process. Only one thread at a time touches them: engines of the
+// engine interface count in counts of their own.
+extern AllocationCounts processCounts;
+
+// Where the constructions and destructions of this thread count right now: processCounts, or
+// while a call of the engine interface runs, that engine's counts, set by a CountsScope. So
 // engines on different threads never touch the same counter, each engine's report shows what it
 // holds, and the FC_ roads count as plainly as ever.
-extern constinit thread_local int32_t liveDynArrayCount TARVENIX_FAST_TLS;
-extern constinit thread_local int32_t liveStringCount TARVENIX_FAST_TLS;
-extern constinit thread_local int32_t liveDatumCount TARVENIX_FAST_TLS;
+extern constinit thread_local AllocationCounts* liveCounts TARVENIX_FAST_TLS;
 
-// The owner whose counts the live counters hold right now; null for the thread itself.
-extern constinit thread_local AllocationCounts* countingOwner TARVENIX_FAST_TLS;
-
-// The thread's own counts while an owner counts.
-extern constinit thread_local AllocationCounts threadCounts TARVENIX_FAST_TLS;
-
-// The counts of owner (null: the thread) as they are right now: the live counters while it
-// counts.
-inline AllocationCounts currentCounts(const AllocationCounts* owner) {
-    if (countingOwner != owner) return owner != nullptr ? *owner : threadCounts;
-    return {liveDynArrayCount, liveStringCount, liveDatumCount};
+// The counts of owner, or of the process for null.
+inline const AllocationCounts& currentCounts(const AllocationCounts* owner) {
+    return owner != nullptr ? *owner : processCounts;
 }
 
-// Makes owner (null: the thread itself) the counting one: the live counters go to the owner they
-// belong to, and the new owner's come in.
+// Makes owner (null: the process) the one this thread counts for.
 inline void countFor(AllocationCounts* owner) {
-    AllocationCounts& from = countingOwner != nullptr ? *countingOwner : threadCounts;
-    from = {liveDynArrayCount, liveStringCount, liveDatumCount};
-    const AllocationCounts& to = owner != nullptr ? *owner : threadCounts;
-    liveDynArrayCount = to.dynArrays;
-    liveStringCount = to.strings;
-    liveDatumCount = to.datums;
-    countingOwner = owner;
+    liveCounts = owner != nullptr ? owner : &processCounts;
 }
 
-// While it lives, this thread counts into owner (null: the thread itself); the owner counting
-// before comes back when it goes. Scopes nest, also for the same owner (an export opens one and so may the road it takes)
-// and for owners in turn (a host function may use another engine): a switch stores the live
-// counters into the owner they belong to and loads the other's.
+// While it lives, this thread counts into owner (null: the process); the counts in use before
+// come back when it goes. Scopes nest, also for the same owner (an export opens one and so may
+// the road it takes) and for owners in turn (a host function may use another engine).
 class CountsScope {
 public:
-    explicit CountsScope(AllocationCounts* owner) : owner_(owner), previous_(countingOwner) {
-        if (previous_ != owner_) countFor(owner_);
-    }
-    ~CountsScope() {
-        if (previous_ != owner_) countFor(previous_);
-    }
+    explicit CountsScope(AllocationCounts* owner) : previous_(liveCounts) { countFor(owner); }
+    ~CountsScope() { liveCounts = previous_; }
     CountsScope(const CountsScope&) = delete;
     CountsScope& operator=(const CountsScope&) = delete;
 
 private:
-    AllocationCounts* owner_;
     AllocationCounts* previous_;
 };
 

@@ -29,15 +29,15 @@ public:
     // copies are inline: a calculation runs through them for every operand.
     Datum() : type_(Empty), owned_(0), constant_(0) {
         payload_.text = kEmptyMessage;
-        ++liveDatumCount;
+        ++liveCounts->datums;
     }
     Datum(const Datum& other)  // borrows a text; keeps the constant flag
         : type_(other.type_), owned_(0), constant_(other.constant_), payload_(other.payload_) {
-        ++liveDatumCount;
+        ++liveCounts->datums;
     }
     ~Datum() {
         clear();
-        --liveDatumCount;
+        --liveCounts->datums;
     }
     Datum& operator=(const Datum& other) {
         assign(other);

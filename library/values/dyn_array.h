@@ -26,14 +26,14 @@ public:
     explicit DynArray(int32_t chunkSize = 0, int32_t tableCapacity = 0)
         : chunkSize_(chunkSize >= 1 ? chunkSize : 1),
           tableCapacity_(tableCapacity >= 1 ? tableCapacity : chunkSize_) {
-        ++liveDynArrayCount;
+        ++liveCounts->dynArrays;
     }
     ~DynArray() {
         freeChunks(0);
         delete[] table_;
         table_ = nullptr;
         count_ = 0;
-        --liveDynArrayCount;
+        --liveCounts->dynArrays;
     }
     DynArray(const DynArray&) = delete;
     DynArray& operator=(const DynArray&) = delete;

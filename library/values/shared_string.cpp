@@ -72,13 +72,13 @@ void String::allocate(int32_t n) {
     chars_ = static_cast<char*>(block) + kCountWidth;
     countOf(chars_) = 1;
     chars_[0] = '\0';
-    ++liveStringCount;
+    ++liveCounts->strings;
 }
 
 void String::releaseShare() {
     if (countOf(chars_) != kImmortalCount && --countOf(chars_) == 0) {
         std::free(chars_ - kCountWidth);
-        --liveStringCount;
+        --liveCounts->strings;
     }
     chars_ = nullptr;
 }
@@ -108,7 +108,7 @@ int32_t String::shareCount() const { return chars_ ? countOf(chars_) : 0; }
 void String::makeImmortal() {
     if (chars_ == nullptr || countOf(chars_) == kImmortalCount) return;
     countOf(chars_) = kImmortalCount;
-    --liveStringCount;
+    --liveCounts->strings;
 }
 
 int compareNoCase(const char* a, const char* b) {

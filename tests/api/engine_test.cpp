@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "support/memory_report.h"
 #include "tarvenix.h"
@@ -83,6 +84,23 @@ TEST_F(EngineTest, MemoryReportCountsTheEngineAndReturnsToTheStartAfterFinish) {
     Counts after = memoryCounts();
     EXPECT_EQ(after.arrays, before.arrays);
     EXPECT_EQ(after.strings, before.strings);
+}
+
+// A host may call from one thread and then from another: the report counts what the process
+// holds, whichever thread made or freed it.
+TEST_F(EngineTest, MemoryReportCountsTheProcessWhicheverThreadCalls) {
+    Counts before = memoryCounts();
+    std::thread([] {
+        ASSERT_EQ(FC_Start(), FC_OK);
+        ASSERT_EQ(FC_Compile(0, "\"abc\" & x"), FC_OK);
+    }).join();
+    Counts compiled = memoryCounts();
+    EXPECT_GT(compiled.arrays, before.arrays);
+    EXPECT_GT(compiled.strings, before.strings);
+    EXPECT_GT(compiled.data, before.data);
+    std::thread([] { ASSERT_EQ(FC_Compile(0, "1"), FC_OK); }).join();
+    ASSERT_EQ(FC_Finish(), FC_OK);
+    EXPECT_EQ(memoryCounts(), before);
 }
 
 TEST_F(EngineTest, ANewEngineStartsWithoutSlots) {

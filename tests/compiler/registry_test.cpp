@@ -231,14 +231,14 @@ TEST(RegistryCopy, TheCopiedBuiltInsAreTheRegisteredOnes) {
         CountsScope scope(&registeredCounts);
         Registry registered;
         registered.registerOneByOne();
-        AllocationCounts registeredLive{liveDynArrayCount, liveStringCount, liveDatumCount};
+        AllocationCounts registeredLive{liveCounts->dynArrays, liveCounts->strings, liveCounts->datums};
         {
             CountsScope inner(&copiedCounts);
             Registry copied;
             copied.registerBuiltins();
-            EXPECT_EQ(liveDynArrayCount, registeredLive.dynArrays);
-            EXPECT_EQ(liveStringCount, registeredLive.strings);
-            EXPECT_EQ(liveDatumCount, registeredLive.datums);
+            EXPECT_EQ(liveCounts->dynArrays, registeredLive.dynArrays);
+            EXPECT_EQ(liveCounts->strings, registeredLive.strings);
+            EXPECT_EQ(liveCounts->datums, registeredLive.datums);
 
             ASSERT_EQ(copied.functions.count(), registered.functions.count());
             for (int32_t i = 0; i < registered.functions.count(); ++i) {

@@ -397,9 +397,9 @@ TEST(ContextTest, DiscardFreesEveryNodeAndSymbol) {
     Builtin mult = fn("*Mult");
     staticDefault<NamedValue>();  // the reset value of removed symbols lives for the process
     staticDefault<int32_t>();
-    int32_t arrays = liveDynArrayCount;
-    int32_t datums = liveDatumCount;
-    int32_t strings = liveStringCount;
+    int32_t arrays = liveCounts->dynArrays;
+    int32_t datums = liveCounts->datums;
+    int32_t strings = liveCounts->strings;
     {
         ParserContext context;
         twoXPlusOne(context, add, mult);
@@ -412,9 +412,9 @@ TEST(ContextTest, DiscardFreesEveryNodeAndSymbol) {
         EXPECT_EQ(context.symbolCount(), 0);
         twoXPlusOne(context, add, mult);
     }
-    EXPECT_EQ(liveDynArrayCount, arrays);
-    EXPECT_EQ(liveDatumCount, datums);
-    EXPECT_EQ(liveStringCount, strings);
+    EXPECT_EQ(liveCounts->dynArrays, arrays);
+    EXPECT_EQ(liveCounts->datums, datums);
+    EXPECT_EQ(liveCounts->strings, strings);
 }
 
 TEST(ContextTest, ParsesOfEverySizeStartWithAnEmptyIndex) {

@@ -75,22 +75,22 @@ TEST(DatumConstruction, StartsAsThePlainEmptyValue) {
 }
 
 TEST(DatumConstruction, CountsEveryConstructionAndDestruction) {
-    int32_t before = liveDatumCount;
+    int32_t before = liveCounts->datums;
     {
         Datum a;
-        EXPECT_EQ(liveDatumCount, before + 1);
+        EXPECT_EQ(liveCounts->datums, before + 1);
         a.setTextCopy("owned");
         Datum b(a);
-        EXPECT_EQ(liveDatumCount, before + 2);
+        EXPECT_EQ(liveCounts->datums, before + 2);
         b.assignDeep(a);
         b.setInteger(3);
         b.asText();
         a.assign(b);
         a.setReal(1.5);
         a.clear();
-        EXPECT_EQ(liveDatumCount, before + 2);
+        EXPECT_EQ(liveCounts->datums, before + 2);
     }
-    EXPECT_EQ(liveDatumCount, before);
+    EXPECT_EQ(liveCounts->datums, before);
 }
 
 TEST(DatumSetters, ErrorsAreEmptyValuesWithAnotherMessage) {
@@ -431,13 +431,13 @@ TEST(DatumCompare, OrdersByTheFirstRuleThatApplies) {
 }
 
 TEST(DatumCompare, LeavesBothOperandsAsTheyWere) {
-    int32_t before = liveDatumCount;
+    int32_t before = liveCounts->datums;
     Datum number = integer(5);
     Datum word = text("5");
     EXPECT_EQ(compare(number, word), 0);
     EXPECT_EQ(number.type(), Integer);
     EXPECT_EQ(word.type(), Text);
-    EXPECT_EQ(liveDatumCount, before + 2);
+    EXPECT_EQ(liveCounts->datums, before + 2);
 }
 
 }  // namespace

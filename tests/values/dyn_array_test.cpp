@@ -34,26 +34,26 @@ TEST(DynArrayConstruction, TakesSizesNotGivenFromTheChunkSize) {
 }
 
 TEST(DynArrayConstruction, AllocatesNothingButTheDefaultElement) {
-    int32_t datums = liveDatumCount;
-    int32_t arrays = liveDynArrayCount;
+    int32_t datums = liveCounts->datums;
+    int32_t arrays = liveCounts->dynArrays;
     {
         DynArray<Datum> a(20);
-        EXPECT_EQ(liveDatumCount, datums + 1);
-        EXPECT_EQ(liveDynArrayCount, arrays + 1);
+        EXPECT_EQ(liveCounts->datums, datums + 1);
+        EXPECT_EQ(liveCounts->dynArrays, arrays + 1);
         EXPECT_EQ(&a.at(0), &a.defaultElement());
         EXPECT_EQ(&a.at(-1), &a.defaultElement());
     }
-    EXPECT_EQ(liveDatumCount, datums);
-    EXPECT_EQ(liveDynArrayCount, arrays);
+    EXPECT_EQ(liveCounts->datums, datums);
+    EXPECT_EQ(liveCounts->dynArrays, arrays);
 }
 
 // A chunk constructs all its elements at once, so the live Datum count shows every chunk made.
 // The Datum that shrink resets to lives for the whole run; it is made before counting starts.
 class DatumArray : public ::testing::Test {
 protected:
-    int32_t madeSinceStart() const { return liveDatumCount - start_ - 1; }
+    int32_t madeSinceStart() const { return liveCounts->datums - start_ - 1; }
 
-    int32_t start_ = (staticDefault<Datum>(), liveDatumCount);
+    int32_t start_ = (staticDefault<Datum>(), liveCounts->datums);
 };
 
 TEST_F(DatumArray, GrowMakesTheTableAndTheFirstChunk) {
@@ -232,30 +232,30 @@ struct Holder {
 };
 
 TEST(DynArrayCount, CountsArraysWhereverTheyLie) {
-    int32_t arrays = liveDynArrayCount;
+    int32_t arrays = liveCounts->dynArrays;
     {
         DynArray<Holder> a(4);
-        EXPECT_EQ(liveDynArrayCount, arrays + 2);  // the array and its default element's array
+        EXPECT_EQ(liveCounts->dynArrays, arrays + 2);  // the array and its default element's array
         a.grow(1);
-        EXPECT_EQ(liveDynArrayCount, arrays + 2 + 4);  // a chunk of four holders
+        EXPECT_EQ(liveCounts->dynArrays, arrays + 2 + 4);  // a chunk of four holders
         a.at(0).inner.grow(10);
         a.at(1).inner.setSize(50);
         a.grow(2);
-        EXPECT_EQ(liveDynArrayCount, arrays + 2 + 4);
+        EXPECT_EQ(liveCounts->dynArrays, arrays + 2 + 4);
         a.grow(2);
-        EXPECT_EQ(liveDynArrayCount, arrays + 2 + 8);
+        EXPECT_EQ(liveCounts->dynArrays, arrays + 2 + 8);
     }
-    EXPECT_EQ(liveDynArrayCount, arrays);
+    EXPECT_EQ(liveCounts->dynArrays, arrays);
 }
 
 TEST(DynArrayCount, GrowAndShrinkLeaveTheCountAlone) {
-    int32_t arrays = liveDynArrayCount;
+    int32_t arrays = liveCounts->dynArrays;
     DynArray<NamedValue> a(3);
     a.grow(10);
     a.shrink(4);
     a.setSize(20);
     a.setSize(0);
-    EXPECT_EQ(liveDynArrayCount, arrays + 1);
+    EXPECT_EQ(liveCounts->dynArrays, arrays + 1);
 }
 
 TEST_F(DatumArray, DestructionFreesEveryChunkAndText) {

@@ -28,15 +28,15 @@ TEST(StringCopyFrom, KeepsAtMostTheLimit) {
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(std::string(c.text ? c.text : "<null>") + " limit " + std::to_string(c.limit));
-        int32_t before = liveStringCount;
+        int32_t before = liveCounts->strings;
         {
             String s;
             s.copyFrom(c.text, c.limit);
             EXPECT_STREQ(s.text(), c.expected);
             EXPECT_EQ(s.isNull(), c.null);
-            EXPECT_EQ(liveStringCount, before + (c.null ? 0 : 1));
+            EXPECT_EQ(liveCounts->strings, before + (c.null ? 0 : 1));
         }
-        EXPECT_EQ(liveStringCount, before);
+        EXPECT_EQ(liveCounts->strings, before);
     }
 }
 
@@ -65,29 +65,29 @@ TEST(StringCopyFrom, ReadsNothingPastTheLimit) {
 }
 
 TEST(StringAllocate, MakesOneEmptyBlockWithCountOne) {
-    int32_t before = liveStringCount;
+    int32_t before = liveCounts->strings;
     String s;
     s.allocate(10);
     EXPECT_FALSE(s.isNull());
     EXPECT_STREQ(s.text(), "");
     EXPECT_EQ(s.shareCount(), 1);
-    EXPECT_EQ(liveStringCount, before + 1);
+    EXPECT_EQ(liveCounts->strings, before + 1);
     s.release();
     EXPECT_TRUE(s.isNull());
-    EXPECT_EQ(liveStringCount, before);
+    EXPECT_EQ(liveCounts->strings, before);
     s.release();  // a null String stays null
-    EXPECT_EQ(liveStringCount, before);
+    EXPECT_EQ(liveCounts->strings, before);
 }
 
 TEST(StringSharing, CountsBlocksNotHolders) {
-    int32_t before = liveStringCount;
+    int32_t before = liveCounts->strings;
     String first;
     first.set("shared");
     {
         String second(first);
         EXPECT_EQ(second.text(), first.text());  // the same characters, not a copy
         EXPECT_EQ(first.shareCount(), 2);
-        EXPECT_EQ(liveStringCount, before + 1);
+        EXPECT_EQ(liveCounts->strings, before + 1);
         second.release();
         EXPECT_EQ(first.shareCount(), 1);
         EXPECT_STREQ(first.text(), "shared");
@@ -97,9 +97,9 @@ TEST(StringSharing, CountsBlocksNotHolders) {
     third = third;  // assigning a String to itself keeps its share
     EXPECT_EQ(first.shareCount(), 2);
     first.release();
-    EXPECT_EQ(liveStringCount, before + 1);
+    EXPECT_EQ(liveCounts->strings, before + 1);
     third.release();
-    EXPECT_EQ(liveStringCount, before);
+    EXPECT_EQ(liveCounts->strings, before);
 }
 
 TEST(StringSharing, AnEmptyTextSharesAsNull) {
@@ -121,18 +121,18 @@ TEST(StringSharing, AnEmptyTextSharesAsNull) {
 }
 
 TEST(StringSharing, AssignmentReleasesTheOldBlock) {
-    int32_t before = liveStringCount;
+    int32_t before = liveCounts->strings;
     String a;
     a.set("first");
     String b;
     b.set("second");
     a = b;
     EXPECT_STREQ(a.text(), "second");
-    EXPECT_EQ(liveStringCount, before + 1);
+    EXPECT_EQ(liveCounts->strings, before + 1);
 }
 
 TEST(StringSwap, MovesBlocksWithoutCounting) {
-    int32_t before = liveStringCount;
+    int32_t before = liveCounts->strings;
     String a;
     a.allocate(4);  // holds "", which sharing would turn into null
     String b;
@@ -143,7 +143,7 @@ TEST(StringSwap, MovesBlocksWithoutCounting) {
     EXPECT_STREQ(b.text(), "");
     EXPECT_EQ(a.shareCount(), 1);
     EXPECT_EQ(b.shareCount(), 1);
-    EXPECT_EQ(liveStringCount, before + 2);
+    EXPECT_EQ(liveCounts->strings, before + 2);
 }
 
 struct FormatCase {
@@ -172,10 +172,10 @@ TEST(StringFormatting, ReplacesTheOneDirective) {
 }
 
 TEST(StringFormatting, LeavesNoBlockBehindForAnEmptyResult) {
-    int32_t before = liveStringCount;
+    int32_t before = liveCounts->strings;
     { String s("%s", ""); }
     { String s("Unknown '%s'", "x"); }
-    EXPECT_EQ(liveStringCount, before);
+    EXPECT_EQ(liveCounts->strings, before);
 }
 
 struct CompareCase {

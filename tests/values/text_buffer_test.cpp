@@ -11,15 +11,15 @@ namespace tarvenix {
 namespace {
 
 TEST(TextBuffer, StartsEmptyInOneBlockOfTheInitialCapacity) {
-    int32_t before = liveStringCount;
+    int32_t before = liveCounts->strings;
     {
         TextBuffer buffer;
         EXPECT_EQ(buffer.length(), 0);
         EXPECT_EQ(buffer.capacity(), 4004);
         EXPECT_STREQ(buffer.text(), "");
-        EXPECT_EQ(liveStringCount, before + 1);
+        EXPECT_EQ(liveCounts->strings, before + 1);
     }
-    EXPECT_EQ(liveStringCount, before);
+    EXPECT_EQ(liveCounts->strings, before);
 }
 
 TEST(TextBuffer, GrowsByOneStepOnlyWhenFewerThanAStepAreFree) {
@@ -53,16 +53,16 @@ TEST(TextBuffer, ReserveMakesRoomForAllLaterAppendsAtOnce) {
 }
 
 TEST(TextBuffer, ResetReturnsToTheInitialCapacityAndKeepsOneBlock) {
-    int32_t before = liveStringCount;
+    int32_t before = liveCounts->strings;
     TextBuffer buffer;
     for (int i = 0; i < 5; ++i) buffer.appendText(std::string(2001, 'a').c_str());
     EXPECT_EQ(buffer.capacity(), 4004 + 3 * 2002);
-    EXPECT_EQ(liveStringCount, before + 1);  // every old block was freed on growth
+    EXPECT_EQ(liveCounts->strings, before + 1);  // every old block was freed on growth
     buffer.reset();
     EXPECT_EQ(buffer.capacity(), 4004);
     EXPECT_EQ(buffer.length(), 0);
     EXPECT_STREQ(buffer.text(), "");
-    EXPECT_EQ(liveStringCount, before + 1);
+    EXPECT_EQ(liveCounts->strings, before + 1);
 }
 
 struct LongPieceCase {
