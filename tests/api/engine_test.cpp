@@ -89,11 +89,15 @@ TEST_F(EngineTest, MemoryReportCountsTheEngineAndReturnsToTheStartAfterFinish) {
 // A host may call from one thread and then from another: the report counts what the process
 // holds, whichever thread made or freed it.
 TEST_F(EngineTest, MemoryReportCountsTheProcessWhicheverThreadCalls) {
-    Counts before = memoryCounts();
-    std::thread([] {
+    auto compile = [] {
         ASSERT_EQ(FC_Start(), FC_OK);
         ASSERT_EQ(FC_Compile(0, "\"abc\" & x"), FC_OK);
-    }).join();
+    };
+    // Once on this thread first: the values made once for the process stay.
+    compile();
+    ASSERT_EQ(FC_Finish(), FC_OK);
+    Counts before = memoryCounts();
+    std::thread(compile).join();
     Counts compiled = memoryCounts();
     EXPECT_GT(compiled.arrays, before.arrays);
     EXPECT_GT(compiled.strings, before.strings);
