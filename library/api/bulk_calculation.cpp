@@ -29,15 +29,30 @@ struct BulkRun {
     BulkIsa isa;
     int32_t nanCounts[BulkWorkers::kMaxThreads] = {};
 
+    // The points of a part: whole blocks, the last part to the end.
+    struct Range {
+        int64_t first;
+        int64_t last;
+    };
+    static Range rangeOf(int64_t n, int32_t parts, int32_t part) {
+        int64_t blocks = (n + BulkPlan::kBlock - 1) / BulkPlan::kBlock;
+        int64_t first = blocks * part / parts * BulkPlan::kBlock;
+        int64_t last = std::min(n, blocks * (part + 1) / parts * BulkPlan::kBlock);
+        return {first, std::max(first, last)};
+    }
+    // A part whose scratch cannot grow counts as all NaN: its points take the ordinary road.
     static void runPart(void* context, int32_t part, BulkScratch& scratch) {
         BulkRun& run = *static_cast<BulkRun*>(context);
-        int64_t blocks = (run.n + BulkPlan::kBlock - 1) / BulkPlan::kBlock;
-        int64_t first = blocks * part / run.parts * BulkPlan::kBlock;
-        int64_t last = std::min(run.n, blocks * (part + 1) / run.parts * BulkPlan::kBlock);
-        if (last <= first) return;
-        run.nanCounts[part] = run.plan->run(run.columns, run.value, first, last - first, run.out,
-                                            scratch, run.isa);
+        Range range = rangeOf(run.n, run.parts, part);
+        if (range.last == range.first) return;
+        try {
+            run.nanCounts[part] = run.plan->run(run.columns, run.value, range.first,
+                                                range.last - range.first, run.out, scratch, run.isa);
+        } catch (...) {
+            run.nanCounts[part] = kPartFailed;
+        }
     }
+    static constexpr int32_t kPartFailed = -1;
 };
 
 // The column of variable k, or null.
@@ -100,11 +115,10 @@ bool calculateThroughPlan(Engine& e, int32_t id, ExprSlot& slot, int32_t n, cons
     int64_t lastOnRoad = -1;
     for (int32_t part = 0; part < run.parts; ++part) {
         if (run.nanCounts[part] == 0) continue;
-        int64_t blocks = (n + BulkPlan::kBlock - 1) / BulkPlan::kBlock;
-        int64_t first = blocks * part / run.parts * BulkPlan::kBlock;
-        int64_t last = std::min<int64_t>(n, blocks * (part + 1) / run.parts * BulkPlan::kBlock);
-        for (int64_t i = first; i < last; ++i) {
-            if (!std::isnan(out[i])) continue;
+        bool failed = run.nanCounts[part] == BulkRun::kPartFailed;
+        BulkRun::Range range = BulkRun::rangeOf(n, run.parts, part);
+        for (int64_t i = range.first; i < range.last; ++i) {
+            if (!failed && !std::isnan(out[i])) continue;
             if (calculatePoint(e, id, variables, columns, i, out)) ++emptyCount;
             lastOnRoad = i;
         }

@@ -309,6 +309,9 @@ std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t
 }  // namespace
 
 bool bulkIsaAvailable(BulkIsa isa) {
+#if TARVENIX_BULK_WIDE
+    __builtin_cpu_init();  // the processor's features, also before the constructors have run
+#endif
     switch (isa) {
         case BulkIsa::Portable: return true;
 #if TARVENIX_BULK_WIDE

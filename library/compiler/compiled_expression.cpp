@@ -183,7 +183,7 @@ bool bindVariable(ExprSlot& slot, int32_t var, const double* where) {
     if (where != nullptr && std::find_if(bindings.begin(), bindings.end(), same) == bindings.end()) {
         try {
             bindings.reserve(bindings.size() + 1);
-            if (slot.plan != nullptr) slot.plan->reserveBindings(bindings.size() + 1);
+            if (slot.plan != nullptr) slot.plan->prepareBindings();
         } catch (...) {
             return false;
         }

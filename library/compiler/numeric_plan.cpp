@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #if defined(__SSE2__) || defined(_M_X64)
@@ -956,11 +957,14 @@ NumericPlan::~NumericPlan() = default;
 
 const BulkPlan* NumericPlan::bulkPlan() const {
     if (bulk_ == nullptr && built_) {
+        // The bulk plan reads the steps with every input read at its copy.
+        if (boundCount_ > 0) pointInputReads(nullptr, 0);
         try {
             bulk_ = std::make_unique<BulkPlan>(*this);
         } catch (...) {
             bulk_.reset();
         }
+        if (boundCount_ > 0) pointInputReads(bindings_, boundCount_);
     }
     return bulk_.get();
 }
@@ -968,7 +972,9 @@ const BulkPlan* NumericPlan::bulkPlan() const {
 bool NumericPlan::build(ExprSlot& slot) {
     bulk_.reset();
     built_ = false;
-    bound_.clear();
+    inputReads_.clear();
+    readsFound_ = false;
+    bindings_ = nullptr;
     boundCount_ = 0;
     runner_ = &reloadAndRun;
     stepRunner_ = nullptr;
@@ -1002,31 +1008,46 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
             return otherwise(id, output);
         }
     }
-    if (plan.boundCount_ > 0) {
-        plan.runner_ = &readBoundAndRun;
-        return readBoundAndRun(plan, output, id, otherwise);
-    }
     plan.runner_ = plan.stepRunner_;
-    plan.settableCount_ = plan.variableCount_;
+    plan.settableCount_ = plan.boundCount_ > 0 ? 0 : plan.variableCount_;
     return plan.stepRunner_(plan, output, id, otherwise);
+}
+
+void NumericPlan::prepareBindings() {
+    if (readsFound_) return;
+    auto note = [this](const double*& field) {
+        std::uintptr_t at = reinterpret_cast<std::uintptr_t>(field);
+        std::uintptr_t first = reinterpret_cast<std::uintptr_t>(inputs_);
+        std::uintptr_t end = reinterpret_cast<std::uintptr_t>(inputs_ + variableCount_);
+        if (field == nullptr || at < first || at >= end) return;
+        uint32_t var = static_cast<uint32_t>((at - first) / sizeof(Input));
+        if (field == &inputs_[var].value) inputReads_.push_back({&field, var});
+    };
+    for (int32_t j = 0; j < stepCount_; ++j) {
+        note(steps_[j].a);
+        note(steps_[j].b);
+        note(steps_[j].c);
+        if (steps_[j].kind == Kind::End || steps_[j].kind == Kind::EndOnLast) break;
+    }
+    for (int32_t k = 0; k < operandCount_; ++k) note(operands_[k].value);
+    readsFound_ = true;
+}
+
+void NumericPlan::pointInputReads(const Binding* bindings, uint32_t count) const {
+    for (const InputRead& read : inputReads_) *read.field = &inputs_[read.var].value;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t var = static_cast<uint32_t>(bindings[k].var);
+        for (const InputRead& read : inputReads_) {
+            if (read.var == var) *read.field = bindings[k].where;
+        }
+    }
 }
 
 void NumericPlan::bind(const Binding* bindings, uint32_t count) {
-    bound_.clear();
-    boundCount_ = 0;
-    inputsChanged();
-    for (uint32_t k = 0; k < count; ++k) {
-        Input& input = inputs_[static_cast<uint32_t>(bindings[k].var)];
-        bound_.push_back({&input.value, bindings[k].where});
-    }
+    pointInputReads(bindings, count);
+    bindings_ = bindings;
     boundCount_ = count;
-}
-
-int32_t NumericPlan::readBoundAndRun(const NumericPlan& plan, double* output, int32_t id,
-                                     Otherwise otherwise) {
-    const BoundInput* bound = plan.bound_.data();
-    for (uint32_t k = 0; k < plan.boundCount_; ++k) *bound[k].value = *bound[k].where;
-    return plan.stepRunner_(plan, output, id, otherwise);
+    inputsChanged();
 }
 
 // What calculate has its runner do without a number: nothing, leaving its kNoNumber.

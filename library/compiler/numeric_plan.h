@@ -142,12 +142,13 @@ public:
     }
 
     // The variables that read the host's places, count of them at bindings (which the slot
-    // keeps, and hands again after every change): each calculation reads the places first. While
-    // there is one, the setters stay closed, so that a setter of a bound variable takes the
-    // general road, which ends its binding.
-    // Needs room for count bindings, which reserveBindings makes (it may throw).
+    // keeps, and hands again after every change): the steps read each bound variable at its
+    // place, where they read the plan's copy of an input otherwise. While there is one, the
+    // setters stay closed, so that a setter of a bound variable takes the general road, which
+    // ends its binding. A plan must have been made ready for bindings first.
     void bind(const Binding* bindings, uint32_t count);
-    void reserveBindings(std::size_t count) { bound_.reserve(count); }
+    // Finds, once per build, every place of the steps that reads an input; may throw.
+    void prepareBindings();
 
     // The result as asReal reads it, or NaN, having changed nothing outside the plan, when the
     // pseudocode has to run: an input variable holds no number, the result would be empty (an
@@ -240,9 +241,7 @@ private:
     static int32_t declined(int32_t id, double* output);
     static int32_t reloadAndRun(const NumericPlan& plan, double* output, int32_t id,
                                 Otherwise otherwise);
-    // The runner of a plan with bound variables: their places read, then the steps.
-    static int32_t readBoundAndRun(const NumericPlan& plan, double* output, int32_t id,
-                                   Otherwise otherwise);
+
     // The steps, with or without the kinds that call a function: a plan of the others runs in a
     // leaf function.
     template <bool CallsOut>
@@ -279,13 +278,19 @@ private:
     int32_t stepCount_ = 0;
     int32_t operandCount_ = 0;
     bool built_ = false;  // the last build qualified
-    // Each bound variable's input value and its place, which a calculation copies first.
-    struct BoundInput {
-        double* value;
-        const double* where;
+    // A field of a step or an operand that reads input var: it points at the input's copy, or
+    // at the host's place while the variable is bound.
+    struct InputRead {
+        const double** field;
+        uint32_t var;
     };
-    std::vector<BoundInput> bound_;
+    std::vector<InputRead> inputReads_;
+    bool readsFound_ = false;  // inputReads_ is made for this build
+    // The bindings of the last bind, which the bulk plan's build looks through.
+    const Binding* bindings_ = nullptr;
     uint32_t boundCount_ = 0;
+    // Points every read of an input at its copy, or with bindings at the bound places.
+    void pointInputReads(const Binding* bindings, uint32_t count) const;
     mutable std::unique_ptr<BulkPlan> bulk_;
 };
 

@@ -285,10 +285,22 @@ const Registry& Registry::builtins() {
     return *made;
 }
 
+namespace {
+
+template <typename Entry>
+void copyTable(const DynArray<Entry>& from, DynArray<Entry>& to) {
+    int32_t first = to.count();
+    to.grow(from.count());
+    for (int32_t i = 0; i < from.count(); ++i) to.at(first + i) = from.at(i);
+}
+
+}  // namespace
+
 void Registry::copyBuiltins(const Registry& from) {
-    for (int32_t i = 0; i < from.functions.count(); ++i) functions.append() = from.functions.at(i);
-    for (int32_t i = 0; i < from.groups.count(); ++i) groups.append() = from.groups.at(i);
-    for (int32_t i = 0; i < from.constants.count(); ++i) constants.append() = from.constants.at(i);
+    // Each table grows once, to the count of the built-ins, which its first chunk holds.
+    copyTable(from.functions, functions);
+    copyTable(from.groups, groups);
+    copyTable(from.constants, constants);
     functionIndex_ = from.functionIndex_;
     constantIndex_ = from.constantIndex_;
     signs_ = from.signs_;

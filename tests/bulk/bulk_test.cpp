@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +186,25 @@ TEST_F(BulkTest, ABoundVariableReadsItsPlace) {
         TVX_GetVarNumber(e_, 0, x, &read);
         EXPECT_NE(read, 9.0) << formula;
     }
+}
+
+// A released slot keeps no binding: calculating, reading and compiling it again after the
+// places have gone touches none of them.
+TEST_F(BulkTest, AReleasedSlotKeepsNoBinding) {
+    ASSERT_EQ(TVX_Compile(e_, 0, "x*2"), TVX_OK);
+    auto place = std::make_unique<double>(3.0);
+    ASSERT_EQ(TVX_BindNumber(e_, 0, 0, place.get()), TVX_OK);
+    ASSERT_EQ(TVX_FreeExpr(e_, 0), TVX_OK);
+    place.reset();  // the host's place goes with the slot
+    double number = 0.0;
+    EXPECT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_RESULT_EMPTY);
+    EXPECT_EQ(TVX_GetVarNumber(e_, 0, 0, &number), TVX_BAD_VAR_ID);
+    EXPECT_EQ(TVX_BindNumber(e_, 0, 0, &number), TVX_BAD_VAR_ID);
+    EXPECT_EQ(TVX_CalcBulk(e_, 0, 1, nullptr, &number), 1);
+    ASSERT_EQ(TVX_Compile(e_, 0, "x*2"), TVX_OK);
+    ASSERT_EQ(TVX_SetVarNumber(e_, 0, 0, 4.0), TVX_OK);
+    ASSERT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_OK);
+    EXPECT_EQ(number, 8.0);
 }
 
 // A bulk calculation leaves a bound variable without a column bound, reading its place, and a
