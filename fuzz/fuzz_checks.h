@@ -22,7 +22,7 @@
 #if defined(TARVENIX_FUZZ_ASAN)
 // The sanitizer runtime's interface, declared here: GCC installs no header for it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#elif defined(__GLIBC__)
+#elif defined(__GLIBC__) || defined(_WIN32)
 #include <malloc.h>
 #endif
 
@@ -50,6 +50,14 @@ inline std::size_t heapBytes() {
     struct mallinfo2 info = mallinfo2();
     if (info.arena != 0 || info.hblkhd != 0) return info.uordblks + info.hblkhd;
     return replacedMallocBytes();
+#elif defined(_WIN32)
+    // The C runtime tells no total, but walks its heap: the blocks in use, large ones included.
+    _HEAPINFO entry{};
+    std::size_t used = 0;
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) used += entry._size;
+    }
+    return used;
 #else
     return 0;
 #endif
