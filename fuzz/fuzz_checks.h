@@ -51,10 +51,9 @@ inline std::size_t heapBytes() {
     if (info.arena != 0 || info.hblkhd != 0) return info.uordblks + info.hblkhd;
     return replacedMallocBytes();
 #elif defined(_WIN32)
-    // The C runtime's heap, which the library's allocations come from too, walked block by block:
-    // slow, but only the corpus replays run on Windows.
+    // The C runtime tells no total, but walks its heap: the blocks in use, large ones included.
+    _HEAPINFO entry{};
     std::size_t used = 0;
-    _HEAPINFO entry = {};
     while (_heapwalk(&entry) == _HEAPOK) {
         if (entry._useflag == _USEDENTRY) used += entry._size;
     }

@@ -14,7 +14,11 @@ WINDOWS_TARGETS=(
 # Each DLL the build makes: file name (in the build's library folder), the file of its exports.
 WINDOWS_DLLS=(
   "Tarvenix.dll tests/api/exported_symbols.txt"
+  "TarvenixEngine.dll tests/engines/exported_symbols.txt"
 )
+
+# The build targets of those DLLs.
+WINDOWS_DLL_TARGETS=(tarvenix tarvenix_engine)
 
 # The only DLLs a Tarvenix DLL may import: the system's own and the C runtime.
 WINDOWS_ALLOWED_IMPORTS=(KERNEL32.dll msvcrt.dll)

@@ -9,6 +9,7 @@
 
 #include "builtins/operators.h"
 #include "values/out_of_line.h"
+#include "values/runtime_math.h"
 
 namespace tarvenix {
 
@@ -31,21 +32,9 @@ constexpr double kNoNumber = NumericPlan::kNoNumber;
 // The lane rules of the plan's steps, each written as the plan writes it.
 inline bool truthOf(double x) { return x > 0.0; }
 inline double minOfTwo(double a, double b) { return a <= b ? a : b; }
-inline double logBase(double x, double base) { return std::log(x) / std::log(base); }
 inline int compareNumbers(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return 2;
     return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-// std::sin and std::cos of x in one call where the C library computes them by the same code as
-// each alone, which is where the plan pairs them.
-inline void sineAndCosine(double x, double& sine, double& cosine) {
-#if defined(__GLIBC__)
-    ::sincos(x, &sine, &cosine);
-#else
-    sine = std::sin(x);
-    cosine = std::cos(x);
-#endif
 }
 
 // Everything one block needs: the rows by number, where each step writes, the operands.
@@ -173,10 +162,10 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
             }
         }
         case Kind::Square: TARVENIX_LANES(a[i] * a[i]);
-        case Kind::Pow: TARVENIX_LANES(std::pow(a[i], b[i]));
+        case Kind::Pow: TARVENIX_LANES(runtimePow(a[i], b[i]));
         case Kind::Mod: TARVENIX_LANES(std::fmod(a[i], b[i]));
-        case Kind::Log: TARVENIX_LANES(std::log(a[i]));
-        case Kind::LogBase: TARVENIX_LANES(logBase(a[i], b[i]));
+        case Kind::Log: TARVENIX_LANES(runtimeLog(a[i]));
+        case Kind::LogBase: TARVENIX_LANES(runtimeLogBase(a[i], b[i]));
         case Kind::Function: {
             double (*f)(double) = op.function;
             TARVENIX_LANES(f(a[i]));
@@ -213,7 +202,7 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
             for (int32_t i = 0; i < n; ++i) {
                 double sine = 0.0;
                 double cosine = 0.0;
-                sineAndCosine(a[i], sine, cosine);
+                runtimeSinCos(a[i], sine, cosine);
                 d[i] = sineFirst ? sine : cosine;
                 other[i] = sineFirst ? cosine : sine;
             }

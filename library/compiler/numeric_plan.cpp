@@ -69,12 +69,7 @@ struct SineAndCosine {
 };
 TARVENIX_OUT_OF_LINE SineAndCosine sineAndCosine(double x) {
     SineAndCosine both;
-#if defined(__GLIBC__)
-    ::sincos(x, &both.sine, &both.cosine);
-#else
-    both.sine = runtimeSin(x);
-    both.cosine = runtimeCos(x);
-#endif
+    runtimeSinCos(x, both.sine, both.cosine);
     return both;
 }
 
@@ -84,9 +79,6 @@ constexpr int32_t kPartnerReach = 32;
 
 // asLogical of a number read as its exact real.
 bool truthOf(double x) { return x > 0.0; }
-
-// builtinLog with a base.
-double logBase(double x, double base) { return runtimeLog(x) / runtimeLog(base); }
 
 // builtinMin of two: the second when it is smaller or either is a NaN, which is the first only
 // where it is not above the second.
@@ -1185,7 +1177,7 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(Pow) x = CallsOut ? runtimePow(*step->a, *step->b) : 0.0; PLAN_NEXT();
             PLAN_CASE(Mod) x = CallsOut ? std::fmod(*step->a, *step->b) : 0.0; PLAN_NEXT();
             PLAN_CASE(Log) x = CallsOut ? runtimeLog(*step->a) : 0.0; PLAN_NEXT();
-            PLAN_CASE(LogBase) x = CallsOut ? logBase(*step->a, *step->b) : 0.0; PLAN_NEXT();
+            PLAN_CASE(LogBase) x = CallsOut ? runtimeLogBase(*step->a, *step->b) : 0.0; PLAN_NEXT();
             PLAN_CASE(Function) x = CallsOut ? step->function(*step->a) : 0.0; PLAN_NEXT();
             PLAN_CASE(Sqrt) x = squareRoot(*step->a); PLAN_NEXT();
             PLAN_CASE(Abs) x = std::fabs(*step->a); PLAN_NEXT();

@@ -42,4 +42,18 @@ inline double runtimeLog(double x) { return std::log(x); }
 inline double runtimePow(double x, double y) { return std::pow(x, y); }
 #endif
 
+// The logarithm of x to a base, as the built-in log with a base computes it.
+inline double runtimeLogBase(double x, double base) { return runtimeLog(x) / runtimeLog(base); }
+
+// runtimeSin and runtimeCos of x, in one call where the C library computes both by the same
+// code as each alone (GNU's sincos); elsewhere the two calls.
+inline void runtimeSinCos(double x, double& sine, double& cosine) {
+#if defined(__GLIBC__)
+    ::sincos(x, &sine, &cosine);
+#else
+    sine = runtimeSin(x);
+    cosine = runtimeCos(x);
+#endif
+}
+
 }  // namespace tarvenix

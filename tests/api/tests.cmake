@@ -13,9 +13,9 @@ add_test(NAME header_in_c COMMAND header_in_c)
 # The example hosts of the embedding guide print what the guide says.
 if(TARGET example_host_c)
   add_test(NAME example_host_c COMMAND example_host_c)
-  set_tests_properties(example_host_c PROPERTIES PASS_REGULAR_EXPRESSION "x = 1: 3\nx = 2: 5\nx = 3: 7")
+  set_tests_properties(example_host_c PROPERTIES PASS_REGULAR_EXPRESSION "${example_host_c_output}")
   add_test(NAME example_host_cpp COMMAND example_host_cpp)
-  set_tests_properties(example_host_cpp PROPERTIES PASS_REGULAR_EXPRESSION "Total: 100.00 EUR")
+  set_tests_properties(example_host_cpp PROPERTIES PASS_REGULAR_EXPRESSION "${example_host_cpp_output}")
 endif()
 
 # Before C++17 the C++ layer says what it needs rather than failing somewhere inside.
@@ -31,8 +31,8 @@ endif()
 if(TARGET example_bulk_host_c)
   add_test(NAME example_bulk_host_c COMMAND example_bulk_host_c)
   set_tests_properties(example_bulk_host_c PROPERTIES PASS_REGULAR_EXPRESSION
-    "x = 1: 11\nx = 2: 14\nx = 3: 19\nbulk: 11 14 19 26 35, 0 empty")
+    "${example_bulk_host_c_output}")
   add_test(NAME example_bulk_host_cpp COMMAND example_bulk_host_cpp)
   set_tests_properties(example_bulk_host_cpp PROPERTIES PASS_REGULAR_EXPRESSION
-    "1000000 points, 0 empty, sum 2497500000\npoint 999: 4995")
+    "${example_bulk_host_cpp_output}")
 endif()

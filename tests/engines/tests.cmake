@@ -17,9 +17,8 @@ tarvenix_threads_test(engine_threads ${CMAKE_CURRENT_LIST_DIR}/threads/engine_th
 
 # The example hosts of the guide's chapter on engines print what the chapter says.
 if(TARGET example_engines_c)
-  set(engines_output "sums: 385 2870 9455 22140\n.*Unknown function 'discount' at 12: 'discount'\n850 EUR\nerror: net: the rate is negative\n.*Undeclared name 'heigth' at 8")
   add_test(NAME example_engines_c COMMAND example_engines_c)
-  set_tests_properties(example_engines_c PROPERTIES PASS_REGULAR_EXPRESSION "${engines_output}")
+  set_tests_properties(example_engines_c PROPERTIES PASS_REGULAR_EXPRESSION "${example_engines_output}")
   add_test(NAME example_engines_cpp COMMAND example_engines_cpp)
-  set_tests_properties(example_engines_cpp PROPERTIES PASS_REGULAR_EXPRESSION "${engines_output}")
+  set_tests_properties(example_engines_cpp PROPERTIES PASS_REGULAR_EXPRESSION "${example_engines_output}")
 endif()

@@ -1,6 +1,6 @@
 // The heap count behind the formula fuzz target's growth bound: it must see what the process
-// holds, large blocks mapped on their own included, natively and under a malloc that replaces
-// glibc's (valgrind's, when this test runs under it).
+// holds, large blocks mapped on their own included, natively, under a malloc that replaces
+// glibc's (valgrind's, when this test runs under it), and on Windows.
 #include <gtest/gtest.h>
 
 #include <cstddef>
