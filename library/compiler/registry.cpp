@@ -186,7 +186,7 @@ void Registry::addGroup(const char* name, const char* tokenText, Builtin callbac
 // entries point at them; a new group or sign rebuilds the whole list.
 void Registry::indexSigns() {
     std::vector<SignEntry> all;
-    emptySigns_.clear();
+    signs_.empty.clear();
     for (int32_t g = 0; g < groups.count(); ++g) {
         OperatorGroup& group = groups.at(g);
         for (int32_t t = 0; t < group.tokenCount && t < OperatorGroup::kMaxTokens; ++t) {
@@ -194,7 +194,7 @@ void Registry::indexSigns() {
             bool word = (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z');
             bool plusOrMinus = text[0] == '+' || std::strcmp(text, "-") == 0;
             SignEntry entry{text, static_cast<int32_t>(std::strlen(text)), g, t, word, plusOrMinus};
-            (entry.length > 0 ? all : emptySigns_).push_back(entry);
+            (entry.length > 0 ? all : signs_.empty).push_back(entry);
         }
     }
     auto firstByte = [](const SignEntry& e) {
@@ -203,25 +203,25 @@ void Registry::indexSigns() {
     std::stable_sort(all.begin(), all.end(), [&](const SignEntry& a, const SignEntry& b) {
         return firstByte(a) < firstByte(b);
     });
-    std::fill(std::begin(signStart_), std::end(signStart_), 0);
-    std::fill(std::begin(symbolSignStart_), std::end(symbolSignStart_), false);
+    std::fill(std::begin(signs_.start), std::end(signs_.start), 0);
+    std::fill(std::begin(signs_.symbolStart), std::end(signs_.symbolStart), false);
     for (const SignEntry& e : all) {
-        ++signStart_[firstByte(e) + 1];
-        if (!e.word) symbolSignStart_[firstByte(e)] = true;
+        ++signs_.start[firstByte(e) + 1];
+        if (!e.word) signs_.symbolStart[firstByte(e)] = true;
     }
-    for (int c = 0; c < 256; ++c) signStart_[c + 1] += signStart_[c];
-    signs_.swap(all);
+    for (int c = 0; c < 256; ++c) signs_.start[c + 1] += signs_.start[c];
+    signs_.all.swap(all);
     for (int c = 0; c < 256; ++c) {
         unsigned char folded = foldSignByte(static_cast<unsigned char>(c));
-        signShape_[c] = shapeOf(signsStartingWith(folded));
-        signInside_[c] = symbolSignStart_[folded];
+        signs_.shape[c] = shapeOf(signsStartingWith(folded));
+        signs_.inside[c] = signs_.symbolStart[folded];
     }
     indexStandingSigns();
-    assigning_ = nullptr;
-    for (int32_t g = 0; g < groups.count() && assigning_ == nullptr; ++g) {
+    signs_.assigning = nullptr;
+    for (int32_t g = 0; g < groups.count() && signs_.assigning == nullptr; ++g) {
         const OperatorGroup& group = groups.at(g);
         for (int32_t t = 0; t < group.tokenCount && t < OperatorGroup::kMaxTokens; ++t) {
-            if (std::strncmp(group.tokens[t], ":=", 2) == 0) assigning_ = group.callback;
+            if (std::strncmp(group.tokens[t], ":=", 2) == 0) signs_.assigning = group.callback;
         }
     }
 }
@@ -235,25 +235,31 @@ void Registry::indexStandingSigns() {
         if (inMask) standing.groups |= uint64_t{1} << sign.group;
         standing.least = std::min(standing.least, inMask ? sign.index : OperatorGroup::kMaxTokens);
     };
-    for (const SignEntry& sign : emptySigns_) note(empty, sign);
-    longSigns_.clear();
+    for (const SignEntry& sign : signs_.empty) note(empty, sign);
+    signs_.longs.clear();
     for (int c = 0; c < 256; ++c) {
-        longStart_[c] = static_cast<int32_t>(longSigns_.size());
-        signsStanding_[c] = empty;
-        longSeconds_[c] = 0;
-        firstOneByte_[c] = -1;
-        for (int32_t k = signStart_[c]; k < signStart_[c + 1]; ++k) {
-            const SignEntry& sign = signs_[static_cast<std::size_t>(k)];
+        signs_.longStart[c] = static_cast<int32_t>(signs_.longs.size());
+        signs_.standing[c] = empty;
+        signs_.longSeconds[c] = 0;
+        signs_.firstOneByte[c] = -1;
+        for (int32_t k = signs_.start[c]; k < signs_.start[c + 1]; ++k) {
+            const SignEntry& sign = signs_.all[static_cast<std::size_t>(k)];
             if (sign.length > 1) {
-                longSigns_.push_back(sign);
-                longSeconds_[c] |= secondByteBit(static_cast<unsigned char>(sign.text[1]));
+                signs_.longs.push_back(sign);
+                signs_.longSeconds[c] |= secondByteBit(static_cast<unsigned char>(sign.text[1]));
             } else {
-                note(signsStanding_[c], sign);
-                if (firstOneByte_[c] < 0) firstOneByte_[c] = k;
+                note(signs_.standing[c], sign);
+                if (signs_.firstOneByte[c] < 0) signs_.firstOneByte[c] = k;
             }
         }
     }
-    longStart_[256] = static_cast<int32_t>(longSigns_.size());
+    signs_.longStart[256] = static_cast<int32_t>(signs_.longs.size());
+}
+
+void Registry::SignTables::pointInto(DynArray<OperatorGroup>& groups) {
+    for (std::vector<SignEntry>* list : {&all, &empty, &longs}) {
+        for (SignEntry& sign : *list) sign.text = groups.at(sign.group).tokens[sign.index];
+    }
 }
 
 Registry::SignShape Registry::shapeOf(std::span<const SignEntry> signs) {
@@ -304,21 +310,7 @@ void Registry::copyBuiltins(const Registry& from) {
     functionIndex_ = from.functionIndex_;
     constantIndex_ = from.constantIndex_;
     signs_ = from.signs_;
-    emptySigns_ = from.emptySigns_;
-    longSigns_ = from.longSigns_;
-    assigning_ = from.assigning_;
-    // Each sign points at the characters of its group in these tables.
-    for (std::vector<SignEntry>* list : {&signs_, &emptySigns_, &longSigns_}) {
-        for (SignEntry& sign : *list) sign.text = groups.at(sign.group).tokens[sign.index];
-    }
-    std::copy(std::begin(from.signStart_), std::end(from.signStart_), signStart_);
-    std::copy(std::begin(from.symbolSignStart_), std::end(from.symbolSignStart_), symbolSignStart_);
-    std::copy(std::begin(from.signInside_), std::end(from.signInside_), signInside_);
-    std::copy(std::begin(from.signShape_), std::end(from.signShape_), signShape_);
-    std::copy(std::begin(from.signsStanding_), std::end(from.signsStanding_), signsStanding_);
-    std::copy(std::begin(from.longStart_), std::end(from.longStart_), longStart_);
-    std::copy(std::begin(from.longSeconds_), std::end(from.longSeconds_), longSeconds_);
-    std::copy(std::begin(from.firstOneByte_), std::end(from.firstOneByte_), firstOneByte_);
+    signs_.pointInto(groups);
     builtinStrings_ += from.builtinStrings_;
     liveCounts->strings += from.builtinStrings_;
 }

@@ -111,7 +111,7 @@ public:
     const char* nameOfCallback(Builtin callback) const;  // null when no entry holds it
     // The callback of the first group with the sign ":=", which writes into its first operand;
     // null when there is none. Called by the group's name, it is an assignment all the same.
-    Builtin assigningCallback() const { return assigning_; }
+    Builtin assigningCallback() const { return signs_.assigning; }
 
     // What a host of the engine interface adds, beside the built-ins. A name is taken when a
     // built-in function, an operator group or a constant has it; a host function's own name may
@@ -134,13 +134,13 @@ public:
 
     // The non-empty signs whose first byte folds to c, in table order (by group, then within it).
     std::span<const SignEntry> signsStartingWith(unsigned char c) const {
-        return {signs_.data() + signStart_[c], signs_.data() + signStart_[c + 1]};
+        return {signs_.all.data() + signs_.start[c], signs_.all.data() + signs_.start[c + 1]};
     }
     // Whether a sign that is no word sign begins with the byte that c folds to: only such a
     // sign can stand inside a name or number.
-    bool signCanStandInside(unsigned char c) const { return signInside_[c]; }
+    bool signCanStandInside(unsigned char c) const { return signs_.inside[c]; }
     // The empty signs, which the tokenizer never reads but a sign search meets at every sign.
-    std::span<const SignEntry> emptySigns() const { return emptySigns_; }
+    std::span<const SignEntry> emptySigns() const { return signs_.empty; }
     // The groups that a mask of this width records by bit; the groups past it are looked up.
     static constexpr int32_t kSignMaskWidth = 64;
     // What every text beginning with a byte has without a comparison: the signs that are the
@@ -151,22 +151,23 @@ public:
         uint64_t groups = 0;
         int32_t least = OperatorGroup::kMaxTokens + 1;
     };
-    const SignsStanding& signsStanding(unsigned char c) const { return signsStanding_[c]; }
+    const SignsStanding& signsStanding(unsigned char c) const { return signs_.standing[c]; }
     // A filter of the second bytes of the longer signs whose first byte folds to c: the
     // secondByteBit of each. A text whose second byte's bit is clear there begins with none of
     // them; zero when there are none.
-    uint64_t longSignSeconds(unsigned char c) const { return longSeconds_[c]; }
+    uint64_t longSignSeconds(unsigned char c) const { return signs_.longSeconds[c]; }
     // Folded as the comparison of signs folds, so that the bytes of a sign and of a text that
     // begins with it give the same bit.
     static uint64_t secondByteBit(unsigned char b) { return uint64_t{1} << (foldSignByte(b) & 63); }
     // The first sign of one byte, in table order, whose first byte folds to c; null when none.
     const SignEntry* firstOneByteSign(unsigned char c) const {
-        int32_t k = firstOneByte_[c];
-        return k >= 0 ? &signs_[static_cast<std::size_t>(k)] : nullptr;
+        int32_t k = signs_.firstOneByte[c];
+        return k >= 0 ? &signs_.all[static_cast<std::size_t>(k)] : nullptr;
     }
     // The signs longer than one byte whose first byte folds to c, which must be compared.
     std::span<const SignEntry> longSignsStartingWith(unsigned char c) const {
-        return {longSigns_.data() + longStart_[c], longSigns_.data() + longStart_[c + 1]};
+        return {signs_.longs.data() + signs_.longStart[c],
+                signs_.longs.data() + signs_.longStart[c + 1]};
     }
     // What the signs beginning with the byte that c folds to make of it, so that the tokenizer
     // tries them only where one may be longer than the byte or be a word.
@@ -176,7 +177,7 @@ public:
         kOneBytePlusOrMinus,  // as kOneByteSign, for the sign "-" or "+"
         kSignsToTry,          // the signs must be tried in table order
     };
-    SignShape signShape(unsigned char c) const { return signShape_[c]; }
+    SignShape signShape(unsigned char c) const { return signs_.shape[c]; }
 
     // Made on the first compile and kept with the tables, as the tables are, for the engine's
     // life; it holds none of the counted types between compiles.
@@ -232,18 +233,27 @@ private:
 
     NameIndex functionIndex_;
     NameIndex constantIndex_;
-    std::vector<SignEntry> signs_;  // grouped by folded first byte
-    int32_t signStart_[257] = {};
-    bool symbolSignStart_[256] = {};
-    bool signInside_[256] = {};  // symbolSignStart_ of the folded byte, by the byte itself
-    SignShape signShape_[256] = {};
-    std::vector<SignEntry> emptySigns_;
-    Builtin assigning_ = nullptr;
-    SignsStanding signsStanding_[256] = {};  // by folded byte
-    std::vector<SignEntry> longSigns_;       // grouped by folded first byte, as signs_
-    int32_t longStart_[257] = {};
-    uint64_t longSeconds_[256] = {};  // by folded byte
-    int32_t firstOneByte_[256] = {};  // a position in signs_, or -1; by folded byte
+    // Everything indexSigns derives from the groups, in one piece, so that a copy of the
+    // built-in tables copies all of it; only the sign texts must then point into this
+    // registry's own groups.
+    struct SignTables {
+        std::vector<SignEntry> all;  // grouped by folded first byte
+        int32_t start[257] = {};
+        bool symbolStart[256] = {};
+        bool inside[256] = {};  // symbolStart of the folded byte, by the byte itself
+        SignShape shape[256] = {};
+        std::vector<SignEntry> empty;
+        Builtin assigning = nullptr;
+        SignsStanding standing[256] = {};  // by folded byte
+        std::vector<SignEntry> longs;      // grouped by folded first byte, as all
+        int32_t longStart[257] = {};
+        uint64_t longSeconds[256] = {};  // by folded byte
+        int32_t firstOneByte[256] = {};  // a position in all, or -1; by folded byte
+
+        // Points each sign at the characters of its group in groups.
+        void pointInto(DynArray<OperatorGroup>& groups);
+    };
+    SignTables signs_;
     mutable std::unique_ptr<CompileWorkspace> workspace_;
     // The live text blocks that a registration of the built-ins here would hold, counted while
     // the copy of them lives; 0 for tables registered here.

@@ -298,6 +298,8 @@ TEST(RegistryCopy, TheCopiedBuiltInsAreTheRegisteredOnes) {
                 }
             }
             sameSigns(registered.emptySigns(), copied.emptySigns(), -1);
+            ASSERT_NE(registered.assigningCallback(), nullptr);
+            EXPECT_EQ(copied.assigningCallback(), registered.assigningCallback());
             // A function registered afterwards is one of this engine's alone.
             copied.registerFunction("later R(R)", first);
             EXPECT_EQ(copied.findFunction("LATER"), first);
