@@ -66,6 +66,18 @@ inline unsigned char foldSignByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
+// Whether the text begins with the sign, letter case ignored, where the sign is one of those
+// whose first byte folds to the text's first byte: the comparison starts at the second byte.
+// The sign may reach past a token's own end; the text's zero byte ends it.
+inline bool beginsWithSign(const char* text, const SignEntry& sign) {
+    for (int32_t i = 1; i < sign.length; ++i) {
+        unsigned char a = static_cast<unsigned char>(text[i]);
+        unsigned char b = static_cast<unsigned char>(sign.text[i]);
+        if (foldSignByte(a) != foldSignByte(b)) return false;
+    }
+    return true;
+}
+
 // A function that a host of the engine interface added: its callback and how many arguments a
 // call must give (maxArgs -1: any number).
 struct HostFunctionRange {

@@ -9,18 +9,6 @@ namespace tarvenix {
 
 namespace {
 
-// The comparison of findSign with letter case ignored: the text begins with the sign, which
-// may reach past the token's own end. The sign is one of those starting with the text's first
-// byte, so the comparison starts at the second.
-bool beginsWithSign(const char* text, const SignEntry& sign) {
-    for (int32_t i = 1; i < sign.length; ++i) {
-        unsigned char a = static_cast<unsigned char>(text[i]);
-        unsigned char b = static_cast<unsigned char>(sign.text[i]);
-        if (foldSignByte(a) != foldSignByte(b)) return false;
-    }
-    return true;
-}
-
 // The flags a sign token has by its first byte alone: a bracket's step, and the comma's.
 struct FirstByteFlags {
     int8_t of[256];

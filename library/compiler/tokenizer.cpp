@@ -212,7 +212,7 @@ bool isWholeWord(const Scanner& s, int32_t p, int32_t length) {
 // their first bytes need no comparing.
 const SignEntry* matchSign(const Scanner& s, int32_t p) {
     for (const SignEntry& sign : s.registry.signsStartingWith(foldCase(byteAt(s.text, p)))) {
-        if (sign.length > 1 && !startsWith(s.text + p + 1, sign.text + 1, true)) continue;
+        if (!beginsWithSign(s.text + p, sign)) continue;
         if (!sign.word || isWholeWord(s, p, sign.length)) return &sign;
     }
     return nullptr;
