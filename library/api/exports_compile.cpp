@@ -2,6 +2,7 @@
 // interfaces.
 #include <cmath>
 
+#include "api/bulk_calculation.h"
 #include "api/engine.h"
 #include "api/own_engine.h"
 #include "compiler/compile_driver.h"
@@ -149,10 +150,7 @@ int32_t getListing(Engine& e, int32_t id, const char** text) {
 }
 
 TARVENIX_OUT_OF_LINE int32_t calcNumberOnOwn(TVX_Engine* e, int32_t id, double* value) {
-    return onOwnEngine(e, [id, value](Engine& own) {
-        own.messagePlaced = false;
-        return calculateAs(own, own.quickPlanAt(id), id, value, realOfReal, realOfDatum);
-    });
+    return onOwnEngine(e, [id, value](Engine& own) { return calcNumber(own, id, value); });
 }
 
 // The engine whose TVX_CalcNumber has handed its plan calcNumberDeclined, which the plan calls
@@ -244,7 +242,9 @@ TVX_API int32_t FC_CALL TVX_GetErrorPosition(TVX_Engine* e, int32_t* offset, int
 
 namespace tarvenix {
 
+// A calculation replaces the last message, so a compile message's place goes.
 int32_t calcNumber(Engine& e, int32_t id, double* value) {
+    e.messagePlaced = false;
     return calculateAs(e, e.quickPlanAt(id), id, value, realOfReal, realOfDatum);
 }
 

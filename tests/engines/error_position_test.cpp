@@ -129,4 +129,51 @@ TEST(ErrorPositionTest, OnlyTheLastCompileMessageHasAPlace) {
     EXPECT_EQ(TVX_GetErrorPosition(nullptr, &offset, &length), TVX_NO_ENGINE);
 }
 
+// Every calculating call of an engine, on the slot it is given: each replaces the last message.
+struct CalculationCase {
+    const char* name;
+    int32_t (*calculate)(TVX_Engine* engine, int32_t id);
+};
+
+const CalculationCase kCalculations[] = {
+    {"TVX_CalcNumber", [](TVX_Engine* engine, int32_t id) {
+         double r = 0;
+         return TVX_CalcNumber(engine, id, &r);
+     }},
+    {"TVX_CalcInteger", [](TVX_Engine* engine, int32_t id) {
+         int32_t r = 0;
+         return TVX_CalcInteger(engine, id, &r);
+     }},
+    {"TVX_CalcString", [](TVX_Engine* engine, int32_t id) {
+         const char* r = nullptr;
+         return TVX_CalcString(engine, id, &r);
+     }},
+    {"TVX_CalcBulk", [](TVX_Engine* engine, int32_t id) {
+         double out[2] = {};
+         return TVX_CalcBulk(engine, id, 2, nullptr, out);
+     }},
+    {"TVX_CalcBulkThreads", [](TVX_Engine* engine, int32_t id) {
+         double out[2] = {};
+         return TVX_CalcBulkThreads(engine, id, 2, nullptr, out, 2);
+     }},
+};
+
+// A calculation's error message after a failed compile has no place, whichever call made it.
+TEST(ErrorPositionTest, NoCalculationKeepsTheCompilePlace) {
+    for (const CalculationCase& c : kCalculations) {
+        OwnFace e;
+        ASSERT_EQ(e.compile(1, "abs()"), TVX_OK);
+        ASSERT_EQ(e.compile(0, "1 +"), TVX_COMPILE_FAILED);
+        int32_t offset = -1;
+        int32_t length = -1;
+        ASSERT_EQ(TVX_GetErrorPosition(e.engine(), &offset, &length), TVX_OK) << c.name;
+        EXPECT_NE(c.calculate(e.engine(), 1), TVX_OK) << c.name;
+        EXPECT_NE(lastMessageOf(e.engine()), "") << c.name;
+        EXPECT_NE(lastMessageOf(e.engine()), "A term expected after operation sign '+'") << c.name;
+        EXPECT_EQ(TVX_GetErrorPosition(e.engine(), &offset, &length), TVX_NOT_AN_ERROR) << c.name;
+        EXPECT_EQ(offset, 0) << c.name;
+        EXPECT_EQ(length, 0) << c.name;
+    }
+}
+
 }  // namespace
