@@ -39,7 +39,14 @@ inline double runtimeCos(double x) { return std::cos(x); }
 inline double runtimeTan(double x) { return std::tan(x); }
 inline double runtimeExp(double x) { return std::exp(x); }
 inline double runtimeLog(double x) { return std::log(x); }
-inline double runtimePow(double x, double y) { return std::pow(x, y); }
+// The square and the cube of x where their products decide what pow gives, else pow's.
+double runtimeSmallPower(double x, double y);
+inline double runtimePow(double x, double y) {
+#if defined(__GLIBC__)
+    if (y == 2.0 || y == 3.0) return runtimeSmallPower(x, y);
+#endif
+    return std::pow(x, y);
+}
 #endif
 
 // The logarithm of x to a base, as the built-in log with a base computes it.
