@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,17 @@ constexpr int32_t kPartnerReach = 32;
 
 // asLogical of a number read as its exact real.
 bool truthOf(double x) { return x > 0.0; }
+
+// 1 or 0 by a truth, converted rather than chosen, and so without a branch.
+double truthValue(bool truth) { return static_cast<double>(static_cast<int>(truth)); }
+
+// yes where the condition holds, else no, chosen by masks of their bits: a condition that
+// follows the data costs no wrongly guessed branch.
+double chooseWithoutBranch(bool condition, double yes, double no) {
+    uint64_t mask = -static_cast<uint64_t>(condition);
+    uint64_t bits = (std::bit_cast<uint64_t>(yes) & mask) | (std::bit_cast<uint64_t>(no) & ~mask);
+    return std::bit_cast<double>(bits);
+}
 
 // builtinMin of two: the second when it is smaller or either is a NaN, which is the first only
 // where it is not above the second.
@@ -1205,13 +1217,13 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(GreaterEqual) x = *step->a >= *step->b ? 1.0 : 0.0; PLAN_NEXT();
             PLAN_CASE(Equal) x = *step->a == *step->b ? 1.0 : 0.0; PLAN_NEXT();
             PLAN_CASE(NotEqual) x = *step->a != *step->b ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(Not) x = truthOf(*step->a) ? 0.0 : 1.0; PLAN_NEXT();
+            PLAN_CASE(Not) x = truthValue(!truthOf(*step->a)); PLAN_NEXT();
             PLAN_CASE(And) x = foldTruth(*step, false); PLAN_NEXT();
             PLAN_CASE(Or) x = foldTruth(*step, true); PLAN_NEXT();
-            PLAN_CASE(And2) x = truthOf(*step->a) && truthOf(*step->b) ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(Or2) x = truthOf(*step->a) || truthOf(*step->b) ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(And2B) x = truthOf(*step->a) && truthOf(x) ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(Or2B) x = truthOf(*step->a) || truthOf(x) ? 1.0 : 0.0; PLAN_NEXT();
+            PLAN_CASE(And2) x = truthValue(truthOf(*step->a) & truthOf(*step->b)); PLAN_NEXT();
+            PLAN_CASE(Or2) x = truthValue(truthOf(*step->a) | truthOf(*step->b)); PLAN_NEXT();
+            PLAN_CASE(And2B) x = truthValue(truthOf(*step->a) & truthOf(x)); PLAN_NEXT();
+            PLAN_CASE(Or2B) x = truthValue(truthOf(*step->a) | truthOf(x)); PLAN_NEXT();
             PLAN_CASE(If) {
                 const double* chosen = choice(*step);
                 if (chosen == nullptr) {
@@ -1220,7 +1232,7 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
                 x = *chosen;
                 PLAN_NEXT();
             }
-            PLAN_CASE(IfElse) x = truthOf(*step->a) ? *step->b : *step->c; PLAN_NEXT();
+            PLAN_CASE(IfElse) x = chooseWithoutBranch(truthOf(*step->a), *step->b, *step->c); PLAN_NEXT();
             PLAN_CASE(Max) x = foldMax(*step); PLAN_NEXT();
             PLAN_CASE(Min) x = foldMin(*step); PLAN_NEXT();
             PLAN_CASE(Max2) x = *step->b > *step->a ? *step->b : *step->a; PLAN_NEXT();
