@@ -128,12 +128,8 @@ public:
     // Sets variable var (an index of the slot's variable records) in its register and in the
     // plan; false, having changed nothing, for an index the slot does not have and while the
     // setters are closed, which the general road serves.
-    bool setReal(int32_t var, double value) {
-        return setNumber(var, value, [](Datum& reg, double x) { reg.setReal(x); });
-    }
-    bool setInteger(int32_t var, int32_t value) {
-        return setNumber(var, value, [](Datum& reg, int32_t n) { reg.setInteger(n); });
-    }
+    bool setReal(int32_t var, double value) { return setNumber(var, value); }
+    bool setInteger(int32_t var, int32_t value) { return setNumber(var, value); }
     // Closes the setters too, as the register may now own a text: the next calculation that
     // finds every input a number opens them again.
     void inputsChanged() {
@@ -215,15 +211,14 @@ private:
     class Builder;
     friend class BulkPlan;  // reads the steps to lay them out over blocks
 
-    // The setters' common road: store writes the register, and the plan keeps the value as a
-    // real. Open setters find no owned text; one that came unseen is the general road's to free,
-    // and the test also lets the compiler leave out the free of the register's setter.
-    template <typename T, typename Store>
-    bool setNumber(int32_t var, T value, Store store) {
+    // The setters' common road: the register takes the number, and the plan keeps it as a real.
+    // While the setters are open every input register holds a number (the calculation that
+    // opened them has read each as one, and any other change closes them), so no text is freed.
+    template <typename T>
+    bool setNumber(int32_t var, T value) {
         if (!settable(var)) return false;
         Input& input = inputs_[static_cast<uint32_t>(var)];
-        if (input.reg->ownsText()) [[unlikely]] return false;
-        store(*input.reg, value);
+        input.reg->replaceNumber(value);
         input.value = value;
         return true;
     }

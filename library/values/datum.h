@@ -66,6 +66,20 @@ public:
         type_ = Real;
         payload_.real = value;
     }
+    // The same for a datum that holds a number, as the inputs of a numeric plan do while its
+    // setters are open: there is no text to free, so there is no test for one.
+    void replaceNumber(int32_t value) {
+        type_ = Integer;
+        owned_ = 0;
+        constant_ = 0;
+        payload_.integer = value;
+    }
+    void replaceNumber(double value) {
+        type_ = Real;
+        owned_ = 0;
+        constant_ = 0;
+        payload_.real = value;
+    }
     void setDateTime(int32_t seconds);
     void setType(DatumType type) { type_ = type; }  // the type field only
     void setText(const char* text);                 // borrowed
