@@ -275,6 +275,9 @@ countNaNsAvx512(const double* values, int32_t n) {
 Kind blockKindOf(Kind kind) {
     switch (kind) {
         case Kind::NegateA: return Kind::Negate;
+        case Kind::IfFlagged: return Kind::If;  // the registers are the last point's road's
+        case Kind::IfElseFlagged: return Kind::IfElse;
+        case Kind::CopyFlagged: return Kind::Copy;
         case Kind::AddPPA: case Kind::AddPPB: return Kind::AddPP;
         case Kind::AddPMA: case Kind::AddPMB: return Kind::AddPM;
         case Kind::PlusA: case Kind::PlusB: return Kind::Plus;

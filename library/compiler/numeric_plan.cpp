@@ -35,6 +35,7 @@ enum class Known : uint8_t {
     Number,    // a numeric constant: its value is fixed
     Input,     // an input variable: a number whenever the plan runs
     Written,   // the result of an earlier step
+    WrittenFlagged,  // the result of an earlier step that copies a constant with its flag
 };
 
 // compare() of two numbers, each read as its exact real.
@@ -143,14 +144,22 @@ double foldTruth(const Step& step, bool decisive) {
     return state ? 1.0 : 0.0;
 }
 
-// builtinIf: the value after the first condition that holds, else the default; null for none.
+// builtinIf: the operand of the value after the first condition that holds, else of the
+// default; null for none.
 template <typename Step>
-const double* choice(const Step& step) {
+const auto* chosenOperand(const Step& step) {
     const auto* o = step.operands;
     int32_t i = 0;
     while (i + 1 < step.count && !truthOf(*o[i].value)) i += 2;
-    if (i + 1 < step.count) return o[i + 1].value;
-    return step.hasDefault ? o[step.count - 1].value : nullptr;
+    if (i + 1 < step.count) return &o[i + 1];
+    return step.hasDefault ? &o[step.count - 1] : nullptr;
+}
+
+// The value of chosenOperand, or null.
+template <typename Step>
+const double* choice(const Step& step) {
+    const auto* chosen = chosenOperand(step);
+    return chosen != nullptr ? chosen->value : nullptr;
 }
 
 template <typename Step>
@@ -236,6 +245,7 @@ private:
         plan_.steps_ = carve<Step>(at, stepCapacity_);
         plan_.operands_ = carve<Operand>(at, operandCapacity_);
         plan_.inputs_ = carve<Input>(at, inputs);
+        plan_.registers_ = slot_.registers;
         plan_.variableCount_ = static_cast<uint32_t>(inputs);
         current_ = carve<const double*>(at, count);
         known_ = carve<Known>(at, count);
@@ -496,12 +506,17 @@ private:
         }
     }
 
-    // Register r now holds the value of step, the last step counted.
-    void written(int32_t r, const Step& step) {
-        known_[r] = Known::Written;
+    // Register r now holds the value of step, the last step counted; false where the pseudocode
+    // would clear a constant flag that a flagged step copied into r before, which the plan does
+    // not write.
+    bool written(int32_t r, const Step& step) {
+        bool flagged = step.target != nullptr;
+        if (known_[r] == Known::WrittenFlagged && !flagged) return false;
+        known_[r] = flagged ? Known::WrittenFlagged : Known::Written;
         new (&current_[r]) const double*(&step.value);
         for (int k = 0; k + 1 < kRecent; ++k) recent_[k] = recent_[k + 1];
         recent_[kRecent - 1] = r;
+        return true;
     }
 
     // sqrt(a*a+b*b) and sqrt(a*a+b*b+c*c), with the root's step about to be counted: the
@@ -558,8 +573,7 @@ private:
             recent_[k] = -1;
         }
         plan_.stepCount_ -= count - 1;
-        written(r, root);
-        return true;
+        return written(r, root);
     }
 
     bool addStep(Builtin callback, const CodeWord* v) {
@@ -599,7 +613,7 @@ private:
         Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
         step.first = plan_.operandCount_;
         if (!operands(callback, v, step)) return false;
-        if (!copiesUnflagged(step, v)) return false;
+        bool flagged = !copiesUnflagged(step, v);
         step.count = plan_.operandCount_ - step.first;
         const Operand* own = plan_.operands_ + step.first;
         // The fields the calculation reads: the operands stay where they are once taken.
@@ -618,10 +632,10 @@ private:
         if (step.count == 3 && step.kind == Kind::If && step.hasDefault) step.kind = Kind::IfElse;
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         if (step.kind == Kind::Multiply && own[0].value == own[1].value) step.kind = Kind::Square;
+        if (flagged) flag(step, r);
         callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
-        written(r, step);
-        return true;
+        return written(r, step);
     }
 
     // A step of a real function of one argument; sines and cosines are noted for pairing.
@@ -654,8 +668,7 @@ private:
         if (step.kind == Kind::SqrtA && fuseRoot(r)) return true;
         callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
-        written(r, step);
-        return true;
+        return written(r, step);
     }
 
     // The walk (Add, Mult or Comp) of a call of opAdd, opMult or opComp with two operands around
@@ -711,8 +724,7 @@ private:
             return true;
         }
         ++plan_.stepCount_;
-        written(r, step);
-        return true;
+        return written(r, step);
     }
 
     // The walk (Add or Mult) of a call of opAdd or opMult with three operands, a code between
@@ -757,8 +769,7 @@ private:
         step.c = own[2].value;
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         ++plan_.stepCount_;
-        written(r, step);
-        return true;
+        return written(r, step);
     }
 
     // The kind the general road gives a call of log or opNot with one argument, of opAnd, opOr,
@@ -784,7 +795,6 @@ private:
         }
         n = 3;
         if (callback != builtinIf || v[4].reg != nullptr) return Kind::End;
-        if (v[2].reg->constant() || v[3].reg->constant()) return Kind::End;
         return Kind::IfElse;
     }
     // A call of plainKindOf as the step the general road would make of it, writing result
@@ -810,10 +820,19 @@ private:
         if (n >= 2) step.b = own[1].value;
         if (n == 3) step.c = own[2].value;
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+        if (!copiesUnflagged(step, v)) flag(step, r);
         callsOut_ = callsOut_ || callsOut(step.kind);
         ++plan_.stepCount_;
-        written(r, step);
-        return true;
+        return written(r, step);
+    }
+
+    // A choosing step that may copy a constant: it copies the chosen register into result
+    // register r as well.
+    void flag(Step& step, int32_t r) {
+        step.target = &slot_.registers[r];
+        step.kind = step.kind == Kind::IfElse ? Kind::IfElseFlagged
+                    : step.kind == Kind::If   ? Kind::IfFlagged
+                                              : Kind::CopyFlagged;
     }
 
     // The operands of one call, read the way its built-in reads them; false for any call whose
@@ -854,16 +873,21 @@ private:
     }
 
     // Comma and if copy the chosen value with its constant flag, which the listing shows on the
-    // result register afterwards; the plan writes no registers, so it leaves such calls to the
-    // pseudocode.
+    // result register afterwards: where a value they may choose is a constant, their steps copy
+    // the chosen register as well.
     bool copiesUnflagged(const Step& step, const CodeWord* v) const {
-        if (step.kind != Kind::Copy && step.kind != Kind::If) return true;
+        bool choosing = step.kind == Kind::If || step.kind == Kind::IfElse;
+        if (step.kind != Kind::Copy && !choosing) return true;
         int n = argumentCount(v);
         for (int i = step.kind == Kind::Copy ? n : 2; i <= n; i += 2) {
-            if (v[i].reg->constant()) return false;
+            if (carriesFlag(v[i].reg)) return false;
         }
-        if (step.kind == Kind::If && step.hasDefault && v[n].reg->constant()) return false;
+        if (choosing && step.hasDefault && carriesFlag(v[n].reg)) return false;
         return true;
+    }
+    // A constant, or the result of a step that may have copied one with its flag.
+    bool carriesFlag(const Datum* reg) const {
+        return reg->constant() || known_[numberOf(reg)] == Known::WrittenFlagged;
     }
 
     // The first n arguments, each present and a number; further ones are ignored.
@@ -1245,6 +1269,26 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
                 PLAN_NEXT();
             }
             PLAN_CASE(Copy) x = *step->a; PLAN_NEXT();
+            PLAN_CASE(IfFlagged) {
+                const Operand* chosen = chosenOperand(*step);
+                if (chosen == nullptr) {
+                    return deliver(kNoNumber, output, id, otherwise);  // the plain empty value
+                }
+                x = *chosen->value;
+                step->target->assign(plan.registers_[chosen->number]);
+                PLAN_NEXT();
+            }
+            PLAN_CASE(IfElseFlagged) {
+                bool holds = truthOf(*step->a);
+                x = chooseWithoutBranch(holds, *step->b, *step->c);
+                step->target->assign(plan.registers_[step->operands[holds ? 1 : 2].number]);
+                PLAN_NEXT();
+            }
+            PLAN_CASE(CopyFlagged) {
+                x = *step->a;
+                step->target->assign(plan.registers_[step->operands[0].number]);
+                PLAN_NEXT();
+            }
             PLAN_CASE(End) return deliver(*step->a, output, id, otherwise);
             PLAN_CASE(EndOnLast) return deliver(x, output, id, otherwise);
 #if !TARVENIX_PLAN_THREADED

@@ -95,6 +95,9 @@ struct Binding {
     X(Hypot)         /* sqrt(a*a+b*b): the squares, their sum and the root in one step */          \
     X(Hypot3)        /* sqrt(a*a+b*b+c*c) */                                                       \
     X(Copy)          /* a: the last value of a comma list */                                       \
+    X(IfFlagged)     /* If, IfElse and Copy where a value they may choose is a constant: the */    \
+    X(IfElseFlagged) /* chosen register is copied into the result register too, which carries */  \
+    X(CopyFlagged)   /* its constant flag as the pseudocode's copy does */                         \
     X(End)           /* after the last step: the result is final */                                \
     X(EndOnLast)     /* End where the result is the value of the last step, still in hand */
 
@@ -202,6 +205,7 @@ private:
         const Operand* operands = nullptr;     // all of them, in operands_
         double (*function)(double) = nullptr;  // Function
         const Step* partner = nullptr;         // SinCos and CosSin: the step of the other value
+        Datum* target = nullptr;               // the flagged kinds: the result register
     };
     // The register of a variable record and the value the steps read it as.
     struct Input {
@@ -261,6 +265,7 @@ private:
     mutable uint32_t settableCount_ = 0;
     uint32_t variableCount_ = 0;
     Input* inputs_ = nullptr;    // by variable record
+    Datum* registers_ = nullptr; // the slot's, by number: the flagged kinds copy from them
     Step* steps_ = nullptr;      // ending in one of kind End or EndOnLast
 
     // One block holds the values, steps, operands and inputs, each part sized once by the build

@@ -58,6 +58,7 @@ protected:
         double number = -1.0;
         int32_t integer = -1;
         int32_t numberCode = FC_CalcNumber(id_, &number);
+        std::string listingAfterPlan = listing();
         int32_t integerCode = FC_CalcInteger(id_, &integer);
         const char* message = nullptr;
         int32_t messageCode = FC_GetLastMessage(&message);
@@ -73,6 +74,15 @@ protected:
         EXPECT_EQ(integer, result.asInteger()) << trace;
         EXPECT_EQ(lastMessage, message) << trace;
         EXPECT_EQ(messageCode, message[0] != '\0' ? FC_OK : FC_NOT_AN_ERROR) << trace;
+        // The listing shows the constants a call copied into its result, as the pseudocode left
+        // them.
+        EXPECT_EQ(listingAfterPlan, listing()) << trace;
+    }
+
+    std::string listing() {
+        const char* text = nullptr;
+        FC_GetPseudocodeListing(id_, &text);
+        return text != nullptr ? text : "";
     }
 
     void expectSame(const std::string& formula, const Input (&inputs)[3]) {
@@ -121,16 +131,16 @@ TEST_F(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
     }
 }
 
-// The plan is there for numeric formulas, and absent where a call could give something else or
-// writes a register of its own.
+// The plan is there for numeric formulas, also where an if or a comma list copies a constant,
+// and absent where a call could give something else or writes a register of its own.
 TEST_F(NumericPlanTest, OnlyNumericFormulasHaveAPlan) {
-    for (const char* formula : {"x+1", "sin(x)^2+cos(x)^2", "if(x<y, x, y)", "x", "1 < x <= 10"}) {
+    for (const char* formula : {"x+1", "sin(x)^2+cos(x)^2", "if(x<y, x, y)", "x", "1 < x <= 10",
+                                "if(x < y, 1, 2) + x", "(x, 2) + 1", "if(x, y, 3)"}) {
         ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
         EXPECT_NE(slot().plan, nullptr) << formula;
     }
     for (const char* formula : {"a := x, a + 1", "\"a\" & x", "len(x)", "x + \"1\"", "now() + x",
-                                "x + empty", "sqrt()", "int(x)", "format(\"%d\", x)",
-                                "if(x < y, 1, 2) + x", "(x, 2) + 1", "if(x, y, 3)"}) {
+                                "x + empty", "sqrt()", "int(x)", "format(\"%d\", x)"}) {
         ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
         EXPECT_EQ(slot().plan, nullptr) << formula;
     }
@@ -375,8 +385,8 @@ TEST_F(NumericPlanTest, EverySlotIdTakesThePlan) {
 // product with the codes between them, the logical operators, max, min, powers, mod and log of
 // one or two arguments, an if with a default) give the steps of the calls read one by one: each
 // sign on the operand it belongs to, the step just before on either side, every comparison sign.
-// A constant value or default of if, or an operand that is no number, still leaves the formula
-// to the pseudocode.
+// A constant value or default of if is copied with its constant flag, which the listing shows
+// afterwards; an operand that is no number still leaves the formula to the pseudocode.
 TEST_F(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
     const char* formulas[] = {
         "x+y+z", "x+y-z", "x-y+z", "x-y-z", "x+y-1", "1-x+y", "x+0-y", "0+x+y", "x-0+y",
@@ -387,7 +397,9 @@ TEST_F(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
         "max(x, y<z)", "min(x*y, z)", "max(x, y)-min(y, z)", "x^y", "(x+y)^z", "x^(y+z)",
         "mod(x, y)", "mod(x*y, z)", "log(x)", "log(x, y)", "log(x*y)", "log(x, y*z)", "not x",
         "not (x<y)", "not x*y", "if(x, y, z)", "if(x<y, y, z)", "if(x, y*z, z)",
-        "if(x, y, z*x)", "if(x<y, x*2, y*3)+1",
+        "if(x, y, z*x)", "if(x<y, x*2, y*3)+1", "if(x, y, 3)", "if(x, 3, y)",
+        "if(x<y, 1, 2.5)*z", "if(x<y, 1, y<z, 2, 3)+x", "if(x<y, 7)+1", "if(x, 3, y, 4)",
+        "(x, 2)*y", "(y, x)+(x, 3)", "if(x<y, 1, 2)+if(y<z, x, 3)",
     };
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : formulas) {
@@ -395,7 +407,7 @@ TEST_F(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
         EXPECT_NE(slot().plan, nullptr) << formula;
         expectSameEverywhere(formula, inputs);
     }
-    for (const char* formula : {"if(x, y, 3)", "if(x, 3, y)", "x + y - \"a\"", "x * \"2\" / y",
+    for (const char* formula : {"x + y - \"a\"", "x * \"2\" / y",
                                 "x and \"a\"", "max(x, empty)", "x ^ \"2\"", "mod(empty, x)",
                                 "log(\"a\")", "not \"a\"", "a := x, a or y"}) {
         ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
