@@ -173,8 +173,10 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
 // The plan's runner is the last call of the fast road, and stores the plan's result itself.
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
     NumericPlan* plan = quickPlanAt(id);
-    if (plan == nullptr || !engine->lastMessage.isNull()) return calculateNumberInProcess(id, value);
-    return plan->calculateInto(value, id, &calculateNumberOtherwise);
+    if (plan != nullptr && engine->lastMessage.isNull()) [[likely]] {
+        return plan->calculateInto(value, id, &calculateNumberOtherwise);
+    }
+    return calculateNumberInProcess(id, value);
 }
 
 FC_API int32_t FC_CALL FC_CalcInteger(int32_t id, int32_t* value) {
@@ -203,11 +205,13 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
     int32_t code = TVX_OK;
     Engine* fast = engineForFastRoad(e, code);
-    if (fast == nullptr) return code;
+    if (fast == nullptr) [[unlikely]] return code;
     NumericPlan* plan = fast->quickPlanAt(id);
-    if (plan == nullptr || !fast->lastMessage.isNull()) return calcNumberOnOwn(e, id, value);
-    declinedEngine = e;
-    return plan->calculateInto(value, id, &calcNumberDeclined);
+    if (plan != nullptr && fast->lastMessage.isNull()) [[likely]] {
+        declinedEngine = e;
+        return plan->calculateInto(value, id, &calcNumberDeclined);
+    }
+    return calcNumberOnOwn(e, id, value);
 }
 
 TVX_API int32_t FC_CALL TVX_CalcInteger(TVX_Engine* e, int32_t id, int32_t* value) {

@@ -103,16 +103,24 @@ int32_t readVariable(Engine& e, int32_t id, int32_t var, T* output, Convert conv
     return found.reg->isEmpty() ? FC_VALUE_EMPTY : FC_OK;
 }
 
+// The general road of the engine interface's number setters, apart so that the fast road needs
+// no frame.
+template <typename T, typename Set>
+TARVENIX_OUT_OF_LINE int32_t setOnOwnSlowly(TVX_Engine* e, int32_t id, int32_t var, T value,
+                                            Set set) {
+    return onOwnEngine(e, [=](Engine& own) { return setSlowly(&own, id, var, value, set); });
+}
+
 // The number setters of the engine interface try the plan before they open the engine, as the
 // FC_ setters do.
 template <auto ThroughPlan, typename T, typename Set>
 int32_t setOnOwn(TVX_Engine* e, int32_t id, int32_t var, T value, Set set) {
     int32_t code = TVX_OK;
     Engine* fast = engineForFastRoad(e, code);
-    if (fast == nullptr) return code;
+    if (fast == nullptr) [[unlikely]] return code;
     NumericPlan* plan = fast->quickPlanAt(id);
-    if (plan != nullptr && (plan->*ThroughPlan)(var, value)) return FC_OK;
-    return onOwnEngine(e, [=](Engine& own) { return setSlowly(&own, id, var, value, set); });
+    if (plan != nullptr && (plan->*ThroughPlan)(var, value)) [[likely]] return FC_OK;
+    return setOnOwnSlowly(e, id, var, value, set);
 }
 
 struct RealOf {

@@ -27,8 +27,9 @@ private:
 // The engine of a call that may take a fast road first, which makes, frees and calls nothing and
 // so needs no scope: null with the refusal's code in code, as onOwnEngine refuses.
 inline Engine* engineForFastRoad(TVX_Engine* e, int32_t& code) {
-    code = e == nullptr ? TVX_NO_ENGINE : e->core.busy ? TVX_ENGINE_BUSY : TVX_OK;
-    return code == TVX_OK ? &e->core : nullptr;
+    if (e != nullptr && !e->core.busy) [[likely]] return &e->core;
+    code = e == nullptr ? TVX_NO_ENGINE : TVX_ENGINE_BUSY;
+    return nullptr;
 }
 
 // Runs body(engine) for one call of the engine interface: -1 for a null engine, -8 while the
