@@ -6,7 +6,8 @@
 
 #include "tarvenix_call.h" /* FC_CALL */
 
-/* Export marker: visible from the shared library, imported by hosts on Windows. */
+/* Export marker: visible from the shared library, imported by hosts on Windows, called without
+   a linkage stub by hosts on x86-64 (tarvenix_call.h). */
 #if defined(_WIN32)
 #if defined(TARVENIX_BUILDING)
 #define FC_API __declspec(dllexport)
@@ -15,8 +16,10 @@
 #else
 #define FC_API __declspec(dllimport)
 #endif
-#elif defined(__GNUC__)
+#elif defined(__GNUC__) && (defined(TARVENIX_BUILDING) || defined(TARVENIX_ENGINE_BUILDING))
 #define FC_API __attribute__((visibility("default")))
+#elif defined(__GNUC__)
+#define FC_API __attribute__((visibility("default"))) TARVENIX_NO_PLT
 #else
 #define FC_API
 #endif

@@ -15,8 +15,10 @@
 #else
 #define TVX_API __declspec(dllimport)
 #endif
-#elif defined(__GNUC__)
+#elif defined(__GNUC__) && (defined(TARVENIX_BUILDING) || defined(TARVENIX_ENGINE_BUILDING))
 #define TVX_API __attribute__((visibility("default")))
+#elif defined(__GNUC__)
+#define TVX_API __attribute__((visibility("default"))) TARVENIX_NO_PLT
 #else
 #define TVX_API
 #endif
