@@ -2,6 +2,7 @@
 // their place, host functions are lambdas, and nothing is added to what the C functions do.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
