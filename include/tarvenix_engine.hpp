@@ -1,5 +1,6 @@
 // Tarvenix engines for C++ hosts: RAII classes over the engine interface, adding no behaviour of
-// their own. Needs C++17.
+// their own beyond names for ids and the checks that sizes allow (a bulk calculation's columns
+// against its point count). Needs C++17.
 #ifndef TARVENIX_ENGINE_HPP
 #define TARVENIX_ENGINE_HPP
 
