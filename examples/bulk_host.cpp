@@ -1,32 +1,39 @@
-// A host in C++ without a setter call per input: a million points in one call, on four threads.
-#include <cmath>
+// A host in C++ without a setter call per input: a bound variable, then a million points in one
+// call, on four threads.
 #include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "tarvenix_engine.h"
+#include "tarvenix_engine.hpp"
 
 int main() {
-    std::unique_ptr<TVX_Engine, void (*)(TVX_Engine*)> engine(TVX_NewEngine(), TVX_FreeEngine);
-    TVX_Engine* e = engine.get();
-    if (e == nullptr || TVX_Compile(e, 0, "sqrt(x*x + y*y)") != TVX_OK) return 1;
+    try {
+        tvx::Engine engine;
+        tvx::Formula distance(engine, "sqrt(x*x + y*y)");
 
-    const int32_t n = 1000000;
-    std::vector<double> xs(n), ys(n), out(n);
-    for (int32_t i = 0; i < n; ++i) {
-        xs[i] = 3.0 * (i % 1000);
-        ys[i] = 4.0 * (i % 1000);
+        // Bound: each calculation reads x where it is; x must outlive the binding.
+        double x = 0.0;
+        distance.bind("x", x);
+        distance.set("y", 4.0);
+        for (x = 3.0; x <= 5.0; x += 1.0) std::printf("x = %g: %g\n", x, distance.number());
+
+        // Bulk: a column per variable, by name, each with a value per result. The column of x
+        // ends its binding.
+        const int32_t n = 1000000;
+        std::vector<double> xs(n), ys(n), out(n);
+        for (int32_t i = 0; i < n; ++i) {
+            xs[i] = 3.0 * (i % 1000);
+            ys[i] = 4.0 * (i % 1000);
+        }
+        int32_t empty = distance.calculateBulk({{"x", xs}, {"y", ys}}, out, 4);
+
+        // Each result is what set() of its point's values and number() give.
+        double sum = 0.0;
+        for (double r : out) sum += r;
+        std::printf("%d points, %d empty, sum %.0f\n", n, empty, sum);
+        std::printf("point 999: %g\n", out[999]);
+    } catch (const tvx::Error& error) {
+        std::printf("error %d: %s\n", error.code(), error.what());
+        return 1;
     }
-    std::vector<const double*> columns(TVX_GetTableSize(e, 0), nullptr);
-    columns[TVX_GetVarID(e, 0, "x")] = xs.data();
-    columns[TVX_GetVarID(e, 0, "y")] = ys.data();
-    int32_t empty = TVX_CalcBulkThreads(e, 0, n, columns.data(), out.data(), 4);
-    if (empty < 0) return 1;
-
-    // Each result is what TVX_SetVarNumber and TVX_CalcNumber give for its point.
-    double sum = 0.0;
-    for (double r : out) sum += r;
-    std::printf("%d points, %d empty, sum %.0f\n", n, empty, sum);
-    std::printf("point 999: %g\n", out[999]);
     return 0;
 }

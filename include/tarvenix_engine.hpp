@@ -1,11 +1,15 @@
 // Tarvenix engines for C++ hosts: RAII classes over the engine interface, adding no behaviour of
-// their own. Needs C++17.
+// their own beyond names for ids and the checks that sizes allow (a bulk calculation's columns
+// against its point count). Needs C++17.
 #ifndef TARVENIX_ENGINE_HPP
 #define TARVENIX_ENGINE_HPP
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
@@ -13,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tarvenix.hpp"
 #include "tarvenix_engine.h"
@@ -156,6 +161,25 @@ private:
     std::unique_ptr<std::list<Function>> functions_;  // stable, as the engine keeps pointers
 };
 
+// The values of one variable for a bulk calculation, by the variable's name: count doubles from
+// values on, one per point. Only names and pointers are kept, so the values must stay where they
+// are until the calculation returns.
+struct Column {
+    Column(std::string_view name, const double* values, std::size_t count)
+        : name(name), values(values), count(count) {}
+    Column(std::string_view name, const std::vector<double>& values)
+        : Column(name, values.data(), values.size()) {}
+    template <std::size_t N>
+    Column(std::string_view name, const std::array<double, N>& values)
+        : Column(name, values.data(), N) {}
+    template <std::size_t N>
+    Column(std::string_view name, const double (&values)[N]) : Column(name, values, N) {}
+
+    std::string_view name;
+    const double* values;
+    std::size_t count;
+};
+
 // One compiled formula in the lowest free slot of an engine; the slot is given back when the
 // formula goes. Move-only.
 class Formula {
@@ -201,6 +225,47 @@ public:
     }
     void set(std::string_view name, const char* value) { set(name, std::string(value)); }
 
+    // Binds the variable to the host's double at place (TVX_BindNumber): every calculation reads
+    // the variable there, so a change of place needs no set. The binding ends with a set() of the
+    // variable, a column of a bulk calculation for it, another bind or unbind of it, and the
+    // formula's end; place must outlive it. A temporary cannot be bound.
+    void bind(std::string_view name, const double& place) {
+        check(TVX_BindNumber(e_, id_, variableId(name), &place));
+    }
+    void bind(std::string_view name, const double&& place) = delete;
+    // Ends the variable's binding; the variable keeps the value it read last.
+    void unbind(std::string_view name) {
+        check(TVX_BindNumber(e_, id_, variableId(name), nullptr));
+    }
+
+    // Calculates the formula at n points (TVX_CalcBulkThreads): out[i] receives point i's number
+    // result, to the bit what set() of the point's column values and number() give, in order, and
+    // NaN where that result is empty or an error; a variable without a column keeps its value (or
+    // its place, when bound) at every point. Afterwards the variables are as after the last point.
+    // The points of a purely numeric formula are shared by up to threads threads of the engine.
+    // Returns the number of empty or error results. Every column must hold n values (not null),
+    // name a different variable and lie apart from out: otherwise, and for n below zero, Error with
+    // TVX_BAD_ARGUMENT (-12) is thrown before anything is calculated; Error with TVX_UNKNOWN_VAR
+    // for a name the formula has not.
+    int32_t calculateBulk(std::initializer_list<Column> columns, double* out, int32_t n,
+                          int32_t threads = 1) {
+        return bulk(columns.begin(), columns.end(), out, n, threads);
+    }
+    int32_t calculateBulk(const std::vector<Column>& columns, double* out, int32_t n,
+                          int32_t threads = 1) {
+        return bulk(columns.data(), columns.data() + columns.size(), out, n, threads);
+    }
+    // The same with n the size of out.
+    int32_t calculateBulk(std::initializer_list<Column> columns, std::vector<double>& out,
+                          int32_t threads = 1) {
+        return bulk(columns.begin(), columns.end(), out.data(), pointCount(out), threads);
+    }
+    int32_t calculateBulk(const std::vector<Column>& columns, std::vector<double>& out,
+                          int32_t threads = 1) {
+        return bulk(columns.data(), columns.data() + columns.size(), out.data(), pointCount(out),
+                    threads);
+    }
+
     // Throw Error with the last message for an empty or error result.
     double number() const {
         double value = 0;
@@ -231,6 +296,41 @@ private:
         int32_t var = TVX_GetVarID(e_, id_, std::string(name).c_str());
         if (var == TVX_UNKNOWN_VAR) throw Error(var, "Unknown variable '" + std::string(name) + "'");
         return check(var);
+    }
+    static int32_t pointCount(const std::vector<double>& out) {
+        if (out.size() > static_cast<std::size_t>(INT32_MAX)) {
+            throw Error(TVX_BAD_ARGUMENT, "Too many points");
+        }
+        return static_cast<int32_t>(out.size());
+    }
+    static bool overlap(const double* a, const double* b, int32_t n) {
+        std::less<const double*> before;
+        return n > 0 && before(a, b + n) && before(b, a + n);
+    }
+    // The table of columns by variable id, with null for a variable without one.
+    std::vector<const double*> columnTable(const Column* first, const Column* last,
+                                           const double* out, int32_t n) const {
+        std::vector<const double*> table(static_cast<std::size_t>(variableCount()), nullptr);
+        for (const Column* column = first; column != last; ++column) {
+            std::string name(column->name);
+            const double*& place = table[static_cast<std::size_t>(variableId(name))];
+            if (n < 0) continue;  // the C call refuses it
+            if (column->count != static_cast<std::size_t>(n) ||
+                (n > 0 && column->values == nullptr)) {
+                throw Error(TVX_BAD_ARGUMENT,
+                            "Column '" + name + "' does not hold one value per point");
+            }
+            if (place != nullptr) throw Error(TVX_BAD_ARGUMENT, "Two columns for '" + name + "'");
+            if (overlap(column->values, out, n)) {
+                throw Error(TVX_BAD_ARGUMENT, "Column '" + name + "' overlaps the results");
+            }
+            place = column->values;
+        }
+        return table;
+    }
+    int32_t bulk(const Column* first, const Column* last, double* out, int32_t n, int32_t threads) {
+        std::vector<const double*> table = columnTable(first, last, out, n);
+        return check(TVX_CalcBulkThreads(e_, id_, n, table.data(), out, threads));
     }
     template <typename T>
     T valueOf(int32_t code, T value) const {
