@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "builtins/operators.h"
+#include "values/exact_power.h"
 #include "values/out_of_line.h"
 #include "values/runtime_math.h"
 
@@ -124,6 +125,38 @@ inline double choice(const Block& block, const Op& op, int32_t i) {
     for (int32_t i = 0; i < n; ++i) d[i] = (expression); \
     break
 
+// A loop whose passes are lanes of one vector, where the build allows the mark.
+#if defined(TARVENIX_SIMD_LOOPS)
+#define TARVENIX_SIMD _Pragma("omp simd")
+#else
+#define TARVENIX_SIMD
+#endif
+
+// A block of x^N: the powers the products decide in vector lanes, pow for the rest.
+template <int N>
+void powerLanes(const double* __restrict a, double* __restrict d, int32_t n) {
+    TARVENIX_SIMD
+    for (int32_t i = 0; i < n; ++i) d[i] = decidedPower<N>(a[i]);
+    for (int32_t i = 0; i < n; ++i) {
+        if (std::isnan(d[i])) d[i] = runtimePow(a[i], N);
+    }
+}
+
+// A block of squares or of cubes as powerLanes makes it; false, having done nothing, where the
+// exponents are not all 2 or all 3.
+inline bool smallPowers(const double* __restrict a, const double* __restrict b,
+                        double* __restrict d, int32_t n) {
+    bool two = true;
+    bool three = true;
+    for (int32_t i = 0; i < n; ++i) {
+        two &= b[i] == 2.0;
+        three &= b[i] == 3.0;
+    }
+    if (two) powerLanes<2>(a, d, n);
+    if (three) powerLanes<3>(a, d, n);
+    return two || three;
+}
+
 inline void runOp(const Block& block, const Op& op, double* __restrict d) {
     const int32_t n = block.n;
     const double* __restrict a = block.table[op.a];
@@ -162,7 +195,9 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
             }
         }
         case Kind::Square: TARVENIX_LANES(a[i] * a[i]);
-        case Kind::Pow: TARVENIX_LANES(runtimePow(a[i], b[i]));
+        case Kind::Pow:
+            if (kPowerFromProducts && smallPowers(a, b, d, n)) break;
+            TARVENIX_LANES(runtimePow(a[i], b[i]));
         case Kind::Mod: TARVENIX_LANES(std::fmod(a[i], b[i]));
         case Kind::Log: TARVENIX_LANES(runtimeLog(a[i]));
         case Kind::LogBase: TARVENIX_LANES(runtimeLogBase(a[i], b[i]));

@@ -39,12 +39,20 @@ inline double runtimeCos(double x) { return std::cos(x); }
 inline double runtimeTan(double x) { return std::tan(x); }
 inline double runtimeExp(double x) { return std::exp(x); }
 inline double runtimeLog(double x) { return std::log(x); }
-// The square and the cube of x where their products decide what pow gives, else pow's.
+// The square (y 2) or the cube (y 3) of x where its products decide what pow gives
+// (exact_power.h), else pow's.
 double runtimeSmallPower(double x, double y);
-inline double runtimePow(double x, double y) {
+// Whether runtimePow answers squares and cubes from exact products where they decide it: where
+// the C library's pow is GNU's, whose error bound that rests on.
 #if defined(__GLIBC__)
-    if (y == 2.0 || y == 3.0) return runtimeSmallPower(x, y);
+inline constexpr bool kPowerFromProducts = true;
+#else
+inline constexpr bool kPowerFromProducts = false;
 #endif
+inline double runtimePow(double x, double y) {
+    if constexpr (kPowerFromProducts) {
+        if (y == 2.0 || y == 3.0) return runtimeSmallPower(x, y);
+    }
     return std::pow(x, y);
 }
 #endif

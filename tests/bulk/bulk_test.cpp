@@ -24,13 +24,15 @@ uint64_t bitsOf(double x) {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Formulas of every road: one step, many, functions of the C library, an if without a default,
-// NaN results, and formulas without a plan (locals, texts, errors).
+// NaN results, squares and cubes of every size, and formulas without a plan (locals, texts,
+// errors).
 const char* const kFormulas[] = {
     "x+1", "2*x+1", "x*y+3*x-y/2", "(x+1)*(x-1)/(x*x+1)", "sin(x)^2+cos(x)^2",
     "sqrt(x*x+y*y)", "exp(-x*x/2)/sqrt(2*pi)", "if(x<0.7, x*2, y-x)", "abs(x-y)+max(x,y)-min(x,y)",
     "sqrt(x*x+y*y)*sin(x)+cos(y)/(1+x*x)-exp(-x/4)*abs(x-y)+max(x,y)*min(x,2*y)-log(1+x*y)"
     "+tg(x/3)^2+(x+1)*(y-1)/(x*y+2)-3*x^2+y^3/7+if(x<y, x, y)",
     "if(x<y, x)", "log(x-y)", "a := x*2, a + y", "\"v\" & x", "if(x<0, sqrt(), y)",
+    "x^3-y^2", "(x*1e150)^2+(y*1e-110)^3+x^y",
 };
 
 // Points where the roads part: the harness's ranges, negative numbers, a zero, a NaN.

@@ -1,0 +1,90 @@
+// Exact power: squares and cubes from exact products, where those decide what the C library's
+// pow gives. Inline, so that loops over many points can run it in vector lanes; every file that
+// uses it is compiled with fused multiply-add contraction off, as each product must round on its
+// own.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace tarvenix {
+
+// A product as the rounded real and the exact rest, so that value + error is a * b to the bit
+// (Dekker's product: each half has at most 26 bits, so the partial products are exact). It holds
+// while no partial product overflows or leaves the normal range, which the callers' range
+// ensures.
+struct ExactProduct {
+    double value;
+    double error;
+};
+
+inline ExactProduct exactProduct(double a, double b) {
+    constexpr double kSplit = 134217729.0;  // 2^27 + 1
+    double ta = kSplit * a;
+    double aHigh = ta - (ta - a);
+    double aLow = a - aHigh;
+    double tb = kSplit * b;
+    double bHigh = tb - (tb - b);
+    double bLow = b - bHigh;
+    double value = a * b;
+    double error = ((aHigh * bHigh - value) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+    return {value, error};
+}
+
+// The spacing of the reals next to v, a normal real other than a power of two (where the spacing
+// below is half the one above): 0 for a power of two, which the products then leave undecided.
+inline double spacingAt(double v) {
+    constexpr uint64_t kExponent = 0x7ff0000000000000;
+    constexpr uint64_t kFraction = 0x000fffffffffffff;
+    uint64_t bits = std::bit_cast<uint64_t>(v);
+    uint64_t spacing = (bits & kExponent) - (uint64_t{52} << 52);
+    uint64_t kept = -static_cast<uint64_t>((bits & kFraction) != 0);  // all ones, or none
+    return std::bit_cast<double>(spacing & kept);
+}
+
+// The real nearest product + rest, where that decides what the C library's pow gives for the
+// exact power product + rest, else NaN, without a branch (masks choose): the product moved by the whole number
+// of spacings nearest the rest. Where the exact power lies within 0.45 of a spacing of that
+// real, every other real is at least 0.55 of a spacing away from it; the C library's pow is
+// proven within 0.54 of a spacing of the exact power (GNU's and the others that share its code;
+// a correctly rounded pow within 0.5), so it gives that same real. Powers of magnitude outside
+// [2^-900, 2^1000], where a partial product could leave the normal range, and those next to a
+// power of two, where the spacing changes, are left undecided.
+inline double nearestIfDecided(double product, double rest) {
+    constexpr double kSmallest = 0x1p-900;
+    constexpr double kLargest = 0x1p+1000;
+    constexpr double kCloseToRounded = 0.45;
+    constexpr double kRoundToWhole = 0x1.8p52;  // added and taken away: rounds to a whole number
+    double size = std::fabs(product);
+    double spacing = spacingAt(size);
+    double spacings = rest / spacing;  // exact: the spacing is a power of two
+    double whole = (spacings + kRoundToWhole) - kRoundToWhole;
+    double beyond = spacings - whole;
+    double value = product + whole * spacing;  // exact within the product's binade
+    // Each test taken whole (& rather than &&), so that a loop of these has no branch.
+    bool decided = (size >= kSmallest) & (size <= kLargest) & (spacing != 0.0) &
+                   (spacingAt(std::fabs(value)) == spacing) &
+                   (std::fabs(beyond) < kCloseToRounded);
+    uint64_t kept = -static_cast<uint64_t>(decided);  // all ones, or none
+    uint64_t noNumber = std::bit_cast<uint64_t>(std::numeric_limits<double>::quiet_NaN());
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(value) & kept) | (noNumber & ~kept));
+}
+
+// x^N for N 2 or 3 where the products decide it, else NaN: each power as a product and its
+// distance from the exact power (the cube's is its last product's rest plus the square's rest
+// times x, whose own rounding is 2^-104 of the power and far inside the margin).
+template <int N>
+double decidedPower(double x) {
+    static_assert(N == 2 || N == 3);
+    ExactProduct square = exactProduct(x, x);
+    if constexpr (N == 2) {
+        return nearestIfDecided(square.value, square.error);
+    } else {
+        ExactProduct cube = exactProduct(square.value, x);
+        return nearestIfDecided(cube.value, cube.error + square.error * x);
+    }
+}
+
+}  // namespace tarvenix
