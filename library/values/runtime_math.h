@@ -26,6 +26,14 @@ extern "C" double (*tarvenixRuntimePow)(double, double) __asm__(TARVENIX_RUNTIME
 
 namespace tarvenix {
 
+// Whether runtimePow answers squares and cubes from exact products where they decide it: where
+// the C library's pow is GNU's, whose error bound that rests on.
+#if defined(__GLIBC__)
+inline constexpr bool kPowerFromProducts = true;
+#else
+inline constexpr bool kPowerFromProducts = false;
+#endif
+
 #if defined(__MINGW32__)
 inline double runtimeSin(double x) { return tarvenixRuntimeSin(x); }
 inline double runtimeCos(double x) { return tarvenixRuntimeCos(x); }
@@ -42,13 +50,6 @@ inline double runtimeLog(double x) { return std::log(x); }
 // The square (y 2) or the cube (y 3) of x where its products decide what pow gives
 // (exact_power.h), else pow's.
 double runtimeSmallPower(double x, double y);
-// Whether runtimePow answers squares and cubes from exact products where they decide it: where
-// the C library's pow is GNU's, whose error bound that rests on.
-#if defined(__GLIBC__)
-inline constexpr bool kPowerFromProducts = true;
-#else
-inline constexpr bool kPowerFromProducts = false;
-#endif
 inline double runtimePow(double x, double y) {
     if constexpr (kPowerFromProducts) {
         if (y == 2.0 || y == 3.0) return runtimeSmallPower(x, y);
