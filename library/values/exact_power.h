@@ -52,10 +52,11 @@ inline double spacingAt(double v) {
 // a correctly rounded pow within 0.5), so it gives that same real. Powers of magnitude outside
 // [2^-900, 2^1000], where a partial product could leave the normal range, and those next to a
 // power of two, where the spacing changes, are left undecided.
+constexpr double kSmallestDecidedPower = 0x1p-900;
+constexpr double kLargestDecidedPower = 0x1p+1000;
+constexpr double kCloseToRounded = 0.45;
+
 inline double nearestIfDecided(double product, double rest) {
-    constexpr double kSmallest = 0x1p-900;
-    constexpr double kLargest = 0x1p+1000;
-    constexpr double kCloseToRounded = 0.45;
     constexpr double kRoundToWhole = 0x1.8p52;  // added and taken away: rounds to a whole number
     double size = std::fabs(product);
     double spacing = spacingAt(size);
@@ -64,7 +65,8 @@ inline double nearestIfDecided(double product, double rest) {
     double beyond = spacings - whole;
     double value = product + whole * spacing;  // exact within the product's binade
     // Each test taken whole (& rather than &&), so that a loop of these has no branch.
-    bool decided = (size >= kSmallest) & (size <= kLargest) & (spacing != 0.0) &
+    bool decided = (size >= kSmallestDecidedPower) & (size <= kLargestDecidedPower) &
+                   (spacing != 0.0) &
                    (spacingAt(std::fabs(value)) == spacing) &
                    (std::fabs(beyond) < kCloseToRounded);
     uint64_t kept = -static_cast<uint64_t>(decided);  // all ones, or none
@@ -72,19 +74,27 @@ inline double nearestIfDecided(double product, double rest) {
     return std::bit_cast<double>((std::bit_cast<uint64_t>(value) & kept) | (noNumber & ~kept));
 }
 
-// x^N for N 2 or 3 where the products decide it, else NaN: each power as a product and its
-// distance from the exact power (the cube's is its last product's rest plus the square's rest
-// times x, whose own rounding is 2^-104 of the power and far inside the margin).
+// x^N for N 2 or 3 as a product and its distance from the exact power (the cube's is its last
+// product's rest plus the square's rest times x, whose own rounding is 2^-104 of the power and
+// far inside the margin).
 template <int N>
-double decidedPower(double x) {
+ExactProduct powerProduct(double x) {
     static_assert(N == 2 || N == 3);
     ExactProduct square = exactProduct(x, x);
     if constexpr (N == 2) {
-        return nearestIfDecided(square.value, square.error);
+        return square;
     } else {
         ExactProduct cube = exactProduct(square.value, x);
-        return nearestIfDecided(cube.value, cube.error + square.error * x);
+        return {cube.value, cube.error + square.error * x};
     }
+}
+
+// x^N where the products decide it, else NaN, without a branch: the form for loops over many
+// points in vector lanes.
+template <int N>
+double decidedPower(double x) {
+    ExactProduct power = powerProduct<N>(x);
+    return nearestIfDecided(power.value, power.error);
 }
 
 }  // namespace tarvenix

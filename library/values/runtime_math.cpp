@@ -1,6 +1,8 @@
 // Runtime math: the squares and cubes that need no call of pow.
 #include "values/runtime_math.h"
 
+#include <math.h>
+
 #include <cmath>
 
 #include "values/exact_power.h"
@@ -8,9 +10,32 @@
 namespace tarvenix {
 
 #if !defined(__MINGW32__)
+namespace {
+
+// x^N as nearestIfDecided decides it, by branches, which one point at a time takes sooner than
+// the masks: the product itself, or one spacing further where the exact power lies beyond half
+// a spacing of it (a cube may, after two roundings), else pow.
+template <int N>
+double smallPower(double x, double y) {
+    ExactProduct power = powerProduct<N>(x);
+    double size = std::fabs(power.value);
+    if (size >= kSmallestDecidedPower && size <= kLargestDecidedPower) {
+        double spacing = spacingAt(size);
+        double margin = spacing * kCloseToRounded;
+        if (std::fabs(power.error) < margin) return power.value;
+        double step = std::copysign(spacing, power.error);
+        double moved = power.value + step;  // exact within the product's binade
+        if (std::fabs(power.error - step) < margin && spacingAt(std::fabs(moved)) == spacing) {
+            return moved;
+        }
+    }
+    return ::pow(x, y);  // y is N, passed on so that the call is the C library's
+}
+
+}  // namespace
+
 double runtimeSmallPower(double x, double y) {
-    double power = y == 2.0 ? decidedPower<2>(x) : decidedPower<3>(x);
-    return std::isnan(power) ? std::pow(x, y) : power;
+    return y == 2.0 ? smallPower<2>(x, y) : smallPower<3>(x, y);
 }
 #endif
 

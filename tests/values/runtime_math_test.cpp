@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <math.h>
 #include <random>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct Range {
     double high;
 };
 
+// The C library's pow itself: through a place the compiler cannot see into, since it would
+// turn pow(x, 2) with a known 2 into x * x.
+double (*volatile libraryPow)(double, double) = ::pow;
+
 // Both signs of every range, drawn uniformly, with the exponents 2 and 3.
 class RuntimePower : public testing::TestWithParam<Range> {};
 
@@ -31,7 +36,7 @@ TEST_P(RuntimePower, SquaresAndCubesArePowToTheBit) {
     for (int i = 0; i < 200000; ++i) {
         double x = (i & 1) != 0 ? -draw(random) : draw(random);
         for (double y : {2.0, 3.0}) {
-            if (std::bit_cast<uint64_t>(runtimePow(x, y)) != std::bit_cast<uint64_t>(std::pow(x, y))) {
+            if (std::bit_cast<uint64_t>(runtimePow(x, y)) != std::bit_cast<uint64_t>(libraryPow(x, y))) {
                 if (differing++ == 0) first = x;
             }
         }
@@ -54,7 +59,7 @@ TEST(RuntimePowerEdges, ValuesOutsideTheProductsRangeArePows) {
                                     1e-320, -1e-320, 4e-103, 1e103, inf,   -inf,   std::ldexp(1.0, 511)};
     for (double x : xs) {
         for (double y : {2.0, 3.0}) {
-            EXPECT_EQ(std::bit_cast<uint64_t>(runtimePow(x, y)), std::bit_cast<uint64_t>(std::pow(x, y)))
+            EXPECT_EQ(std::bit_cast<uint64_t>(runtimePow(x, y)), std::bit_cast<uint64_t>(libraryPow(x, y)))
                 << x << " ^ " << y;
         }
     }
