@@ -12,11 +12,15 @@ namespace tarvenix {
 #if !defined(__MINGW32__)
 namespace {
 
+// The C library's pow, reached through a place the compiler cannot see into: it would turn a pow
+// whose exponent it knows to be 2 into a product, in every build of this file.
+double (*volatile const libraryPow)(double, double) = ::pow;
+
 // x^N as nearestIfDecided decides it, by branches, which one point at a time takes sooner than
 // the masks: the product itself, or one spacing further where the exact power lies beyond half
 // a spacing of it (a cube may, after two roundings), else pow.
 template <int N>
-double smallPower(double x, double y) {
+double smallPower(double x, double y) {  // y is N
     ExactProduct power = powerProduct<N>(x);
     double size = std::fabs(power.value);
     if (size >= kSmallestDecidedPower && size <= kLargestDecidedPower) {
@@ -29,7 +33,7 @@ double smallPower(double x, double y) {
             return moved;
         }
     }
-    return ::pow(x, y);  // y is N, passed on so that the call is the C library's
+    return libraryPow(x, y);
 }
 
 }  // namespace
