@@ -27,10 +27,12 @@ double smallPower(double x, double y) {  // y is N
         double spacing = spacingAt(size);
         double margin = spacing * kCloseToRounded;
         if (std::fabs(power.error) < margin) return power.value;
-        double step = std::copysign(spacing, power.error);
-        double moved = power.value + step;  // exact within the product's binade
-        if (std::fabs(power.error - step) < margin && spacingAt(std::fabs(moved)) == spacing) {
-            return moved;
+        if constexpr (N == 3) {  // a square's rest is at most half a spacing
+            double step = std::copysign(spacing, power.error);
+            double moved = power.value + step;  // exact within the product's binade
+            if (std::fabs(power.error - step) < margin && spacingAt(std::fabs(moved)) == spacing) {
+                return moved;
+            }
         }
     }
     return libraryPow(x, y);
