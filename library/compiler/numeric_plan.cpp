@@ -1256,7 +1256,10 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
                 x = *chosen;
                 PLAN_NEXT();
             }
-            PLAN_CASE(IfElse) x = chooseWithoutBranch(truthOf(*step->a), *step->b, *step->c); PLAN_NEXT();
+            PLAN_CASE(IfElse) {
+                x = chooseWithoutBranch(truthOf(*step->a), *step->b, *step->c);
+                PLAN_NEXT();
+            }
             PLAN_CASE(Max) x = foldMax(*step); PLAN_NEXT();
             PLAN_CASE(Min) x = foldMin(*step); PLAN_NEXT();
             PLAN_CASE(Max2) x = *step->b > *step->a ? *step->b : *step->a; PLAN_NEXT();

@@ -44,18 +44,20 @@ inline double spacingAt(double v) {
     return std::bit_cast<double>(spacing & kept);
 }
 
-// The real nearest product + rest, where that decides what the C library's pow gives for the
-// exact power product + rest, else NaN, without a branch (masks choose): the product moved by the whole number
-// of spacings nearest the rest. Where the exact power lies within 0.45 of a spacing of that
-// real, every other real is at least 0.55 of a spacing away from it; the C library's pow is
-// proven within 0.54 of a spacing of the exact power (GNU's and the others that share its code;
-// a correctly rounded pow within 0.5), so it gives that same real. Powers of magnitude outside
-// [2^-900, 2^1000], where a partial product could leave the normal range, and those next to a
-// power of two, where the spacing changes, are left undecided.
+// The powers the products may decide: of a magnitude where no partial product leaves the
+// normal range, and lying within this part of a spacing of a real.
 constexpr double kSmallestDecidedPower = 0x1p-900;
 constexpr double kLargestDecidedPower = 0x1p+1000;
 constexpr double kCloseToRounded = 0.45;
 
+// The real nearest product + rest, where that decides what the C library's pow gives for the
+// exact power product + rest, else NaN, without a branch (masks choose): the product moved by the
+// whole number of spacings nearest the rest. Where the exact power lies within 0.45 of a spacing
+// of that real, every other real is at least 0.55 of a spacing away from it; the C library's pow
+// is proven within 0.54 of a spacing of the exact power (GNU's and the others that share its
+// code; a correctly rounded pow within 0.5), so it gives that same real. Powers of magnitude
+// outside [2^-900, 2^1000] and those next to a power of two, where the spacing changes, are left
+// undecided.
 inline double nearestIfDecided(double product, double rest) {
     constexpr double kRoundToWhole = 0x1.8p52;  // added and taken away: rounds to a whole number
     double size = std::fabs(product);
@@ -66,8 +68,7 @@ inline double nearestIfDecided(double product, double rest) {
     double value = product + whole * spacing;  // exact within the product's binade
     // Each test taken whole (& rather than &&), so that a loop of these has no branch.
     bool decided = (size >= kSmallestDecidedPower) & (size <= kLargestDecidedPower) &
-                   (spacing != 0.0) &
-                   (spacingAt(std::fabs(value)) == spacing) &
+                   (spacing != 0.0) & (spacingAt(std::fabs(value)) == spacing) &
                    (std::fabs(beyond) < kCloseToRounded);
     uint64_t kept = -static_cast<uint64_t>(decided);  // all ones, or none
     uint64_t noNumber = std::bit_cast<uint64_t>(std::numeric_limits<double>::quiet_NaN());

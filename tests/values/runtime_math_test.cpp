@@ -3,12 +3,12 @@
 #include "values/runtime_math.h"
 
 #include <gtest/gtest.h>
+#include <math.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <math.h>
 #include <random>
 #include <vector>
 
@@ -36,7 +36,8 @@ TEST_P(RuntimePower, SquaresAndCubesArePowToTheBit) {
     for (int i = 0; i < 200000; ++i) {
         double x = (i & 1) != 0 ? -draw(random) : draw(random);
         for (double y : {2.0, 3.0}) {
-            if (std::bit_cast<uint64_t>(runtimePow(x, y)) != std::bit_cast<uint64_t>(libraryPow(x, y))) {
+            if (std::bit_cast<uint64_t>(runtimePow(x, y)) !=
+                std::bit_cast<uint64_t>(libraryPow(x, y))) {
                 if (differing++ == 0) first = x;
             }
         }
@@ -55,11 +56,13 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RuntimePower,
 // still pow's, sign of zero and infinity included.
 TEST(RuntimePowerEdges, ValuesOutsideTheProductsRangeArePows) {
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<double> xs = {0.0,   -0.0,   2.0,    -0.5,   1e200, -1e200, 1e-200,
-                                    1e-320, -1e-320, 4e-103, 1e103, inf,   -inf,   std::ldexp(1.0, 511)};
+    const std::vector<double> xs = {
+        0.0,    -0.0,    2.0,    -0.5,  1e200, -1e200, 1e-200,
+        1e-320, -1e-320, 4e-103, 1e103, inf,   -inf,   std::ldexp(1.0, 511)};
     for (double x : xs) {
         for (double y : {2.0, 3.0}) {
-            EXPECT_EQ(std::bit_cast<uint64_t>(runtimePow(x, y)), std::bit_cast<uint64_t>(libraryPow(x, y)))
+            EXPECT_EQ(std::bit_cast<uint64_t>(runtimePow(x, y)),
+                      std::bit_cast<uint64_t>(libraryPow(x, y)))
                 << x << " ^ " << y;
         }
     }
