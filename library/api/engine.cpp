@@ -3,6 +3,7 @@
 #include "api/engine.h"
 
 #include <algorithm>
+#include <new>
 
 #include "builtins/engine_services.h"
 #include "values/platform.h"
@@ -21,24 +22,22 @@ Engine& servedEngine() { return runningEngine != nullptr ? *runningEngine : *eng
 }  // namespace
 
 Engine::Engine()
-    : random(static_cast<uint64_t>(currentSeconds())),
+    : registry(Registry::WithBuiltins{}),
+      random(static_cast<uint64_t>(currentSeconds())),
       quickSlotTable(quickSlots),
       quickPlanTable(quickPlans),
-      counts(nullptr) {
-    registry.registerBuiltins();
-}
+      counts(nullptr) {}
 
 Engine::Engine(Own)
-    : random(static_cast<uint64_t>(currentSeconds())),
-      ownQuick(std::make_unique<QuickTables>()),
-      quickSlotTable(ownQuick->slots),
-      quickPlanTable(ownQuick->plans),
-      counts(&ownCounts) {
-    registry.registerBuiltins();
-}
+    : registry(Registry::WithBuiltins{}),
+      random(static_cast<uint64_t>(currentSeconds())),
+      quickSlotTable(unusedQuickTables.slots),
+      quickPlanTable(unusedQuickTables.plans),
+      counts(&ownCounts) {}
 
 // The quick tables go empty before the slots they point to.
 Engine::~Engine() {
+    if (!quickTablesMade()) return;
     // Only the ids of slots there are have entries.
     int32_t count = std::min(kQuickSlots, slots.count());
     for (int32_t id = 0; id < count; ++id) {
@@ -47,10 +46,18 @@ Engine::~Engine() {
     }
 }
 
+bool Engine::makeQuickTables() {
+    ownQuick.reset(new (std::nothrow) QuickTables());
+    if (ownQuick == nullptr) return false;
+    quickSlotTable = ownQuick->slots;
+    quickPlanTable = ownQuick->plans;
+    return true;
+}
+
 ExprSlot* Engine::findSlot(int32_t id) {
     if (id < 0 || id >= slots.count()) return nullptr;
     ExprSlot* slot = &slots.at(id);
-    if (id < kQuickSlots) quickSlotTable[id] = slot;
+    if (id < kQuickSlots && quickTablesWritable()) quickSlotTable[id] = slot;
     return slot;
 }
 

@@ -42,6 +42,9 @@ struct QuickTables {
     ExprSlot* slots[kQuickSlots] = {};
     NumericPlan* plans[kQuickSlots] = {};
 };
+// The quick tables of every engine of the engine interface until it first needs its own, so that
+// a fresh engine makes and clears no 16 KiB of them: all null, never written.
+inline QuickTables unusedQuickTables;
 
 // The report buffer holds the memory report; its longest text is far below this.
 constexpr int32_t kReportSize = 500;
@@ -54,7 +57,8 @@ struct Engine {
     RandomGenerator random;
     BulkWorkers bulkWorkers;  // the threads of bulk calculations, started on first use
     FreeIds freeIds;  // which slots are not compiled
-    // The quick tables: the process's for the process-wide engine, own ones otherwise.
+    // The quick tables: the process's for the process-wide engine, own ones otherwise, made on
+    // the first entry to write.
     std::unique_ptr<QuickTables> ownQuick;
     ExprSlot** quickSlotTable;
     NumericPlan** quickPlanTable;
@@ -81,7 +85,7 @@ struct Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    bool processWide() const { return ownQuick == nullptr; }
+    bool processWide() const { return counts == nullptr; }
 
     // The slot of an existing id, or null when the id is negative or not below the slot count.
     ExprSlot* slotAt(int32_t id) {
@@ -93,10 +97,15 @@ struct Engine {
     // slotAt for an id not yet in the quick table.
     TARVENIX_OUT_OF_LINE ExprSlot* findSlot(int32_t id);
     // Keeps the quick plan entry of id right across a change of its plan: clear before, set
-    // after.
+    // after. Without memory for its own quick tables an engine keeps them empty.
     void notePlan(int32_t id, NumericPlan* plan) {
-        if (static_cast<uint32_t>(id) < static_cast<uint32_t>(kQuickSlots)) quickPlanTable[id] = plan;
+        if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kQuickSlots)) return;
+        if (plan == nullptr ? quickTablesMade() : quickTablesWritable()) quickPlanTable[id] = plan;
     }
+    // Whether the quick tables are the engine's to write, making them when they are not made yet.
+    bool quickTablesMade() const { return quickSlotTable != unusedQuickTables.slots; }
+    bool quickTablesWritable() { return quickTablesMade() || makeQuickTables(); }
+    TARVENIX_OUT_OF_LINE bool makeQuickTables();
     // The plan of slot id when the quick table has one, else null.
     NumericPlan* quickPlanAt(int32_t id) const {
         if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kQuickSlots)) return nullptr;

@@ -297,19 +297,39 @@ template <typename Entry>
 void copyTable(const DynArray<Entry>& from, DynArray<Entry>& to) {
     int32_t first = to.count();
     to.grow(from.count());
-    for (int32_t i = 0; i < from.count(); ++i) to.at(first + i) = from.at(i);
+    // Within a chunk of both tables the entries lie side by side: copied run by run, each entry
+    // without the look-up of its chunk.
+    for (int32_t i = 0; i < from.count();) {
+        int32_t run = std::min({from.chunkSize() - i % from.chunkSize(),
+                                to.chunkSize() - (first + i) % to.chunkSize(), from.count() - i});
+        const Entry* source = &from.at(i);
+        Entry* target = &to.at(first + i);
+        for (int32_t k = 0; k < run; ++k) target[k] = source[k];
+        i += run;
+    }
 }
 
 }  // namespace
 
+Registry::Registry(WithBuiltins)
+    : functionIndex_(builtins().functionIndex_),
+      constantIndex_(builtins().constantIndex_),
+      signs_(builtins().signs_) {
+    copyBuiltinTables(builtins());
+}
+
 void Registry::copyBuiltins(const Registry& from) {
+    functionIndex_ = from.functionIndex_;
+    constantIndex_ = from.constantIndex_;
+    signs_ = from.signs_;
+    copyBuiltinTables(from);
+}
+
+void Registry::copyBuiltinTables(const Registry& from) {
     // Each table grows once, to the count of the built-ins, which its first chunk holds.
     copyTable(from.functions, functions);
     copyTable(from.groups, groups);
     copyTable(from.constants, constants);
-    functionIndex_ = from.functionIndex_;
-    constantIndex_ = from.constantIndex_;
-    signs_ = from.signs_;
     signs_.pointInto(groups);
     builtinStrings_ += from.builtinStrings_;
     liveCounts->strings += from.builtinStrings_;

@@ -99,6 +99,10 @@ public:
     DynArray<OperatorGroup> groups{32};
 
     Registry();
+    // The built-in tables, copied from those made once for the process: what Registry() and
+    // registerBuiltins give, without making the empty tables first.
+    struct WithBuiltins {};
+    explicit Registry(WithBuiltins);
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
@@ -238,6 +242,8 @@ private:
     // The built-in tables as made once for the process, their names immortal, never freed.
     static const Registry& builtins();
     void copyBuiltins(const Registry& from);
+    // The part of copyBuiltins after the indexes and sign tables: the tables' entries.
+    void copyBuiltinTables(const Registry& from);
     static SignShape shapeOf(std::span<const SignEntry> signs);
     void indexStandingSigns();
     const Datum* findIndexedConstant(std::string_view name) const;

@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::size_t kCountWidth = sizeof(int32_t);
 
-int32_t& countOf(char* chars) { return *reinterpret_cast<int32_t*>(chars - kCountWidth); }
-
-// The count of a block that lives as long as the process: never raised, lowered or freed.
-constexpr int32_t kImmortalCount = INT32_MAX;
-
 // A block's size is a 32-bit count; a longer text cannot be held at all.
 int32_t checkedLength(std::size_t n) {
     if (n > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
@@ -28,23 +23,6 @@ int32_t checkedLength(std::size_t n) {
 int foldLetter(signed char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 }  // namespace
-
-String::String(const String& other) {
-    if (other.chars_ != nullptr && other.chars_[0] != '\0') {
-        chars_ = other.chars_;
-        if (countOf(chars_) != kImmortalCount) ++countOf(chars_);
-    }
-}
-
-String& String::operator=(const String& other) {
-    if (this != &other) {
-        String shared(other);
-        release();
-        chars_ = shared.chars_;
-        shared.chars_ = nullptr;
-    }
-    return *this;
-}
 
 String::String(const char* format, const char* argument) {
     const char* mark = nullptr;

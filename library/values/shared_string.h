@@ -8,8 +8,24 @@ namespace tarvenix {
 class String {
 public:
     String() = default;
-    String(const String& other);             // shares the block; an empty text gives null
-    String& operator=(const String& other);  // release, then share
+    // Shares the block; an empty text gives null. Inline, as the copies of the built-in tables
+    // copy hundreds of names whose blocks are immortal.
+    String(const String& other) {
+        if (other.chars_ != nullptr && other.chars_[0] != '\0') {
+            chars_ = other.chars_;
+            if (countOf(chars_) != kImmortalCount) ++countOf(chars_);
+        }
+    }
+    // Release, then share.
+    String& operator=(const String& other) {
+        if (this != &other) {
+            String shared(other);
+            release();
+            chars_ = shared.chars_;
+            shared.chars_ = nullptr;
+        }
+        return *this;
+    }
     // Formatting construction: the format holds exactly one "%s", replaced by the argument; a
     // null argument keeps the format as it is.
     String(const char* format, const char* argument);
@@ -18,9 +34,14 @@ public:
     // Makes a block for n characters holding "" with count 1; does not release first.
     void allocate(int32_t n);
     // Drops this holder's share; the last holder frees the block. Inline for the holders of no
-    // block, which most temporaries are.
+    // block, which most temporaries are, and of an immortal one.
     void release() {
-        if (chars_ != nullptr) releaseShare();
+        if (chars_ == nullptr) return;
+        if (countOf(chars_) == kImmortalCount) {
+            chars_ = nullptr;
+            return;
+        }
+        releaseShare();
     }
     // Copies at most limit characters (all when limit is negative); "" or null gives null. Does
     // not release first.
@@ -50,6 +71,13 @@ public:
     void makeImmortal();
 
 private:
+    // The count of holders, stored just before the characters.
+    static int32_t& countOf(char* chars) {
+        return *reinterpret_cast<int32_t*>(chars - sizeof(int32_t));
+    }
+    // The count of a block that lives as long as the process: never raised, lowered or freed.
+    static constexpr int32_t kImmortalCount = INT32_MAX;
+
     void releaseShare();  // release of a holder that has a block
     char* chars_ = nullptr;
 };

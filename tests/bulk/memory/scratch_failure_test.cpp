@@ -1,5 +1,6 @@
 // Bulk calculation when memory runs out: the scratch of a thread that cannot grow, a worker that
-// cannot be started, any single allocation of the call refused, or every one from some point on.
+// cannot be started, any single allocation of the call refused, or every one from some point on;
+// and an engine that cannot make its quick tables of slots and plans.
 // The results stay to the bit those of the setters and TVX_CalcNumber, the count of empty points
 // stays right, the next call without a failure is right again, and the engine leaves nothing
 // behind. The program's operator new refuses what the test asks it to.
@@ -26,6 +27,7 @@ enum class Refuse {
     LargeBlocks,   // every block of kLargeBlock bytes or more: the rows of every scratch
     OneCall,       // the allocation numbered `at`, counting from 0 when armed, and no other
     FromCall,      // the allocation numbered `at` and every later one
+    SizeOf,        // every block of `at` bytes
 };
 
 // A scratch's rows hold a block of 256 points for each row of the plan (2048 bytes and more);
@@ -56,6 +58,8 @@ bool refuses(std::size_t size) {
             return number == injection.at.load(std::memory_order_relaxed);
         case Refuse::FromCall:
             return number >= injection.at.load(std::memory_order_relaxed);
+        case Refuse::SizeOf:
+            return static_cast<int64_t>(size) == injection.at.load(std::memory_order_relaxed);
         case Refuse::Nothing:
             break;
     }
@@ -264,6 +268,56 @@ TEST_F(ScratchFailureTest, AnyAllocationOfTheCallMayFail) {
             EXPECT_LT(at, 500) << "the call never got through";
         }
     }
+}
+
+// An engine of its own makes its quick tables of slots and plans (1024 of each, 16 KiB) on its
+// first compile; without memory for them it keeps none, and every call takes the general road:
+// the same results and codes, the bound and bulk roads too, and nothing left behind.
+TEST_F(ScratchFailureTest, AnEngineWithoutItsQuickTablesCalculatesTheSame) {
+    constexpr int64_t kQuickTablesSize = 2 * 1024 * sizeof(void*);
+    const char* formula = kFormulas[0];
+    int32_t empty = 0;
+    std::vector<double> expected = pointByPoint(formula, points_, empty);
+    std::vector<double> out(kPoints);
+    std::vector<double> bulk(kPoints, -1.0);
+    int64_t liveBefore = injection.live.load();
+    injection.at = kQuickTablesSize;
+    injection.refused = 0;
+    injection.refuse = Refuse::SizeOf;
+    TVX_Engine* e = TVX_NewEngine();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(TVX_Compile(e, 0, formula), TVX_OK);
+    TVX_SetVarNumber(e, 0, TVX_GetVarID(e, 0, "z"), 0.5);
+    int32_t x = TVX_GetVarID(e, 0, "x");
+    int32_t y = TVX_GetVarID(e, 0, "y");
+    for (int32_t i = 0; i < kPoints; ++i) {
+        TVX_SetVarNumber(e, 0, x, points_.xs[i]);
+        TVX_SetVarNumber(e, 0, y, points_.ys[i]);
+        if (TVX_CalcNumber(e, 0, &out[i]) != TVX_OK) out[i] = kNaN;
+    }
+    EXPECT_TRUE(sameBits(out, expected));
+    double bound[2] = {points_.xs[7], points_.ys[7]};
+    TVX_BindNumber(e, 0, x, &bound[0]);
+    TVX_BindNumber(e, 0, y, &bound[1]);
+    double result = -1.0;
+    EXPECT_EQ(TVX_CalcNumber(e, 0, &result), TVX_OK);
+    EXPECT_EQ(std::memcmp(&result, &expected[7], sizeof result), 0);
+    const double* columns[3] = {nullptr, nullptr, nullptr};
+    columns[x] = points_.xs.data();
+    columns[y] = points_.ys.data();
+    EXPECT_EQ(TVX_CalcBulkThreads(e, 0, kPoints, columns, bulk.data(), 2), empty);
+    EXPECT_TRUE(sameBits(bulk, expected));
+    EXPECT_EQ(TVX_CalcNumber(e, 1, &result), TVX_BAD_EXPR_ID);
+    TVX_FreeEngine(e);
+    injection.refuse = Refuse::Nothing;
+    EXPECT_GT(injection.refused.load(), 0);  // the tables were asked for, and refused
+    EXPECT_EQ(injection.live.load() - liveBefore, 0);
+    // The empty tables that every fresh engine starts from were not written.
+    TVX_Engine* next = TVX_NewEngine();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(TVX_CalcNumber(next, 0, &result), TVX_BAD_EXPR_ID);
+    EXPECT_EQ(TVX_SetVarNumber(next, 0, 0, 1.0), TVX_BAD_EXPR_ID);
+    TVX_FreeEngine(next);
 }
 
 }  // namespace
