@@ -182,6 +182,10 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
         case Kind::Mult: TARVENIX_LANES(foldMult(block, op, i));
         case Kind::Multiply: TARVENIX_LANES(b[i] * a[i]);
         case Kind::Divide: TARVENIX_LANES(a[i] / b[i]);
+        case Kind::Scale: {
+            const double factor = o[1].factor;
+            TARVENIX_LANES(a[i] * factor);
+        }
         case Kind::Mult3: {
             const bool divideB = o[1].sign != 0, divideC = o[2].sign != 0;
             if (!divideB && !divideC) {
@@ -319,6 +323,7 @@ Kind blockKindOf(Kind kind) {
         case Kind::MinusA: case Kind::MinusB: return Kind::Minus;
         case Kind::MultiplyA: case Kind::MultiplyB: return Kind::Multiply;
         case Kind::DivideA: case Kind::DivideB: return Kind::Divide;
+        case Kind::ScaleA: return Kind::Scale;
         case Kind::Sum3C: return Kind::Sum3;
         case Kind::SumMinusC: return Kind::SumMinus;
         case Kind::FunctionA: return Kind::Function;

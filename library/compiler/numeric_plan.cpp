@@ -444,6 +444,18 @@ private:
     }
 
     // The kind of a two-operand step with its signs settled.
+    // a / v for a constant v, a power of two whose reciprocal is normal: a times 1 / v, which is
+    // exact, so that the product is the same real as the quotient, rounded the same way (also
+    // to a subnormal, a zero or an infinity); a product in place of a division.
+    void scaleByReciprocal(Step& step, Operand& divisor) const {
+        if (known_[divisor.number] != Known::Number) return;
+        double v = std::fabs(*divisor.value);
+        int exponent = 0;
+        if (!(v >= 0x1p-1021 && v <= 0x1p+1021) || std::frexp(v, &exponent) != 0.5) return;
+        divisor.factor = 1.0 / *divisor.value;
+        step.kind = Kind::Scale;
+    }
+
     void specialise(Step& step, const Operand& a, const Operand& b) {
         switch (step.kind) {
             case Kind::Add: step.kind = additionOf(a, b); break;
@@ -471,6 +483,7 @@ private:
         {Kind::Minus, Kind::MinusA, Kind::MinusB, Kind::End},
         {Kind::Multiply, Kind::MultiplyA, Kind::MultiplyB, Kind::End},
         {Kind::Divide, Kind::DivideA, Kind::DivideB, Kind::End},
+        {Kind::Scale, Kind::ScaleA, Kind::End, Kind::End},
         {Kind::Function, Kind::FunctionA, Kind::End, Kind::End},
         {Kind::Sqrt, Kind::SqrtA, Kind::End, Kind::End},
         {Kind::Abs, Kind::AbsA, Kind::End, Kind::End},
@@ -622,6 +635,7 @@ private:
         if (step.count >= 2) step.b = own[1].value;
         if (step.count >= 3) step.c = own[2].value;
         if (step.count == 2) specialise(step, own[0], own[1]);
+        if (step.kind == Kind::Divide) scaleByReciprocal(step, plan_.operands_[step.first + 1]);
         if (step.count == 1 && step.kind == Kind::Add) {
             step.kind = own[0].sign != 0 ? Kind::Negate : Kind::Add1;
         }
@@ -714,6 +728,7 @@ private:
             step.kind = additionOf(own[0], own[1]);
         } else if constexpr (Walk == Kind::Mult) {
             step.kind = signB != 0 ? Kind::Divide : Kind::Multiply;
+            if (step.kind == Kind::Divide) scaleByReciprocal(step, own[1]);
         } else {
             step.kind = comparisonOf(signB, step.holds);
             callsOut_ = callsOut_ || step.kind == Kind::CompBinary;
@@ -1206,6 +1221,8 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(MinusB) x = arithmetic<Kind::Minus>(*step->a, x); PLAN_NEXT();
             PLAN_CASE(MultiplyB) x = arithmetic<Kind::Multiply>(*step->a, x); PLAN_NEXT();
             PLAN_CASE(DivideB) x = arithmetic<Kind::Divide>(*step->a, x); PLAN_NEXT();
+            PLAN_CASE(Scale) x = *step->a * step->operands[1].factor; PLAN_NEXT();
+            PLAN_CASE(ScaleA) x = x * step->operands[1].factor; PLAN_NEXT();
             PLAN_CASE(Mult3) x = multiplyThree(*step); PLAN_NEXT();
             PLAN_CASE(Square) x = *step->a * *step->a; PLAN_NEXT();
             PLAN_CASE(Sum3C) x = ((0.0 + *step->a) + *step->b) + x; PLAN_NEXT();

@@ -53,6 +53,8 @@ struct Binding {
     X(MinusB)                                                                                      \
     X(MultiplyB)                                                                                   \
     X(DivideB)                                                                                     \
+    X(Scale)         /* a * the factor of b: a/b for a power of two b, by its exact reciprocal */  \
+    X(ScaleA)        /* Scale of the last step's value */                                          \
     X(Mult3)         /* the fold over three operands */                                            \
     X(Square)        /* Multiply of an operand by itself: a*a */                                   \
     X(Sum3C)         /* Sum3 and SumMinus with c the last step's value */                          \

@@ -399,7 +399,8 @@ TEST_F(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
         "not (x<y)", "not x*y", "if(x, y, z)", "if(x<y, y, z)", "if(x, y*z, z)",
         "if(x, y, z*x)", "if(x<y, x*2, y*3)+1", "if(x, y, 3)", "if(x, 3, y)",
         "if(x<y, 1, 2.5)*z", "if(x<y, 1, y<z, 2, 3)+x", "if(x<y, 7)+1", "if(x, 3, y, 4)",
-        "(x, 2)*y", "(y, x)+(x, 3)", "if(x<y, 1, 2)+if(y<z, x, 3)",
+        "(x, 2)*y", "(y, x)+(x, 3)", "if(x<y, 1, 2)+if(y<z, x, 3)", "x/0.25", "x/(-8)+y",
+        "(x+y)/1024", "x/3", "y/4/z", "x/1e300", "x/0.1",
     };
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : formulas) {
