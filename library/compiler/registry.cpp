@@ -269,8 +269,6 @@ Registry::SignShape Registry::shapeOf(std::span<const SignEntry> signs) {
     return first.plusOrMinus ? kOneBytePlusOrMinus : kOneByteSign;
 }
 
-void Registry::registerBuiltins() { copyBuiltins(builtins()); }
-
 const Registry& Registry::builtins() {
     static const Registry* const made = [] {
         // Made outside every owner's counts: the blocks become the process's, counted by none.
@@ -316,13 +314,6 @@ Registry::Registry(WithBuiltins)
       constantIndex_(builtins().constantIndex_),
       signs_(builtins().signs_) {
     copyBuiltinTables(builtins());
-}
-
-void Registry::copyBuiltins(const Registry& from) {
-    functionIndex_ = from.functionIndex_;
-    constantIndex_ = from.constantIndex_;
-    signs_ = from.signs_;
-    copyBuiltinTables(from);
 }
 
 void Registry::copyBuiltinTables(const Registry& from) {

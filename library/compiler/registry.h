@@ -98,19 +98,16 @@ public:
     DynArray<FunctionEntry> functions{128};
     DynArray<OperatorGroup> groups{32};
 
-    Registry();
-    // The built-in tables, copied from those made once for the process: what Registry() and
-    // registerBuiltins give, without making the empty tables first.
+    Registry();  // empty tables
+    // The functions of the built-in table, then the ten operator groups, then the constants:
+    // copied from the tables that registerOneByOne made once for the process, with the same
+    // entries, index and counts of live blocks as registering them here would give.
     struct WithBuiltins {};
     explicit Registry(WithBuiltins);
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
-    // The functions of the built-in table, then the ten operator groups, then the constants:
-    // copied from the tables that registerOneByOne made once for the process, with the same
-    // entries, index and counts of live blocks as registering them here would give.
-    void registerBuiltins();
     // The built-ins registered one by one.
     void registerOneByOne();
     // "name signature": a name already there keeps its entry and gets the new callback.
@@ -241,8 +238,8 @@ private:
     void indexSigns();
     // The built-in tables as made once for the process, their names immortal, never freed.
     static const Registry& builtins();
-    void copyBuiltins(const Registry& from);
-    // The part of copyBuiltins after the indexes and sign tables: the tables' entries.
+    // The entries of the built-in tables, into the tables of a registry whose indexes and sign
+    // tables are copies of the built-ins' already.
     void copyBuiltinTables(const Registry& from);
     static SignShape shapeOf(std::span<const SignEntry> signs);
     void indexStandingSigns();

@@ -21,8 +21,7 @@ std::string flatSum(int terms) {
 // A long formula compiled again finds the storage of its last compile, so that its compile
 // time stays linear in its length; a short one after it lets that storage go.
 TEST(CompileWorkspaceTest, ALongFormulaKeepsItsStorageUntilAShortOneFollows) {
-    Registry registry;
-    registry.registerBuiltins();
+    Registry registry{Registry::WithBuiltins{}};
     ExprSlot slot;
     String message;
     const std::string sum = flatSum(10000);
@@ -41,8 +40,7 @@ TEST(CompileWorkspaceTest, ALongFormulaKeepsItsStorageUntilAShortOneFollows) {
 // The parse stack of a deeply nested formula is kept for it like the rest, and goes once a short
 // formula follows.
 TEST(CompileWorkspaceTest, TheParseStackOfADeepFormulaGoesWhenAShortOneFollows) {
-    Registry registry;
-    registry.registerBuiltins();
+    Registry registry{Registry::WithBuiltins{}};
     ExprSlot slot;
     String message;
     const int depth = 20000;
@@ -65,8 +63,7 @@ TEST(CompileWorkspaceTest, TheParseStackOfADeepFormulaGoesWhenAShortOneFollows) 
 // A parse that fails deep inside templates leaves no frame and no template text behind, and the
 // next compile parses from a clean stack.
 TEST(CompileWorkspaceTest, AFailedParseLeavesNoFrameNorTemplateText) {
-    Registry registry;
-    registry.registerBuiltins();
+    Registry registry{Registry::WithBuiltins{}};
     ExprSlot slot;
     String message;
     const ParserStorage& storage = registry.workspace().signs;

@@ -41,9 +41,8 @@ void testMark(CodeWord* v) {
 void testUnnamed(CodeWord* v) { result(v).setInteger(0); }
 
 const Registry& registry() {
-    static Registry r;
+    static Registry r{Registry::WithBuiltins{}};
     static const bool filled = [] {
-        r.registerBuiltins();
         r.registerFunction("sum", testSum);
         r.registerFunction("product", testProduct);
         r.registerFunction("fail", testFail);

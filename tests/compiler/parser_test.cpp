@@ -58,7 +58,6 @@ void expectOutcomes(const Registry& registry, const Case* cases, std::size_t cou
 class CrowdedRegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        registry.registerBuiltins();
         addFillers(11);
         registry.registerGroup("*Near", "!;+;<;", near, 1, 1, 1);
         addFillers(70);
@@ -72,7 +71,7 @@ class CrowdedRegistryTest : public ::testing::Test {
             registry.registerGroup(name.c_str(), "", filler, 0, 1, 1);
         }
     }
-    Registry registry;
+    Registry registry{Registry::WithBuiltins{}};
 };
 
 TEST_F(CrowdedRegistryTest, TheGroupNumbersAreTheOnesTheCasesRelyOn) {
@@ -124,8 +123,7 @@ TEST_F(CrowdedRegistryTest, ASignCountsForTheLoosestGroupThatHasIt) {
 
 // An empty sign stands at every sign token, as a sign search meets it there.
 TEST(EmptySignTest, AnEmptySignCountsAtEverySignToken) {
-    Registry registry;
-    registry.registerBuiltins();
+    Registry registry{Registry::WithBuiltins{}};
     registry.registerGroup("*Blank", "~;;", near, 1, 1, 1);
     const Case cases[] = {
         {"a", "RET R2\n"},
@@ -153,8 +151,7 @@ TEST(EmptySignTest, AnEmptySignCountsAtEverySignToken) {
 // beside "<=" and "<>", each of which begins with "<"), or signs of two groups ("+" and "=" are
 // signs of *Again as well, "=" with a lower index there than in *Comp).
 TEST(RepeatedSignTest, EachTokenOfARepeatedSignReadsAsAlone) {
-    Registry registry;
-    registry.registerBuiltins();
+    Registry registry{Registry::WithBuiltins{}};
     registry.registerGroup("*Hash", "#;", hash, 0, 1, 1);
     registry.registerGroup("*Again", "+;=;", near, 0, 1, 1);
     const Case cases[] = {
@@ -195,8 +192,7 @@ TEST(RepeatedSignTest, EachTokenOfARepeatedSignReadsAsAlone) {
 // quoted names, locals, constants of the registry, texts, templates and every kind of number;
 // a sign token alone is no term.
 TEST(LoneTokenTest, EveryKindOfTokenIsAnOperand) {
-    Registry registry;
-    registry.registerBuiltins();
+    Registry registry{Registry::WithBuiltins{}};
     const Case cases[] = {
         {"a", "RET R2\n"},
         {"'my value'", "RET R2\n"},
@@ -352,8 +348,7 @@ TEST(LongSignTest, ALongerSignCountsWhereTheTextBeginsWithIt) {
 
 class TemplateTest : public ::testing::Test {
   protected:
-    void SetUp() override { registry.registerBuiltins(); }
-    Registry registry;
+    Registry registry{Registry::WithBuiltins{}};
 };
 
 TEST_F(TemplateTest, PiecesOfEveryShape) {
@@ -423,8 +418,7 @@ TEST_F(TemplateTest, APieceParsesAsInAFreshEngineAfterLongerAndDeeperOnes) {
     ExprSlot shared;
     for (const std::string& formula : formulas) {
         SCOPED_TRACE(formula.substr(0, 40));
-        Registry fresh;
-        fresh.registerBuiltins();
+        Registry fresh{Registry::WithBuiltins{}};
         ExprSlot alone;
         std::string expected = outcome(alone, fresh, formula);
         EXPECT_EQ(outcome(shared, registry, formula), expected);

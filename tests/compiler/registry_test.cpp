@@ -21,8 +21,7 @@ void second(CodeWord* v) { result(v).setInteger(2); }
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { registry.registerBuiltins(); }
-    Registry registry;
+    Registry registry{Registry::WithBuiltins{}};
 };
 
 TEST_F(RegistryTest, TheBuiltInTableComesFirstThenTheGroupNames) {
@@ -183,8 +182,7 @@ TEST(RegistryLookup, NamesThatDifferButInALettersCaseStayApart) {
         {"Zeta", "zETA", "Zeta2"},
     };
     for (const auto& c : cases) {
-        Registry registry;
-        registry.registerBuiltins();
+        Registry registry{Registry::WithBuiltins{}};
         registry.registerFunction(c.registered, first);
         EXPECT_EQ(registry.findFunction(c.registered), first) << c.registered;
         EXPECT_EQ(registry.findFunction(c.found), first) << c.found;
@@ -234,8 +232,7 @@ TEST(RegistryCopy, TheCopiedBuiltInsAreTheRegisteredOnes) {
         AllocationCounts registeredLive{liveCounts->dynArrays, liveCounts->strings, liveCounts->datums};
         {
             CountsScope inner(&copiedCounts);
-            Registry copied;
-            copied.registerBuiltins();
+            Registry copied{Registry::WithBuiltins{}};
             EXPECT_EQ(liveCounts->dynArrays, registeredLive.dynArrays);
             EXPECT_EQ(liveCounts->strings, registeredLive.strings);
             EXPECT_EQ(liveCounts->datums, registeredLive.datums);

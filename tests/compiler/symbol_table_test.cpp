@@ -19,9 +19,7 @@ using namespace tarvenix;
 using namespace tarvenix_test;
 
 const Registry& builtins() {
-    static Registry registry;
-    static const bool filled = (registry.registerBuiltins(), true);
-    (void)filled;
+    static const Registry registry{Registry::WithBuiltins{}};
     return registry;
 }
 

@@ -47,11 +47,9 @@ std::string cutWith(const Registry& registry, TokenList& tokens, const char* sou
 
 class TokenizerTest : public ::testing::Test {
 protected:
-    void SetUp() override { registry.registerBuiltins(); }
-
     std::string cut(const std::string& source) { return cutWith(registry, tokens, source.c_str()); }
 
-    Registry registry;
+    Registry registry{Registry::WithBuiltins{}};
     TokenList tokens;
 };
 
@@ -111,8 +109,7 @@ TEST_F(TokenizerTest, CutsEachKindOfToken) {
 // The digits after a point or an exponent belong to the number until a class that ends it:
 // a pair, a sign that may stand inside numbers, a letter, a blank.
 TEST(TokenizerNumbers, DigitsAfterAPointOrExponentEndWhereAClassEndsTheNumber) {
-    Registry registry;
-    registry.registerBuiltins();
+    Registry registry{Registry::WithBuiltins{}};
     registry.registerGroup("*Digit", "7;", nullptr, 0, 1, 0);
     TokenList tokens;
     const CutCase cases[] = {
