@@ -138,7 +138,7 @@ void powerLanes(const double* __restrict a, double* __restrict d, int32_t n) {
     TARVENIX_SIMD
     for (int32_t i = 0; i < n; ++i) d[i] = decidedPower<N>(a[i]);
     for (int32_t i = 0; i < n; ++i) {
-        if (std::isnan(d[i])) d[i] = runtimePow(a[i], N);
+        if (std::isnan(d[i])) d[i] = runtimeLibraryPow(a[i], N);
     }
 }
 

@@ -443,7 +443,6 @@ private:
         return settled;
     }
 
-    // The kind of a two-operand step with its signs settled.
     // a / v for a constant v, a power of two whose reciprocal is normal: a times 1 / v, which is
     // exact, so that the product is the same real as the quotient, rounded the same way (also
     // to a subnormal, a zero or an infinity); a product in place of a division.
@@ -456,6 +455,7 @@ private:
         step.kind = Kind::Scale;
     }
 
+    // The kind of a two-operand step with its signs settled.
     void specialise(Step& step, const Operand& a, const Operand& b) {
         switch (step.kind) {
             case Kind::Add: step.kind = additionOf(a, b); break;

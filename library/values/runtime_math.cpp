@@ -1,4 +1,4 @@
-// Runtime math: the squares and cubes that need no call of pow.
+// Runtime math: the squares and cubes that need no call of pow, and the call of pow for the rest.
 #include "values/runtime_math.h"
 
 #include <math.h>
@@ -43,6 +43,10 @@ double smallPower(double x, double y) {  // y is N
 double runtimeSmallPower(double x, double y) {
     return y == 2.0 ? smallPower<2>(x, y) : smallPower<3>(x, y);
 }
+
+double runtimeLibraryPow(double x, double y) { return libraryPow(x, y); }
+#else
+double runtimeLibraryPow(double x, double y) { return runtimePow(x, y); }
 #endif
 
 }  // namespace tarvenix

@@ -58,6 +58,10 @@ inline double runtimePow(double x, double y) {
 }
 #endif
 
+// The C library's pow itself, through a call the compiler cannot turn into a product where it
+// knows the exponent to be 2: for the powers the products leave undecided.
+double runtimeLibraryPow(double x, double y);
+
 // The logarithm of x to a base, as the built-in log with a base computes it.
 inline double runtimeLogBase(double x, double base) { return runtimeLog(x) / runtimeLog(base); }
 
