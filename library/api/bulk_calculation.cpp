@@ -3,6 +3,7 @@
 #include "api/bulk_calculation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "api/engine.h"
@@ -17,42 +18,65 @@ namespace {
 // A part of the points takes at least this many, so that the threads' start does not outweigh
 // their share.
 constexpr int64_t kPointsPerPartAtLeast = 8 * BulkPlan::kBlock;
+// The threads take the points a chunk at a time, each the next chunk nobody has taken, so that a
+// thread that runs slower (its core shared with other work) takes fewer of them instead of
+// holding up the rest. A chunk is kChunkBlocks blocks, or more where n would give more than
+// kMaxChunks of them.
+constexpr int64_t kChunkBlocks = 8;
+constexpr int64_t kMaxChunks = 1024;
 
-// One bulk calculation through the bulk plan, split into parts of whole blocks.
+// One bulk calculation through the bulk plan, split into chunks of whole blocks.
 struct BulkRun {
     const BulkPlan* plan;
     const double* const* columns;
     const double* value;  // of every input without a column
     int64_t n;
     double* out;
-    int32_t parts;
+    int32_t parts;  // the threads that take chunks
     BulkIsa isa;
-    int32_t nanCounts[BulkWorkers::kMaxThreads] = {};
+    int64_t chunkPoints = chunkPointsFor(n);
+    int64_t chunks = (n + chunkPoints - 1) / chunkPoints;
+    std::atomic<int64_t> nextChunk{0};
+    int32_t nanCounts[kMaxChunks] = {};
 
-    // The points of a part: whole blocks, the last part to the end.
+    static int64_t chunkPointsFor(int64_t n) {
+        int64_t blocks = (n + BulkPlan::kBlock - 1) / BulkPlan::kBlock;
+        return std::max(kChunkBlocks, (blocks + kMaxChunks - 1) / kMaxChunks) * BulkPlan::kBlock;
+    }
+    // The points of a chunk: whole blocks, the last chunk to the end.
     struct Range {
         int64_t first;
         int64_t last;
     };
-    static Range rangeOf(int64_t n, int32_t parts, int32_t part) {
-        int64_t blocks = (n + BulkPlan::kBlock - 1) / BulkPlan::kBlock;
-        int64_t first = blocks * part / parts * BulkPlan::kBlock;
-        int64_t last = std::min(n, blocks * (part + 1) / parts * BulkPlan::kBlock);
-        return {first, std::max(first, last)};
+    Range rangeOf(int64_t chunk) const {
+        int64_t first = chunk * chunkPoints;
+        return {first, std::min(n, first + chunkPoints)};
     }
-    // A part whose scratch cannot grow counts as all NaN: its points take the ordinary road.
-    static void runPart(void* context, int32_t part, BulkScratch& scratch) {
+    // Every thread's part: its scratch made ready, then the chunks it takes until none is left.
+    // A thread whose scratch cannot grow takes none; the chunks that no thread took count as all
+    // NaN, and their points take the ordinary road.
+    static void runPart(void* context, int32_t, BulkScratch& scratch) {
         BulkRun& run = *static_cast<BulkRun*>(context);
-        Range range = rangeOf(run.n, run.parts, part);
-        if (range.last == range.first) return;
         try {
-            run.nanCounts[part] = run.plan->run(run.columns, run.value, range.first,
-                                                range.last - range.first, run.out, scratch, run.isa);
+            run.plan->prepare(scratch, run.value);
         } catch (...) {
-            run.nanCounts[part] = kPartFailed;
+            return;
+        }
+        for (;;) {
+            int64_t chunk = run.nextChunk.fetch_add(1, std::memory_order_relaxed);
+            if (chunk >= run.chunks) return;
+            Range range = run.rangeOf(chunk);
+            run.nanCounts[chunk] = run.plan->runPrepared(run.columns, range.first,
+                                                         range.last - range.first, run.out,
+                                                         scratch, run.isa);
         }
     }
-    static constexpr int32_t kPartFailed = -1;
+    void markUntakenFailed() {
+        for (int64_t chunk = std::min(nextChunk.load(), chunks); chunk < chunks; ++chunk) {
+            nanCounts[chunk] = kChunkFailed;
+        }
+    }
+    static constexpr int32_t kChunkFailed = -1;
 };
 
 // The column of variable k, or null.
@@ -111,12 +135,13 @@ bool calculateThroughPlan(Engine& e, int32_t id, ExprSlot& slot, int32_t n, cons
     BulkRun run{plan, table.data(), scratch.values.data(), n, out, static_cast<int32_t>(parts),
                 bestBulkIsa()};
     e.bulkWorkers.run(run.parts, &BulkRun::runPart, &run);
+    run.markUntakenFailed();
     int32_t variables = slot.variables.count();
     int64_t lastOnRoad = -1;
-    for (int32_t part = 0; part < run.parts; ++part) {
-        if (run.nanCounts[part] == 0) continue;
-        bool failed = run.nanCounts[part] == BulkRun::kPartFailed;
-        BulkRun::Range range = BulkRun::rangeOf(n, run.parts, part);
+    for (int64_t chunk = 0; chunk < run.chunks; ++chunk) {
+        if (run.nanCounts[chunk] == 0) continue;
+        bool failed = run.nanCounts[chunk] == BulkRun::kChunkFailed;
+        BulkRun::Range range = run.rangeOf(chunk);
         for (int64_t i = range.first; i < range.last; ++i) {
             if (!failed && !std::isnan(out[i])) continue;
             if (calculatePoint(e, id, variables, columns, i, out)) ++emptyCount;

@@ -431,8 +431,7 @@ BulkPlan::BulkPlan(const NumericPlan& plan) {
     rowCount_ = firstConstant + static_cast<int32_t>(constants_.size());
 }
 
-// The scratch sized for this plan, its constant rows and the rows of the inputs without a column.
-void BulkPlan::fill(BulkScratch& scratch, const double* value) const {
+void BulkPlan::prepare(BulkScratch& scratch, const double* value) const {
     std::size_t rows = static_cast<std::size_t>(rowCount_);
     scratch.rows.resize(rows * kBlock);
     scratch.table.resize(rows);
@@ -450,7 +449,12 @@ void BulkPlan::fill(BulkScratch& scratch, const double* value) const {
 
 int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t first,
                       int64_t n, double* out, BulkScratch& scratch, BulkIsa isa) const {
-    fill(scratch, value);
+    prepare(scratch, value);
+    return runPrepared(columns, first, n, out, scratch, isa);
+}
+
+int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64_t n, double* out,
+                              BulkScratch& scratch, BulkIsa isa) const {
     double* base = scratch.rows.data();
     Block block{scratch.table.data(), base, operands_.data(), scratch.declined.data(), 0, nullptr};
     // A held value is written by its partner, so its row is where the result is.

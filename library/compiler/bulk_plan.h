@@ -55,6 +55,13 @@ public:
     // scratch of its own.
     int32_t run(const double* const* columns, const double* value, int64_t first, int64_t n,
                 double* out, BulkScratch& scratch, BulkIsa isa) const;
+    // run in two parts, for a thread that takes several ranges of points in one call: prepare
+    // sizes the scratch for this plan and fills the rows of the constants and of the inputs
+    // without a column (it may throw, having filled nothing that runPrepared would read), after
+    // which runPrepared takes any number of ranges and allocates nothing.
+    void prepare(BulkScratch& scratch, const double* value) const;
+    int32_t runPrepared(const double* const* columns, int64_t first, int64_t n, double* out,
+                        BulkScratch& scratch, BulkIsa isa) const;
 
     // The operand of a step: a row, and for the folds its sign and factor as in the plan.
     struct Operand {
@@ -76,7 +83,6 @@ public:
 
 private:
     int32_t rowOf(const NumericPlan& plan, const double* value);
-    void fill(BulkScratch& scratch, const double* value) const;
 
     int32_t inputCount_ = 0;
     int32_t rowCount_ = 0;   // inputs, then steps, then constants
