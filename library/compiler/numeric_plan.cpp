@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "builtins/numeric.h"
 #include "builtins/operators.h"
 #include "compiler/compiled_expression.h"
+#include "compiler/executable_memory.h"
 #include "values/out_of_line.h"
 #include "values/runtime_math.h"
 
@@ -183,6 +185,9 @@ double foldMin(const Step& step) {
     return x;
 }
 
+// The setting of setCalculationsBeforeMachineCode.
+std::atomic<int32_t> calculationsBeforeMachineCode{kExecutableMemory ? 1000 : 0};
+
 }  // namespace
 
 class NumericPlan::Builder {
@@ -305,9 +310,11 @@ private:
         // Of the kinds that call a function only Function turns into others, which call too.
         if (kSinCosIsSinAndCos && sine_ != nullptr && cosine_ != nullptr) pairSinesAndCosines();
         plan_.stepRunner_ = callsOut_ ? &runSteps<true> : &runSteps<false>;
+        plan_.untilTranslated_ = calculationsBeforeMachineCode.load(std::memory_order_relaxed);
         if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value &&
             singleRunner(plan_.steps_[0].kind) != nullptr) {
             plan_.stepRunner_ = singleRunner(plan_.steps_[0].kind);
+            plan_.untilTranslated_ = 0;  // one step: nothing to gain
         }
     }
 
@@ -1021,6 +1028,9 @@ bool NumericPlan::build(ExprSlot& slot) {
     boundCount_ = 0;
     runner_ = &reloadAndRun;
     stepRunner_ = nullptr;
+    machineCode_ = nullptr;
+    machine_.reset();
+    untilTranslated_ = 0;
     settableCount_ = 0;
     variableCount_ = 0;
     stepCount_ = 0;
@@ -1175,6 +1185,9 @@ TARVENIX_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
 template <bool CallsOut>
 TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, double* output,
                                                        int32_t id, Otherwise otherwise) {
+    if (plan.countTowardsMachineCode()) [[unlikely]] {
+        return plan.stepRunner_(plan, output, id, otherwise);
+    }
     const Step* step = plan.steps_;
     double x = 0.0;
 #if TARVENIX_PLAN_THREADED
@@ -1325,5 +1338,64 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
 #undef PLAN_CASE
 #undef PLAN_DISPATCH
 #undef PLAN_NEXT
+
+void NumericPlan::setCalculationsBeforeMachineCode(int32_t count) {
+    calculationsBeforeMachineCode.store(kExecutableMemory ? std::max(count, 0) : 0,
+                                        std::memory_order_relaxed);
+}
+
+// The kinds the machine code calls, each as its case of runSteps computes it with the functions
+// it calls; an if that finds no value gives a NaN, which ends the machine code. The machine code
+// writes the other kinds out itself.
+template <NumericPlan::Kind K>
+double NumericPlan::stepByCall(const Step* at, double x, const NumericPlan* plan) noexcept {
+    const Step& step = *at;
+    if constexpr (K == Kind::Pow) return runtimePow(*step.a, *step.b);
+    if constexpr (K == Kind::Mod) return std::fmod(*step.a, *step.b);
+    if constexpr (K == Kind::Log) return runtimeLog(*step.a);
+    if constexpr (K == Kind::LogBase) return runtimeLogBase(*step.a, *step.b);
+    if constexpr (K == Kind::SinCos || K == Kind::CosSin) {
+        SineAndCosine both = sineAndCosine(*step.a);
+        step.partner->value = K == Kind::SinCos ? both.cosine : both.sine;
+        return K == Kind::SinCos ? both.sine : both.cosine;
+    }
+    if constexpr (K == Kind::Comp || K == Kind::CompBinary) return compareChain(step);
+    if constexpr (K == Kind::If) {
+        const double* chosen = choice(step);
+        return chosen != nullptr ? *chosen : kNoNumber;
+    }
+    if constexpr (K == Kind::IfFlagged) {
+        const Operand* chosen = chosenOperand(step);
+        if (chosen == nullptr) return kNoNumber;
+        step.target->assign(plan->registers_[chosen->number]);
+        return *chosen->value;
+    }
+    if constexpr (K == Kind::IfElseFlagged) {
+        bool holds = truthOf(*step.a);
+        step.target->assign(plan->registers_[step.operands[holds ? 1 : 2].number]);
+        return chooseWithoutBranch(holds, *step.b, *step.c);
+    }
+    if constexpr (K == Kind::CopyFlagged) {
+        step.target->assign(plan->registers_[step.operands[0].number]);
+        return *step.a;
+    }
+    (void)x;
+    (void)plan;
+    return kNoNumber;
+}
+
+NumericPlan::StepCall NumericPlan::stepCall(Kind kind) {
+    switch (kind) {
+#define TARVENIX_PLAN_CALL(kind) \
+    case Kind::kind: return &stepByCall<Kind::kind>;
+        TARVENIX_PLAN_CALL(Pow) TARVENIX_PLAN_CALL(Mod) TARVENIX_PLAN_CALL(Log)
+        TARVENIX_PLAN_CALL(LogBase) TARVENIX_PLAN_CALL(SinCos) TARVENIX_PLAN_CALL(CosSin)
+        TARVENIX_PLAN_CALL(Comp) TARVENIX_PLAN_CALL(CompBinary) TARVENIX_PLAN_CALL(If)
+        TARVENIX_PLAN_CALL(IfFlagged) TARVENIX_PLAN_CALL(IfElseFlagged)
+        TARVENIX_PLAN_CALL(CopyFlagged)
+#undef TARVENIX_PLAN_CALL
+        default: return nullptr;
+    }
+}
 
 }  // namespace tarvenix

@@ -15,6 +15,7 @@ namespace tarvenix {
 
 struct ExprSlot;
 class BulkPlan;
+class ExecutableMemory;
 
 // A variable that reads a place of the host at every calculation: its variable record and the
 // place.
@@ -170,6 +171,14 @@ public:
         return runner_(*this, output, id, otherwise);
     }
 
+    // How many calculations of a plan of several steps run its steps one by one before they are
+    // written out as machine code, where the processor and the system allow it (0: never). A
+    // process-wide setting, which the tests change to reach both roads; 1000 by default, so that
+    // a formula calculated a few times pays no translation.
+    static void setCalculationsBeforeMachineCode(int32_t count);
+    // Whether the calculations now run the plan's machine code.
+    bool runsMachineCode() const { return machineCode_ != nullptr && stepRunner_ == machineCode_; }
+
     // The register of each variable record, by index of the records, which a build that
     // qualified has checked.
     uint32_t inputCount() const { return variableCount_; }
@@ -215,6 +224,7 @@ private:
         mutable double value;
     };
     class Builder;
+    class Translator;       // writes the steps out as machine code
     friend class BulkPlan;  // reads the steps to lay them out over blocks
 
     // The setters' common road: the register takes the number, and the plan keeps it as a real.
@@ -257,10 +267,26 @@ private:
     static int32_t runOne(const NumericPlan& plan, double* output, int32_t id,
                           Otherwise otherwise);
 
+    // Machine code: the steps as instructions, a runner of its own, which read and write the
+    // steps' fields as the steps do and call stepCall(kind) for the kinds they do not compute
+    // themselves; each gives a NaN where the pseudocode has to run (an if that declines among
+    // them).
+    using StepCall = double (*)(const Step* step, double x, const NumericPlan* plan) noexcept;
+    template <Kind K>
+    static double stepByCall(const Step* step, double x, const NumericPlan* plan) noexcept;
+    static StepCall stepCall(Kind kind);
+    // Counts a calculation of the steps one by one; at the count of the setting, writes them
+    // out as machine code, which every later calculation then runs. False where they stay as
+    // they are.
+    bool countTowardsMachineCode() const {
+        return untilTranslated_ > 0 && --untilTranslated_ == 0 && translate();
+    }
+    bool translate() const;  // in machine_code.cpp
+
     // The fields a calculation reads come first. The runner is reloadAndRun while an input may
     // have changed other than through the setters, else stepRunner_.
     mutable Runner runner_ = &reloadAndRun;
-    Runner stepRunner_ = nullptr;  // runSteps, or runOne for a plan of one arithmetic step
+    mutable Runner stepRunner_ = nullptr;  // runSteps, or runOne for a plan of one arithmetic step
     // The setters are open, settableCount_ being variableCount_, only while no input register
     // owns a text: inputsChanged closes them (0), and a calculation that has read every input
     // as a number opens them again.
@@ -294,6 +320,10 @@ private:
     // Points every read of an input at its copy, or with bindings at the bound places.
     void pointInputReads(const Binding* bindings, uint32_t count) const;
     mutable std::unique_ptr<BulkPlan> bulk_;
+    // The machine code of this build, once written, and the calculations before it is.
+    mutable std::unique_ptr<ExecutableMemory> machine_;
+    mutable Runner machineCode_ = nullptr;
+    mutable int32_t untilTranslated_ = 0;
 };
 
 }  // namespace tarvenix

@@ -1,5 +1,6 @@
 // Numeric plan: FC_CalcNumber and FC_CalcInteger through the plan give, to the bit, what the
-// pseudocode gives, for every kind of step, special inputs and many random formulas.
+// pseudocode gives, for every kind of step, special inputs and many random formulas; each test
+// runs the steps one by one and again as machine code from the first calculation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,10 +33,21 @@ struct Input {
     bool integer;
 };
 
-class NumericPlanTest : public ::testing::Test {
+// How a plan of several steps runs them.
+enum class Road { Steps, MachineCode };
+
+class NumericPlanTest : public ::testing::TestWithParam<Road> {
 protected:
-    void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
-    void TearDown() override { FC_Finish(); }
+    void SetUp() override {
+        tarvenix::NumericPlan::setCalculationsBeforeMachineCode(GetParam() == Road::MachineCode ? 1
+                                                                                             : 0);
+        ASSERT_EQ(FC_Start(), FC_OK);
+    }
+    void TearDown() override {
+        FC_Finish();
+        tarvenix::NumericPlan::setCalculationsBeforeMachineCode(kDefaultCalculations);
+    }
+    static constexpr int32_t kDefaultCalculations = 1000;
 
     tarvenix::ExprSlot& slot() { return tarvenix::engine->slots.at(id_); }
 
@@ -123,7 +135,7 @@ std::vector<Input> specialInputs() {
 }
 
 // Every kind of step, with codes, defaults, ignored extra arguments and constants of both types.
-TEST_F(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
+TEST_P(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : tarvenix_test::kPlanFormulas) {
         if (FC_Compile(0, formula) != FC_OK) continue;  // a formula the language refuses
@@ -133,7 +145,7 @@ TEST_F(NumericPlanTest, EveryStepGivesWhatThePseudocodeGives) {
 
 // The plan is there for numeric formulas, also where an if or a comma list copies a constant,
 // and absent where a call could give something else or writes a register of its own.
-TEST_F(NumericPlanTest, OnlyNumericFormulasHaveAPlan) {
+TEST_P(NumericPlanTest, OnlyNumericFormulasHaveAPlan) {
     for (const char* formula : {"x+1", "sin(x)^2+cos(x)^2", "if(x<y, x, y)", "x", "1 < x <= 10",
                                 "if(x < y, 1, 2) + x", "(x, 2) + 1", "if(x, y, 3)"}) {
         ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
@@ -149,7 +161,7 @@ TEST_F(NumericPlanTest, OnlyNumericFormulasHaveAPlan) {
 // Two operands around a code, and the one argument of a real function, take the plan only when
 // they hold numbers; a text or an empty constant, or a register the formula assigns, leaves the
 // call to the pseudocode.
-TEST_F(NumericPlanTest, TheCommonCallsHaveAPlanOnlyForNumbers) {
+TEST_P(NumericPlanTest, TheCommonCallsHaveAPlanOnlyForNumbers) {
     for (const char* formula : {"x+y", "x-1", "2*x", "x/y", "x<y", "1<>x", "x>=1e300", "1<2",
                                 "true=x", "x*y<z*2", "-x-y", "x+y+z", "sqrt(x)", "sin(2)",
                                 "abs(x*y)", "exp(sin(x))", "sqrt(x, y)"}) {
@@ -168,7 +180,7 @@ TEST_F(NumericPlanTest, TheCommonCallsHaveAPlanOnlyForNumbers) {
 // Each build looks at the registers afresh: a register that held a constant, an input or a
 // result in the formula before is read as what it holds in the formula compiled now, and the
 // table of input registers is that of the records, with a plan or without.
-TEST_F(NumericPlanTest, ABuildReadsTheRegistersOfItsOwnFormula) {
+TEST_P(NumericPlanTest, ABuildReadsTheRegistersOfItsOwnFormula) {
     const char* const formulas[] = {
         "1+x", "x*y+z", "2*x<3", "x<y", "z-y*2+x*4", "\"a\" & x & y", "x+y+z", "y/x", "7",
         "a := 2, a + x", "x-y", "3<z", "z*y*x",
@@ -202,7 +214,7 @@ TEST_F(NumericPlanTest, ABuildReadsTheRegistersOfItsOwnFormula) {
 
 // Inputs that are no numbers leave the plan to the pseudocode, and so does an if without a true
 // condition and a default: the results are still those of the pseudocode.
-TEST_F(NumericPlanTest, NonNumericInputsAndEmptyResultsFallBack) {
+TEST_P(NumericPlanTest, NonNumericInputsAndEmptyResultsFallBack) {
     ASSERT_EQ(FC_Compile(0, "x*2+if(y, y)"), FC_OK);
     ASSERT_NE(slot().plan, nullptr);
     double number = 0.0;
@@ -225,7 +237,7 @@ TEST_F(NumericPlanTest, NonNumericInputsAndEmptyResultsFallBack) {
 
 // A calculation through the plan leaves the listing as the pseudocode leaves it: a constant
 // copied into a result register by comma or if shows there afterwards.
-TEST_F(NumericPlanTest, TheListingAfterACalculationIsThatOfThePseudocode) {
+TEST_P(NumericPlanTest, TheListingAfterACalculationIsThatOfThePseudocode) {
     for (const char* formula : {"if(x > 0, 1, 2) + x", "(x, 2) + 1", "if(x, y) + 1",
                                 "max(x, 2) * 3", "x * 2 + 1"}) {
         std::string listings[2];
@@ -248,7 +260,7 @@ TEST_F(NumericPlanTest, TheListingAfterACalculationIsThatOfThePseudocode) {
 }
 
 // A plan empties the last message as every calculation does.
-TEST_F(NumericPlanTest, PlanEmptiesTheLastMessage) {
+TEST_P(NumericPlanTest, PlanEmptiesTheLastMessage) {
     ASSERT_EQ(FC_Compile(1, "sqrt()"), FC_OK);
     ASSERT_EQ(FC_Compile(0, "x+1"), FC_OK);
     FC_SetVarNumber(0, 0, 2.0);
@@ -264,7 +276,7 @@ TEST_F(NumericPlanTest, PlanEmptiesTheLastMessage) {
 // The plan keeps its own copy of the inputs: every road that changes an input, one after the
 // other, leaves the plan giving what the pseudocode gives, and the register reading back what
 // was set.
-TEST_F(NumericPlanTest, EveryRoadThatSetsAnInputReachesThePlan) {
+TEST_P(NumericPlanTest, EveryRoadThatSetsAnInputReachesThePlan) {
     struct Setting {
         const char* what;
         int32_t (*set)(int32_t id, int32_t var);
@@ -308,7 +320,7 @@ TEST_F(NumericPlanTest, EveryRoadThatSetsAnInputReachesThePlan) {
 // Without an output every road of the plan gives the code it gives with one: a plan of one
 // step, of many, of steps that call out, after an input changed by text, and with a NaN or an
 // empty result left to the pseudocode.
-TEST_F(NumericPlanTest, ACalculationWithoutAnOutputGivesTheSameCode) {
+TEST_P(NumericPlanTest, ACalculationWithoutAnOutputGivesTheSameCode) {
     struct Case {
         const char* formula;
         const char* x;  // set as a text, or null for the number 2
@@ -351,7 +363,7 @@ TEST_F(NumericPlanTest, ACalculationWithoutAnOutputGivesTheSameCode) {
 
 // Slots of every id take the plan, also those the engine finds beyond its first ones, and the
 // codes of the setters are those of a slot without a plan.
-TEST_F(NumericPlanTest, EverySlotIdTakesThePlan) {
+TEST_P(NumericPlanTest, EverySlotIdTakesThePlan) {
     std::vector<Input> inputs = specialInputs();
     for (int32_t id : {0, 1, 63, 64, 65, 1000, 1023, 1024, 5000}) {
         id_ = id;
@@ -387,7 +399,7 @@ TEST_F(NumericPlanTest, EverySlotIdTakesThePlan) {
 // sign on the operand it belongs to, the step just before on either side, every comparison sign.
 // A constant value or default of if is copied with its constant flag, which the listing shows
 // afterwards; an operand that is no number still leaves the formula to the pseudocode.
-TEST_F(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
+TEST_P(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
     const char* formulas[] = {
         "x+y+z", "x+y-z", "x-y+z", "x-y-z", "x+y-1", "1-x+y", "x+0-y", "0+x+y", "x-0+y",
         "x+y+z*y", "x+y-z*y", "x-y+z*y", "x*y+y-z", "x*y*z", "x*y/z", "x/y*z", "x/y/z", "2*x/3",
@@ -420,7 +432,7 @@ TEST_F(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
 // the two calls of the pseudocode give: over arguments of every size, huge and tiny ones, those
 // near the multiples of pi/2 and random bit patterns, for pairs in either order, of an input or
 // of a step, with other sines and cosines around them.
-TEST_F(NumericPlanTest, ASineAndACosineOfOneOperandGiveWhatThePseudocodeGives) {
+TEST_P(NumericPlanTest, ASineAndACosineOfOneOperandGiveWhatThePseudocodeGives) {
     const char* formulas[] = {
         "sin(x)^2+cos(x)^2", "sin(x)*cos(x)", "cos(x)-sin(x)", "sin(x*y)+cos(x*y)",
         "cos(x)+sin(y)+sin(x)", "sin(x)+sin(x)+cos(x)", "cos(x)/cos(x)-sin(y)*sin(x)",
@@ -458,7 +470,7 @@ TEST_F(NumericPlanTest, ASineAndACosineOfOneOperandGiveWhatThePseudocodeGives) {
 // large enough: every plan, after a shorter or a longer one, a formula without a plan or a
 // failed compile, gives what the pseudocode gives, in a slot the quick tables know and in one
 // beyond them.
-TEST_F(NumericPlanTest, APlanBuiltAgainInTheSameSlotGivesWhatThePseudocodeGives) {
+TEST_P(NumericPlanTest, APlanBuiltAgainInTheSameSlotGivesWhatThePseudocodeGives) {
     const char* const formulas[] = {
         "x+1",
         "((x+1)*(y-2)+(z*3-x/4))*((y+5)/(z+6)-(x-7)*(y+8))+(x*y-z)/(x+y+z+9)",
@@ -491,7 +503,7 @@ TEST_F(NumericPlanTest, APlanBuiltAgainInTheSameSlotGivesWhatThePseudocodeGives)
 // that got an owned text (a failed compile makes the register copy the text it borrowed) is
 // set through the general road, which frees it, until a calculation has found every input a
 // number again. The sanitizers see a text that is not freed.
-TEST_F(NumericPlanTest, ATextOnAnInputIsFreedByTheNextSetter) {
+TEST_P(NumericPlanTest, ATextOnAnInputIsFreedByTheNextSetter) {
     ASSERT_EQ(FC_Compile(0, "x*2+y"), FC_OK);
     ASSERT_NE(slot().plan, nullptr);
     int32_t x = FC_GetVarID(0, "x");
@@ -580,7 +592,7 @@ void appendRandomFormula(std::mt19937& random, int depth, std::string& out) {
     }
 }
 
-TEST_F(NumericPlanTest, RandomFormulasGiveWhatThePseudocodeGives) {
+TEST_P(NumericPlanTest, RandomFormulasGiveWhatThePseudocodeGives) {
     std::mt19937 random(20250101);
     std::vector<Input> inputs = specialInputs();
     std::uniform_real_distribution<double> wide(-10.0, 10.0);
@@ -597,5 +609,11 @@ TEST_F(NumericPlanTest, RandomFormulasGiveWhatThePseudocodeGives) {
     // Those whose if copies a constant run the pseudocode, which the comparison covers too.
     EXPECT_GT(planned, 200) << "most random formulas must go through the plan";
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, NumericPlanTest,
+                         testing::Values(Road::Steps, Road::MachineCode),
+                         [](const testing::TestParamInfo<Road>& info) {
+                             return info.param == Road::Steps ? "Steps" : "MachineCode";
+                         });
 
 }  // namespace

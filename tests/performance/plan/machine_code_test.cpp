@@ -1,0 +1,132 @@
+// Machine code: when a plan's steps are written out as machine code, and that the code reads the
+// places of bound variables as they are at each calculation; what each kind computes is compared
+// with the pseudocode by the numeric plan tests, on both roads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "api/engine.h"
+#include "compiler/executable_memory.h"
+#include "compiler/numeric_plan.h"
+#include "tarvenix.h"
+#include "tarvenix_engine.h"
+
+namespace {
+
+using tarvenix::NumericPlan;
+
+constexpr int32_t kDefaultCalculations = 1000;
+
+uint64_t bitsOf(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+class MachineCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
+    void TearDown() override {
+        FC_Finish();
+        NumericPlan::setCalculationsBeforeMachineCode(kDefaultCalculations);
+    }
+    const NumericPlan* plan() { return tarvenix::engine->slots.at(0).plan; }
+    double calculate(double x, double y, double z) {
+        const char* names[] = {"x", "y", "z"};
+        const double values[] = {x, y, z};
+        for (int k = 0; k < 3; ++k) {
+            int32_t var = FC_GetVarID(0, names[k]);
+            if (var >= 0) FC_SetVarNumber(0, var, values[k]);
+        }
+        double result = 0.0;
+        EXPECT_EQ(FC_CalcNumber(0, &result), FC_OK);
+        return result;
+    }
+};
+
+// Every kind the code computes itself and every kind it calls, in plans of several steps.
+const char* const kFormulas[] = {
+    "x*y+3*x-y/2", "(x+1)*(x-1)/(x*x+1)", "sin(x)^2+cos(x)^2", "if(x<0.7, x*2, y-x)",
+    "abs(x-y)+max(x,y)-min(x,y)", "exp(-x*x/2)/sqrt(2*pi)", "x^y+1", "x^3-y", "mod(x, y)+1",
+    "log(x)+1", "log(x, y)+z", "x<y<z", "x <> y < z", "if(x<y, 1, 2.5)*z", "(x, 2)*y",
+    "max(x, y, z)+min(x, y, z)", "x and y and z", "not x or y", "-x+y-z+2", "x/y*z/2",
+    "sqrt(x*x+y*y+z*z)", "x >= y = z", "if(x<y, 7)+1",
+};
+
+// With machine code allowed from the first calculation, every plan of several steps runs it
+// from then on; with none allowed, none does.
+TEST_F(MachineCodeTest, PlansOfSeveralStepsRunMachineCodeWhereAllowed) {
+    for (int32_t count : {1, 0}) {
+        NumericPlan::setCalculationsBeforeMachineCode(count);
+        for (const char* formula : kFormulas) {
+            ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
+            ASSERT_NE(plan(), nullptr) << formula;
+            calculate(0.5, 2.0, 3.0);
+            bool expected = count > 0 && tarvenix::kExecutableMemory;
+            EXPECT_EQ(plan()->runsMachineCode(), expected) << formula << " allowed after " << count;
+        }
+    }
+}
+
+// The steps run one by one until the count of calculations is reached, then as machine code,
+// with the same results; a compile starts the count again, and a plan of one step keeps its
+// own runner.
+TEST_F(MachineCodeTest, TheCountOfCalculationsDecidesWhenTheCodeIsWritten) {
+    if (!tarvenix::kExecutableMemory) GTEST_SKIP() << "no executable memory on this system";
+    NumericPlan::setCalculationsBeforeMachineCode(3);
+    ASSERT_EQ(FC_Compile(0, "x*y+3*x-y/2"), FC_OK);
+    double first = calculate(0.75, 2.25, 0.0);
+    calculate(0.75, 2.25, 0.0);
+    EXPECT_FALSE(plan()->runsMachineCode());
+    double third = calculate(0.75, 2.25, 0.0);
+    EXPECT_TRUE(plan()->runsMachineCode());
+    EXPECT_EQ(bitsOf(first), bitsOf(third));
+    ASSERT_EQ(FC_Compile(0, "x*y-z"), FC_OK);
+    calculate(1.0, 2.0, 3.0);
+    EXPECT_FALSE(plan()->runsMachineCode()) << "a new build counts from the start";
+    ASSERT_EQ(FC_Compile(0, "x+1"), FC_OK);
+    for (int i = 0; i < 5; ++i) calculate(1.0, 0.0, 0.0);
+    EXPECT_FALSE(plan()->runsMachineCode()) << "one step needs no machine code";
+}
+
+// Variables bound after the code was written, bound again elsewhere and set again read their
+// places at every calculation, as on the road of the steps.
+TEST(MachineCodeBindings, BoundPlacesAreReadAtEveryCalculation) {
+    double results[2][4];
+    for (int32_t count : {1, 0}) {
+        NumericPlan::setCalculationsBeforeMachineCode(count);
+        TVX_Engine* e = TVX_NewEngine();
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(TVX_Compile(e, 0, "x*y+3*x-y/2+sqrt(x)"), TVX_OK);
+        int32_t vx = TVX_GetVarID(e, 0, "x");
+        int32_t vy = TVX_GetVarID(e, 0, "y");
+        TVX_SetVarNumber(e, 0, vx, 1.0);
+        TVX_SetVarNumber(e, 0, vy, 2.0);
+        double* out = results[count];
+        TVX_CalcNumber(e, 0, &out[0]);
+        double x = 0.25, y = 4.0, other = 9.0;
+        TVX_BindNumber(e, 0, vx, &x);
+        TVX_BindNumber(e, 0, vy, &y);
+        TVX_CalcNumber(e, 0, &out[1]);
+        TVX_BindNumber(e, 0, vx, &other);
+        x = 100.0;
+        TVX_CalcNumber(e, 0, &out[2]);
+        TVX_SetVarNumber(e, 0, vx, 16.0);
+        y = -1.0;
+        TVX_CalcNumber(e, 0, &out[3]);
+        TVX_FreeEngine(e);
+    }
+    NumericPlan::setCalculationsBeforeMachineCode(kDefaultCalculations);
+    const double expected[4] = {1.0 * 2.0 + 3.0 * 1.0 - 2.0 / 2 + 1.0,
+                                0.25 * 4.0 + 3.0 * 0.25 - 4.0 / 2 + 0.5,
+                                9.0 * 4.0 + 3.0 * 9.0 - 4.0 / 2 + 3.0,
+                                16.0 * -1.0 + 3.0 * 16.0 - -1.0 / 2 + 4.0};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(bitsOf(results[1][k]), bitsOf(expected[k])) << "machine code, calculation " << k;
+        EXPECT_EQ(bitsOf(results[0][k]), bitsOf(expected[k])) << "steps, calculation " << k;
+    }
+}
+
+}  // namespace
