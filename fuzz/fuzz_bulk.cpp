@@ -165,6 +165,7 @@ void run(const std::string& formula, Reader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    alternateMachineCode();
     std::size_t at = 0;
     std::string formula = piece(data, size, at);
     Reader in(data + at, size - at);

@@ -10,6 +10,9 @@
 #include <string>
 
 #include "tarvenix.h"
+#if defined(TARVENIX_BUILDING)
+#include "compiler/numeric_plan.h"
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TARVENIX_FUZZ_ASAN 1
@@ -167,6 +170,16 @@ inline std::string piece(const uint8_t* data, std::size_t size, std::size_t& at)
 }
 
 // POSIX rules need no zone files: with daylight saving time, west of UTC, and UTC itself.
+// Every other input runs the plans of several steps as machine code from their first
+// calculation, the rest step by step, so that the checks of every target reach both roads. The
+// replays of findings, built against the installed interface, keep the library's setting.
+inline void alternateMachineCode() {
+#if defined(TARVENIX_BUILDING)
+    static uint64_t inputs = 0;
+    tarvenix::NumericPlan::setCalculationsBeforeMachineCode(inputs++ % 2 == 0 ? 1 : 0);
+#endif
+}
+
 inline const char* timeZone(unsigned which) {
     static const char* const zones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3",
                                         "EST5EDT,M3.2.0,M11.1.0"};

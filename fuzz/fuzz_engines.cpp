@@ -229,6 +229,7 @@ struct Fuzz {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    alternateMachineCode();
     Fuzz fuzz(data, size);
     fuzz.run();
     return 0;

@@ -261,6 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         useTimeZone(timeZone(1));
         zoneSet = true;
     }
+    alternateMachineCode();
     Inputs in = split(data, size);
     checkEngineLife([&] { compileAndRun(in); });
     return 0;

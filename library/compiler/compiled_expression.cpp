@@ -49,10 +49,11 @@ static_assert(kHeaderBytes >= sizeof(std::size_t) && kHeaderBytes % alignof(Datu
 
 std::size_t& sizeOf(void* block) { return *static_cast<std::size_t*>(block); }
 
-// The slot's plan becomes its spare, unless it has one already.
+// The slot's plan becomes its spare, without its machine code, unless it has one already.
 void keepPlan(ExprSlot& slot) {
     if (slot.plan == nullptr) return;
     if (slot.sparePlan == nullptr) {
+        slot.plan->dropMachineCode();
         slot.sparePlan = slot.plan;
     } else {
         delete slot.plan;

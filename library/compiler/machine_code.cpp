@@ -643,9 +643,19 @@ bool NumericPlan::translate() const {
         return false;  // no memory for the translation: the steps run as they are
     }
     machineCode_ = reinterpret_cast<Runner>(machine_->data());
+    stepsRunner_ = stepRunner_;
     if (runner_ == stepRunner_) runner_ = machineCode_;
     stepRunner_ = machineCode_;
     return true;
+}
+
+void NumericPlan::dropMachineCode() {
+    untilTranslated_ = 0;
+    if (machineCode_ == nullptr) return;
+    if (runner_ == machineCode_) runner_ = stepsRunner_;
+    if (stepRunner_ == machineCode_) stepRunner_ = stepsRunner_;
+    machineCode_ = nullptr;
+    machine_.reset();
 }
 
 }  // namespace tarvenix

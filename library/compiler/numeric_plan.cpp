@@ -1026,11 +1026,9 @@ bool NumericPlan::build(ExprSlot& slot) {
     readsFound_ = false;
     bindings_ = nullptr;
     boundCount_ = 0;
+    dropMachineCode();
     runner_ = &reloadAndRun;
     stepRunner_ = nullptr;
-    machineCode_ = nullptr;
-    machine_.reset();
-    untilTranslated_ = 0;
     settableCount_ = 0;
     variableCount_ = 0;
     stepCount_ = 0;

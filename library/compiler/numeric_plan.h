@@ -176,6 +176,9 @@ public:
     // process-wide setting, which the tests change to reach both roads; 1000 by default, so that
     // a formula calculated a few times pays no translation.
     static void setCalculationsBeforeMachineCode(int32_t count);
+    // Gives back the pages of the plan's machine code, which then runs its steps one by one: for
+    // a plan that no slot uses until its next build.
+    void dropMachineCode();
     // Whether the calculations now run the plan's machine code.
     bool runsMachineCode() const { return machineCode_ != nullptr && stepRunner_ == machineCode_; }
 
@@ -323,6 +326,7 @@ private:
     // The machine code of this build, once written, and the calculations before it is.
     mutable std::unique_ptr<ExecutableMemory> machine_;
     mutable Runner machineCode_ = nullptr;
+    mutable Runner stepsRunner_ = nullptr;  // the runner the machine code replaced
     mutable int32_t untilTranslated_ = 0;
 };
 

@@ -91,6 +91,23 @@ TEST_F(MachineCodeTest, TheCountOfCalculationsDecidesWhenTheCodeIsWritten) {
     EXPECT_FALSE(plan()->runsMachineCode()) << "one step needs no machine code";
 }
 
+// A plan that its slot no longer uses (compiled again with a formula that has none) keeps no
+// code, and the slot's next plan writes its own.
+TEST_F(MachineCodeTest, APlanNoLongerUsedKeepsNoCode) {
+    if (!tarvenix::kExecutableMemory) GTEST_SKIP() << "no executable memory on this system";
+    NumericPlan::setCalculationsBeforeMachineCode(1);
+    ASSERT_EQ(FC_Compile(0, "x*y+3*x-y/2"), FC_OK);
+    calculate(1.0, 2.0, 0.0);
+    ASSERT_TRUE(plan()->runsMachineCode());
+    ASSERT_EQ(FC_Compile(0, "\"a\" & x"), FC_OK);
+    const NumericPlan* spare = tarvenix::engine->slots.at(0).sparePlan;
+    ASSERT_NE(spare, nullptr);
+    EXPECT_FALSE(spare->runsMachineCode());
+    ASSERT_EQ(FC_Compile(0, "(x+1)*(x-1)/(x*x+1)"), FC_OK);
+    EXPECT_EQ(calculate(3.0, 0.0, 0.0), 0.8);
+    EXPECT_TRUE(plan()->runsMachineCode());
+}
+
 // Variables bound after the code was written, bound again elsewhere and set again read their
 // places at every calculation, as on the road of the steps.
 TEST(MachineCodeBindings, BoundPlacesAreReadAtEveryCalculation) {
