@@ -20,10 +20,15 @@ namespace {
 constexpr int64_t kPointsPerPartAtLeast = 8 * BulkPlan::kBlock;
 // The threads take the points a chunk at a time, each the next chunk nobody has taken, so that a
 // thread that runs slower (its core shared with other work) takes fewer of them instead of
-// holding up the rest. A chunk is kChunkBlocks blocks, or more where n would give more than
-// kMaxChunks of them.
+// holding up the rest. There are about kChunksPerThread chunks for each thread: enough for the
+// others to make up for a slow one, few enough that taking them (one atomic addition each, which
+// the threads do one after another) costs nothing beside a short formula's points. A chunk is at
+// least kChunkBlocks blocks, and no more than kMaxChunks chunks are made.
+constexpr int64_t kChunksPerThread = 8;
 constexpr int64_t kChunkBlocks = 8;
 constexpr int64_t kMaxChunks = 1024;
+// The line of the processor's cache that two threads should not both write.
+constexpr std::size_t kCacheLine = 64;
 
 // One bulk calculation through the bulk plan, split into chunks of whole blocks.
 struct BulkRun {
@@ -34,14 +39,17 @@ struct BulkRun {
     double* out;
     int32_t parts;  // the threads that take chunks
     BulkIsa isa;
-    int64_t chunkPoints = chunkPointsFor(n);
+    int64_t chunkPoints = chunkPointsFor(n, parts);
     int64_t chunks = (n + chunkPoints - 1) / chunkPoints;
-    std::atomic<int64_t> nextChunk{0};
-    int32_t nanCounts[kMaxChunks] = {};
+    // On a line of its own: every thread takes its chunks here, and the fields above, which
+    // every thread reads, are not on the line that each take writes.
+    alignas(kCacheLine) std::atomic<int64_t> nextChunk{0};
+    alignas(kCacheLine) int32_t nanCounts[kMaxChunks] = {};
 
-    static int64_t chunkPointsFor(int64_t n) {
+    static int64_t chunkPointsFor(int64_t n, int32_t parts) {
         int64_t blocks = (n + BulkPlan::kBlock - 1) / BulkPlan::kBlock;
-        return std::max(kChunkBlocks, (blocks + kMaxChunks - 1) / kMaxChunks) * BulkPlan::kBlock;
+        int64_t chunks = std::min<int64_t>(kMaxChunks, parts * kChunksPerThread);
+        return std::max(kChunkBlocks, (blocks + chunks - 1) / chunks) * BulkPlan::kBlock;
     }
     // The points of a chunk: whole blocks, the last chunk to the end.
     struct Range {
