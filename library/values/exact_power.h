@@ -45,19 +45,34 @@ inline double spacingAt(double v) {
 }
 
 // The powers the products may decide: of a magnitude where no partial product leaves the
-// normal range, and lying within this part of a spacing of a real.
+// normal range, and lying within a part of a spacing of a real that closeToRounded gives.
 constexpr double kSmallestDecidedPower = 0x1p-900;
 constexpr double kLargestDecidedPower = 0x1p+1000;
 constexpr double kCloseToRounded = 0.45;
+// The C library's pow errs by at most the error of its last exponential (0.511 of a spacing)
+// plus the error of its logarithm (1.5 * 2^-68 relative) carried through y * log x into the
+// result, |log P| * 1.5 * 2^-15 spacings for the power P: 0.54 in all, its bound, for the largest
+// powers. For the powers within [2^-64, 2^64], where |log P| is at most 45, the second part stays
+// below 0.0021, so pow errs by less than 0.5131, and 0.52 leaves room: an exact power within
+// 0.48 of a spacing of a real is at least 0.52 away from every other real.
+constexpr double kCloseToRoundedNearOne = 0.48;
+constexpr double kNearOneLow = 0x1p-64;
+constexpr double kNearOneHigh = 0x1p+64;
+
+// The part of a spacing within which a power of magnitude size is decided, without a branch.
+inline double closeToRounded(double size) {
+    bool nearOne = (size >= kNearOneLow) & (size <= kNearOneHigh);
+    return nearOne ? kCloseToRoundedNearOne : kCloseToRounded;
+}
 
 // The real nearest product + rest, where that decides what the C library's pow gives for the
 // exact power product + rest, else NaN, without a branch (masks choose): the product moved by the
 // whole number of spacings nearest the rest. Where the exact power lies within 0.45 of a spacing
-// of that real, every other real is at least 0.55 of a spacing away from it; the C library's pow
-// is proven within 0.54 of a spacing of the exact power (GNU's and the others that share its
-// code; a correctly rounded pow within 0.5), so it gives that same real. Powers of magnitude
-// outside [2^-900, 2^1000] and those next to a power of two, where the spacing changes, are left
-// undecided.
+// of that real (0.48 near 1), every other real is at least 0.55 (0.52) of a spacing away from
+// it; the C library's pow is proven within 0.54 (0.52) of a spacing of the exact power (GNU's and
+// the others that share its code; a correctly rounded pow within 0.5), so it gives that same
+// real. Powers of magnitude outside [2^-900, 2^1000] and those next to a power of two, where the
+// spacing changes, are left undecided.
 inline double nearestIfDecided(double product, double rest) {
     constexpr double kRoundToWhole = 0x1.8p52;  // added and taken away: rounds to a whole number
     double size = std::fabs(product);
@@ -69,7 +84,7 @@ inline double nearestIfDecided(double product, double rest) {
     // Each test taken whole (& rather than &&), so that a loop of these has no branch.
     bool decided = (size >= kSmallestDecidedPower) & (size <= kLargestDecidedPower) &
                    (spacing != 0.0) & (spacingAt(std::fabs(value)) == spacing) &
-                   (std::fabs(beyond) < kCloseToRounded);
+                   (std::fabs(beyond) < closeToRounded(size));
     uint64_t kept = -static_cast<uint64_t>(decided);  // all ones, or none
     uint64_t noNumber = std::bit_cast<uint64_t>(std::numeric_limits<double>::quiet_NaN());
     return std::bit_cast<double>((std::bit_cast<uint64_t>(value) & kept) | (noNumber & ~kept));

@@ -25,7 +25,7 @@ double smallPower(double x, double y) {  // y is N
     double size = std::fabs(power.value);
     if (size >= kSmallestDecidedPower && size <= kLargestDecidedPower) {
         double spacing = spacingAt(size);
-        double margin = spacing * kCloseToRounded;
+        double margin = spacing * closeToRounded(size);
         if (std::fabs(power.error) < margin) return power.value;
         if constexpr (N == 3) {  // a square's rest is at most half a spacing
             double step = std::copysign(spacing, power.error);
