@@ -212,7 +212,7 @@ public:
         }
         for (std::size_t jump : exits_) out_.resolve(jump, out_.position());
         epilogue();
-        return true;
+        return !unprepared_;
     }
     std::vector<uint8_t> code() { return out_.finish(); }
 
@@ -255,6 +255,16 @@ private:
         holder_[r] = i;
         kept_[static_cast<std::size_t>(i)] = r;
         reg(kCopy, r, X0);
+    }
+    // Every call goes through these: the prologue of a plan that callsOut found none in has not
+    // kept the runner's arguments nor aligned the stack, so a call there fails the translation.
+    void callAddress(const void* function) {
+        unprepared_ |= !calls_;
+        out_.callAddress(function);
+    }
+    void callRax() {
+        unprepared_ |= !calls_;
+        out_.callRax();
     }
     // A call keeps none of the registers.
     void forgetRegisters() {
@@ -565,7 +575,7 @@ private:
         if (*step_->b != 2.0 && *step_->b != 3.0) return false;
         load(X0, a());
         load(X1, exponent);
-        out_.callAddress(reinterpret_cast<const void*>(&runtimeSmallPower));
+        callAddress(reinterpret_cast<const void*>(&runtimeSmallPower));
         forgetRegisters();
         return true;
 #endif
@@ -583,7 +593,7 @@ private:
         out_.raw({0x48, 0x8D, 0xB3});  // lea rsi, [rbx + the cosine's value]
         out_.u32(static_cast<uint32_t>(cosine));
         void (*both)(double, double*, double*) = &::sincos;
-        out_.callAddress(reinterpret_cast<const void*>(both));
+        callAddress(reinterpret_cast<const void*>(both));
         forgetRegisters();
         out_.memory(kLoad, X0, Rbx, valueOf(index_));
         return true;
@@ -595,7 +605,7 @@ private:
     // x := function(x), the step's own function
     bool callFunction() {
         out_.loadPlace(at() + static_cast<int32_t>(offsetof(Step, function)));
-        out_.callRax();
+        callRax();
         forgetRegisters();
         return true;
     }
@@ -606,7 +616,7 @@ private:
         out_.raw({0x48, 0x8D, 0xBB});  // lea rdi, [rbx + the step]
         out_.u32(static_cast<uint32_t>(at()));
         out_.raw({0x4C, 0x89, 0xE6});  // mov rsi, r12
-        out_.callAddress(reinterpret_cast<const void*>(function));
+        callAddress(reinterpret_cast<const void*>(function));
         forgetRegisters();
         if (step.kind == Kind::If || step.kind == Kind::IfFlagged) {
             reg(kUnorderedCompare, X0, X0);
@@ -624,6 +634,7 @@ private:
                                    -1, -1, -1, -1, -1, -1, -1, -1};  // by register: its step
     Xmm next_ = kFirstKept;
     bool calls_ = false;              // some step is a call
+    bool unprepared_ = false;         // a call was written where calls_ is false
     std::vector<std::size_t> exits_;  // the jumps to the end
 };
 
