@@ -274,15 +274,14 @@ private:
 
     // The code is the plan's runner: rdi the plan, rsi the output, edx the id, rcx otherwise.
     // A plan without calls keeps them where they are and needs rbx alone; one with calls keeps
-    // them in r13 to r15 and the plan in r12, and five pushes leave the stack aligned for the
+    // them on the stack and the plan in r12, and five pushes leave the stack aligned for the
     // calls.
     void prologue() {
         calls_ = callsOut();
         out_.raw({0x53});  // push rbx
         if (calls_) {
-            out_.raw({0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});  // push r12 to r15
-            out_.raw({0x49, 0x89, 0xFC, 0x49, 0x89, 0xF5});  // mov r12, rdi; mov r13, rsi
-            out_.raw({0x49, 0x89, 0xD6, 0x49, 0x89, 0xCF});  // mov r14, rdx; mov r15, rcx
+            out_.raw({0x41, 0x54, 0x56, 0x52, 0x51});  // push r12, rsi, rdx, rcx
+            out_.raw({0x49, 0x89, 0xFC});              // mov r12, rdi
         }
         out_.raw({0x48, 0xBB});  // mov rbx, the steps
         out_.u64(reinterpret_cast<uint64_t>(plan_.steps_));
@@ -291,17 +290,14 @@ private:
     // deliver: the result into the output (when not null) and 0, or for a NaN what otherwise
     // gives, called last.
     void epilogue() {
-        if (calls_) {
-            out_.raw({0x4C, 0x89, 0xEE, 0x4C, 0x89, 0xF2, 0x4C, 0x89, 0xF9});  // rsi, rdx, rcx back
-            out_.raw({0x41, 0x5F, 0x41, 0x5E, 0x41, 0x5D, 0x41, 0x5C});  // pop r15 to r12
-        }
-        out_.raw({0x5B});                        // pop rbx
-        out_.raw({0x66, 0x0F, 0x2E, 0xC0});      // ucomisd xmm0, xmm0
-        out_.raw({0x7A, 0x0C});                  // jp declined
+        if (calls_) out_.raw({0x59, 0x5A, 0x5E, 0x41, 0x5C});  // pop rcx, rdx, rsi, r12
+        out_.raw({0x5B});                          // pop rbx
+        out_.raw({0x66, 0x0F, 0x2E, 0xC0});        // ucomisd xmm0, xmm0
+        out_.raw({0x7A, 0x0C});                    // jp declined
         out_.raw({0x48, 0x85, 0xF6, 0x74, 0x04});  // test rsi, rsi; je +4
-        out_.raw({0xF2, 0x0F, 0x11, 0x06});      // movsd [rsi], xmm0
-        out_.raw({0x31, 0xC0, 0xC3});            // xor eax, eax; ret
-        out_.raw({0x89, 0xD7, 0xFF, 0xE1});      // declined: mov edi, edx; jmp rcx
+        out_.raw({0xF2, 0x0F, 0x11, 0x06});        // movsd [rsi], xmm0
+        out_.raw({0x31, 0xC0, 0xC3});              // xor eax, eax; ret
+        out_.raw({0x89, 0xD7, 0xFF, 0xE1});        // declined: mov edi, edx; jmp rcx
     }
     // Whether any step is written as a call.
     bool callsOut() const {

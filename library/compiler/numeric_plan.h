@@ -289,7 +289,8 @@ private:
     // The fields a calculation reads come first. The runner is reloadAndRun while an input may
     // have changed other than through the setters, else stepRunner_.
     mutable Runner runner_ = &reloadAndRun;
-    mutable Runner stepRunner_ = nullptr;  // runSteps, or runOne for a plan of one arithmetic step
+    // runSteps, or runOne for a plan of one arithmetic step, or the machine code of runSteps
+    mutable Runner stepRunner_ = nullptr;
     // The setters are open, settableCount_ being variableCount_, only while no input register
     // owns a text: inputsChanged closes them (0), and a calculation that has read every input
     // as a number opens them again.
