@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/executable_memory.h"
@@ -72,16 +73,15 @@ public:
     // Entry 0 clears the sign, entry 1 is 1.0.
     static constexpr std::size_t kSignMask = 0, kOne = 1;
     Emitter() {
-        table_.push_back(0x7fffffffffffffff);
-        table_.push_back(std::bit_cast<uint64_t>(1.0));
+        constant(std::bit_cast<double>(uint64_t{0x7fffffffffffffff}));
+        constant(1.0);
     }
+    // The entry of a constant, one for each value (by its bits).
     std::size_t constant(double value) {
         uint64_t bits = std::bit_cast<uint64_t>(value);
-        for (std::size_t k = 0; k < table_.size(); ++k) {
-            if (table_[k] == bits) return k;
-        }
-        table_.push_back(bits);
-        return table_.size() - 1;
+        auto [found, added] = entries_.try_emplace(bits, table_.size());
+        if (added) table_.push_back(bits);
+        return found->second;
     }
     // The code with the table after it, each reference to an entry resolved.
     std::vector<uint8_t> finish() {
@@ -97,7 +97,10 @@ public:
         return block;
     }
     std::size_t position() const { return bytes_.size(); }
-    void raw(std::initializer_list<uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes); }
+    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+    void raw(std::initializer_list<uint8_t> bytes) {
+        for (uint8_t byte : bytes) bytes_.push_back(byte);
+    }
     void u32(uint32_t value) { append(bytes_, &value, sizeof value); }
     void u64(uint64_t value) { append(bytes_, &value, sizeof value); }
 
@@ -180,6 +183,7 @@ private:
     };
     std::vector<uint8_t> bytes_;
     std::vector<uint64_t> table_;
+    std::unordered_map<uint64_t, std::size_t> entries_;  // by the bits of a constant
     std::vector<Reference> references_;
 };
 
@@ -192,7 +196,9 @@ private:
 class NumericPlan::Translator {
 public:
     explicit Translator(const NumericPlan& plan)
-        : plan_(plan), kept_(static_cast<std::size_t>(plan.stepCount_), 0) {}
+        : plan_(plan), kept_(static_cast<std::size_t>(plan.stepCount_), 0) {
+        out_.reserve(static_cast<std::size_t>(plan.stepCount_ + plan.operandCount_) * kBytesPerStep);
+    }
 
     // False where a step has no translation.
     bool write() {
@@ -268,8 +274,10 @@ private:
     }
     // A call keeps none of the registers.
     void forgetRegisters() {
-        std::fill(std::begin(holder_), std::end(holder_), -1);
-        std::fill(kept_.begin(), kept_.end(), 0);
+        for (int32_t& step : holder_) {
+            if (step >= 0) kept_[static_cast<std::size_t>(step)] = 0;
+            step = -1;
+        }
     }
 
     // The code is the plan's runner: rdi the plan, rsi the output, edx the id, rcx otherwise.
@@ -620,6 +628,9 @@ private:
         }
         return true;
     }
+
+    // About what a step or an operand takes, so that the code's buffer grows once at most.
+    static constexpr std::size_t kBytesPerStep = 32;
 
     const NumericPlan& plan_;
     mutable Emitter out_;
