@@ -647,7 +647,10 @@ private:
 
 // Translates once per build; a plan that cannot be translated runs its steps one by one.
 bool NumericPlan::translate() const {
-    if (!kExecutableMemory || steps_ == nullptr) return false;
+    // The code reaches every field of the steps and operands at a 32-bit offset from the first
+    // step, which a plan's storage below this size ensures.
+    constexpr std::size_t kLargestStorage = std::size_t{1} << 30;
+    if (!kExecutableMemory || steps_ == nullptr || storageBytes_ > kLargestStorage) return false;
     try {
         Translator translator(*this);
         if (!translator.write()) return false;
