@@ -192,6 +192,16 @@ std::vector<double> pointByPoint(const char* formula, const Points& points, int3
     return out;
 }
 
+// Whether the library writes machine code on this system (x86-64 with mmap), where a translation
+// asks for memory.
+constexpr bool tarvenixWritesMachineCode() {
+#if defined(__x86_64__) && defined(__unix__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
@@ -318,6 +328,40 @@ TEST_F(ScratchFailureTest, AnEngineWithoutItsQuickTablesCalculatesTheSame) {
     EXPECT_EQ(TVX_CalcNumber(next, 0, &result), TVX_BAD_EXPR_ID);
     EXPECT_EQ(TVX_SetVarNumber(next, 0, 0, 1.0), TVX_BAD_EXPR_ID);
     TVX_FreeEngine(next);
+}
+
+// A slot's plan is written out as machine code at its thousandth calculation; without memory for
+// the translation the steps go on as they are, for that calculation and every later one, with
+// the same results, and nothing is left behind.
+TEST_F(ScratchFailureTest, AMachineCodeWithoutMemoryLeavesTheSteps) {
+    constexpr int32_t kArmedFrom = 900, kArmedTo = 1100;  // around the thousandth
+    const char* formula = kFormulas[0];
+    int32_t empty = 0;
+    std::vector<double> expected = pointByPoint(formula, points_, empty);
+    std::vector<double> out(kPoints);
+    int64_t liveBefore = injection.live.load();
+    TVX_Engine* e = TVX_NewEngine();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(TVX_Compile(e, 0, formula), TVX_OK);
+    TVX_SetVarNumber(e, 0, TVX_GetVarID(e, 0, "z"), 0.5);
+    int32_t x = TVX_GetVarID(e, 0, "x");
+    int32_t y = TVX_GetVarID(e, 0, "y");
+    injection.caller = std::this_thread::get_id();
+    injection.at = 0;
+    injection.refused = 0;
+    for (int32_t i = 0; i < kPoints; ++i) {
+        if (i == kArmedFrom) injection.refuse = Refuse::FromCall;
+        if (i == kArmedTo) injection.refuse = Refuse::Nothing;
+        TVX_SetVarNumber(e, 0, x, points_.xs[i]);
+        TVX_SetVarNumber(e, 0, y, points_.ys[i]);
+        if (TVX_CalcNumber(e, 0, &out[i]) != TVX_OK) out[i] = kNaN;
+    }
+    TVX_FreeEngine(e);
+    EXPECT_TRUE(sameBits(out, expected));
+    if (tarvenixWritesMachineCode()) {
+        EXPECT_GT(injection.refused.load(), 0) << "the translation asked for memory";
+    }
+    EXPECT_EQ(injection.live.load() - liveBefore, 0);
 }
 
 }  // namespace
