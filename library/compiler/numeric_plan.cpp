@@ -1247,15 +1247,11 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
             PLAN_CASE(Abs) x = std::fabs(*step->a); PLAN_NEXT();
             PLAN_CASE(FunctionA) x = CallsOut ? step->function(x) : 0.0; PLAN_NEXT();
             PLAN_CASE(SinCos) {
-                SineAndCosine both = CallsOut ? sineAndCosine(*step->a) : SineAndCosine{};
-                step->partner->value = both.cosine;
-                x = both.sine;
+                x = CallsOut ? stepByCall<Kind::SinCos>(step, x, &plan) : 0.0;
                 PLAN_NEXT();
             }
             PLAN_CASE(CosSin) {
-                SineAndCosine both = CallsOut ? sineAndCosine(*step->a) : SineAndCosine{};
-                step->partner->value = both.sine;
-                x = both.cosine;
+                x = CallsOut ? stepByCall<Kind::CosSin>(step, x, &plan) : 0.0;
                 PLAN_NEXT();
             }
             PLAN_CASE(Held) x = step->value; PLAN_NEXT();
@@ -1310,16 +1306,10 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
                 PLAN_NEXT();
             }
             PLAN_CASE(IfElseFlagged) {
-                bool holds = truthOf(*step->a);
-                x = chooseWithoutBranch(holds, *step->b, *step->c);
-                step->target->assign(plan.registers_[step->operands[holds ? 1 : 2].number]);
+                x = stepByCall<Kind::IfElseFlagged>(step, x, &plan);
                 PLAN_NEXT();
             }
-            PLAN_CASE(CopyFlagged) {
-                x = *step->a;
-                step->target->assign(plan.registers_[step->operands[0].number]);
-                PLAN_NEXT();
-            }
+            PLAN_CASE(CopyFlagged) x = stepByCall<Kind::CopyFlagged>(step, x, &plan); PLAN_NEXT();
             PLAN_CASE(End) return deliver(*step->a, output, id, otherwise);
             PLAN_CASE(EndOnLast) return deliver(x, output, id, otherwise);
 #if !TARVENIX_PLAN_THREADED
@@ -1342,9 +1332,10 @@ void NumericPlan::setCalculationsBeforeMachineCode(int32_t count) {
                                         std::memory_order_relaxed);
 }
 
-// The kinds the machine code calls, each as its case of runSteps computes it with the functions
-// it calls; an if that finds no value gives a NaN, which ends the machine code. The machine code
-// writes the other kinds out itself.
+// The kinds the machine code calls, each computed with the functions its step calls (runSteps
+// computes the sine-cosine pairs and the constant-copying kinds with these too); an if that
+// finds no value gives a NaN, which ends the machine code. The machine code writes the other
+// kinds out itself.
 template <NumericPlan::Kind K>
 double NumericPlan::stepByCall(const Step* at, double x, const NumericPlan* plan) noexcept {
     const Step& step = *at;
