@@ -129,6 +129,18 @@ struct Points {
     }
 };
 
+// An engine of its own with formula compiled into slot 0 and z set, or null.
+TVX_Engine* engineWith(const char* formula) {
+    TVX_Engine* e = TVX_NewEngine();
+    if (e == nullptr) return nullptr;
+    if (TVX_Compile(e, 0, formula) != TVX_OK) {
+        TVX_FreeEngine(e);
+        return nullptr;
+    }
+    TVX_SetVarNumber(e, 0, TVX_GetVarID(e, 0, "z"), 0.5);
+    return e;
+}
+
 // One bulk calculation on an engine of its own, with z set and no column for it.
 struct Outcome {
     std::vector<double> out = std::vector<double>(kPoints, -1.0);
@@ -147,9 +159,8 @@ struct Outcome {
 void runOnce(const char* formula, const Points& points, int32_t threads, Refuse refuse, int64_t at,
              Outcome& run) {
     int64_t liveBefore = injection.live.load();
-    TVX_Engine* e = TVX_NewEngine();
-    if (e == nullptr || TVX_Compile(e, 0, formula) != TVX_OK) return;
-    TVX_SetVarNumber(e, 0, TVX_GetVarID(e, 0, "z"), 0.5);
+    TVX_Engine* e = engineWith(formula);
+    if (e == nullptr) return;
     const double* columns[3] = {nullptr, nullptr, nullptr};
     columns[TVX_GetVarID(e, 0, "x")] = points.xs.data();
     columns[TVX_GetVarID(e, 0, "y")] = points.ys.data();
@@ -171,16 +182,16 @@ void runOnce(const char* formula, const Points& points, int32_t threads, Refuse 
     run.made = true;
 }
 
-// The setters and TVX_CalcNumber at every point, in order; NaN for an empty or error result.
-std::vector<double> pointByPoint(const char* formula, const Points& points, int32_t& empty) {
-    std::vector<double> out(kPoints);
-    TVX_Engine* e = TVX_NewEngine();
-    EXPECT_EQ(TVX_Compile(e, 0, formula), TVX_OK);
-    TVX_SetVarNumber(e, 0, TVX_GetVarID(e, 0, "z"), 0.5);
+// The setters and TVX_CalcNumber of slot 0 at every point, in order, into out; NaN for an empty
+// or error result, whose count it returns. before(i) runs before point i.
+template <typename Before>
+int32_t calculatePoints(TVX_Engine* e, const Points& points, std::vector<double>& out,
+                        Before before) {
     int32_t x = TVX_GetVarID(e, 0, "x");
     int32_t y = TVX_GetVarID(e, 0, "y");
-    empty = 0;
+    int32_t empty = 0;
     for (int32_t i = 0; i < kPoints; ++i) {
+        before(i);
         TVX_SetVarNumber(e, 0, x, points.xs[i]);
         TVX_SetVarNumber(e, 0, y, points.ys[i]);
         if (TVX_CalcNumber(e, 0, &out[i]) != TVX_OK) {
@@ -188,6 +199,16 @@ std::vector<double> pointByPoint(const char* formula, const Points& points, int3
             ++empty;
         }
     }
+    return empty;
+}
+
+// The same on an engine of its own.
+std::vector<double> pointByPoint(const char* formula, const Points& points, int32_t& empty) {
+    std::vector<double> out(kPoints);
+    TVX_Engine* e = engineWith(formula);
+    EXPECT_NE(e, nullptr) << formula;
+    if (e == nullptr) return out;
+    empty = calculatePoints(e, points, out, [](int32_t) {});
     TVX_FreeEngine(e);
     return out;
 }
@@ -294,18 +315,12 @@ TEST_F(ScratchFailureTest, AnEngineWithoutItsQuickTablesCalculatesTheSame) {
     injection.at = kQuickTablesSize;
     injection.refused = 0;
     injection.refuse = Refuse::SizeOf;
-    TVX_Engine* e = TVX_NewEngine();
+    TVX_Engine* e = engineWith(formula);
     ASSERT_NE(e, nullptr);
-    ASSERT_EQ(TVX_Compile(e, 0, formula), TVX_OK);
-    TVX_SetVarNumber(e, 0, TVX_GetVarID(e, 0, "z"), 0.5);
+    calculatePoints(e, points_, out, [](int32_t) {});
+    EXPECT_TRUE(sameBits(out, expected));
     int32_t x = TVX_GetVarID(e, 0, "x");
     int32_t y = TVX_GetVarID(e, 0, "y");
-    for (int32_t i = 0; i < kPoints; ++i) {
-        TVX_SetVarNumber(e, 0, x, points_.xs[i]);
-        TVX_SetVarNumber(e, 0, y, points_.ys[i]);
-        if (TVX_CalcNumber(e, 0, &out[i]) != TVX_OK) out[i] = kNaN;
-    }
-    EXPECT_TRUE(sameBits(out, expected));
     double bound[2] = {points_.xs[7], points_.ys[7]};
     TVX_BindNumber(e, 0, x, &bound[0]);
     TVX_BindNumber(e, 0, y, &bound[1]);
@@ -340,22 +355,15 @@ TEST_F(ScratchFailureTest, AMachineCodeWithoutMemoryLeavesTheSteps) {
     std::vector<double> expected = pointByPoint(formula, points_, empty);
     std::vector<double> out(kPoints);
     int64_t liveBefore = injection.live.load();
-    TVX_Engine* e = TVX_NewEngine();
+    TVX_Engine* e = engineWith(formula);
     ASSERT_NE(e, nullptr);
-    ASSERT_EQ(TVX_Compile(e, 0, formula), TVX_OK);
-    TVX_SetVarNumber(e, 0, TVX_GetVarID(e, 0, "z"), 0.5);
-    int32_t x = TVX_GetVarID(e, 0, "x");
-    int32_t y = TVX_GetVarID(e, 0, "y");
     injection.caller = std::this_thread::get_id();
     injection.at = 0;
     injection.refused = 0;
-    for (int32_t i = 0; i < kPoints; ++i) {
+    calculatePoints(e, points_, out, [](int32_t i) {
         if (i == kArmedFrom) injection.refuse = Refuse::FromCall;
         if (i == kArmedTo) injection.refuse = Refuse::Nothing;
-        TVX_SetVarNumber(e, 0, x, points_.xs[i]);
-        TVX_SetVarNumber(e, 0, y, points_.ys[i]);
-        if (TVX_CalcNumber(e, 0, &out[i]) != TVX_OK) out[i] = kNaN;
-    }
+    });
     TVX_FreeEngine(e);
     EXPECT_TRUE(sameBits(out, expected));
     if (tarvenixWritesMachineCode()) {
