@@ -2,14 +2,14 @@
 // at once.
 #include "compiler/executable_memory.h"
 
-#if defined(__x86_64__) && defined(__unix__) && !defined(__CYGWIN__)
+#if TARVENIX_EXECUTABLE_MEMORY
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 namespace tarvenix {
 
-#if defined(__x86_64__) && defined(__unix__) && !defined(__CYGWIN__)
+#if TARVENIX_EXECUTABLE_MEMORY
 
 ExecutableMemory::ExecutableMemory(std::size_t size) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));

@@ -10,10 +10,11 @@ namespace tarvenix {
 // Whether this build can make executable memory at all: 64-bit x86 on Linux and the other
 // systems with mmap and mprotect; elsewhere every allocate gives nothing.
 #if defined(__x86_64__) && defined(__unix__) && !defined(__CYGWIN__)
-inline constexpr bool kExecutableMemory = true;
+#define TARVENIX_EXECUTABLE_MEMORY 1
 #else
-inline constexpr bool kExecutableMemory = false;
+#define TARVENIX_EXECUTABLE_MEMORY 0
 #endif
+inline constexpr bool kExecutableMemory = TARVENIX_EXECUTABLE_MEMORY != 0;
 
 class ExecutableMemory {
 public:
