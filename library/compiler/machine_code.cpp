@@ -674,7 +674,7 @@ void NumericPlan::dropMachineCode() {
     untilTranslated_ = 0;
     if (machineCode_ == nullptr) return;
     if (runner_ == machineCode_) runner_ = stepsRunner_;
-    if (stepRunner_ == machineCode_) stepRunner_ = stepsRunner_;
+    stepRunner_ = stepsRunner_;
     machineCode_ = nullptr;
     machine_.reset();
 }

@@ -180,7 +180,7 @@ public:
     // a plan that no slot uses until its next build.
     void dropMachineCode();
     // Whether the calculations now run the plan's machine code.
-    bool runsMachineCode() const { return machineCode_ != nullptr && stepRunner_ == machineCode_; }
+    bool runsMachineCode() const { return machineCode_ != nullptr; }
 
     // The register of each variable record, by index of the records, which a build that
     // qualified has checked.
@@ -324,7 +324,8 @@ private:
     // Points every read of an input at its copy, or with bindings at the bound places.
     void pointInputReads(const Binding* bindings, uint32_t count) const;
     mutable std::unique_ptr<BulkPlan> bulk_;
-    // The machine code of this build, once written, and the calculations before it is.
+    // The machine code of this build, once written (the step runner while there is one), and the
+    // calculations before it is.
     mutable std::unique_ptr<ExecutableMemory> machine_;
     mutable Runner machineCode_ = nullptr;
     mutable Runner stepsRunner_ = nullptr;  // the runner the machine code replaced
