@@ -1,5 +1,5 @@
 // Harness benchmarks: the ten harness formulas point by point (the FC_ road, bound TVX_ variables,
-// muparser, fparser with and without its optimiser, native code), in bulk over 10^6 points
+// muparser, fparser with and without its optimiser, ExprTk, native code), in bulk over 10^6 points
 // (TVX_CalcBulk on one thread and on eight, muparser's bulk mode on one thread and on its OpenMP
 // threads, a native loop), and the start of a fresh engine.
 #include "harness_benchmarks.h"
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "exprtk_peer.h"
 #include "formula_benchmarks.h"
 #include "harness.h"
 #include "summary.h"
@@ -240,6 +241,16 @@ void calcFparser(benchmark::State& state, const Harness* formula, bool optimise)
 }
 #endif
 
+// --- ExprTk ----------------------------------------------------------------------------------
+
+// ExprTk reads fparser's spelling of every harness formula (if(c, a, b), tan, log, pi written
+// out).
+void calcExprtk(benchmark::State& state, const Harness* formula) {
+    ExprtkFormula expression(formula->fparser);
+    const HarnessPoints& points = harnessPoints();
+    expression.time(state, points.x.data(), points.y.data(), kCycleMask);
+}
+
 // --- native ----------------------------------------------------------------------------------
 
 template <typename Function>
@@ -399,6 +410,18 @@ int registerHarnessBenchmarks() {
                                          &formula, optimise);
         }
 #endif
+        if (exprtkBuilt()) {
+            ExprtkFormula expression(formula.fparser);
+            const HarnessPoints& points = harnessPoints();
+            if (expression.ok() && check(formula, "exprtk", tarvenix, [&](std::size_t i) {
+                    return expression.value(points.x[i], points.y[i]);
+                })) {
+                benchmark::RegisterBenchmark(name("harness", formula, "exprtk").c_str(), calcExprtk,
+                                             &formula);
+            } else {
+                ++failures;
+            }
+        }
     }
     int index = 0;
     TARVENIX_BENCH_HARNESS(TARVENIX_BENCH_HARNESS_NATIVE)

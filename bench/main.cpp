@@ -7,14 +7,17 @@
 #include "formula_benchmarks.h"
 #include "harness_benchmarks.h"
 #include "summary.h"
+#include "sweep_benchmarks.h"
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    int failures = bench::registerFormulaBenchmarks() + bench::registerHarnessBenchmarks();
+    int failures = bench::registerFormulaBenchmarks() + bench::registerHarnessBenchmarks() +
+                   bench::registerSweepBenchmarks();
     bench::SummaryReporter reporter;
     reporter.setFormulaOrder(bench::formulaLabels());
     reporter.setHarnessOrder(bench::harnessLabels());
+    reporter.setSweepOrder(bench::sweepLabels(), bench::sweepPoints());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (failures > 0) {

@@ -80,6 +80,7 @@ void SummaryReporter::Finalize() {
     printTable("compile", "us per compile", 1e-3);
     printHarness();
     printBulk();
+    printSweep();
     printTargets();
     std::fflush(stdout);
 }
@@ -99,14 +100,14 @@ double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; }
 // The harness point by point: the FC_ road, bound variables and the peers; a ratio to a peer
 // whose results are not bit-identical to the FC_ road is marked with a star.
 void SummaryReporter::printHarness() const {
-    const std::vector<std::string> engines = {"fc", "bound", "muparser", "fparser", "fparser-opt",
-                                              "native"};
+    const std::vector<std::string> engines = {"fc",          "bound",  "muparser", "fparser",
+                                              "fparser-opt", "exprtk", "native"};
     if (harness_.empty() || find("harness", harness_[0], "fc") < 0) return;
     std::printf("\nharness: ns per calculation (median, CPU time)\n\n| %-8s |", "formula");
     for (const std::string& engine : engines) std::printf(" %11s |", engine.c_str());
-    std::printf(" fc/mup | bound/mup | fc/fp | fc/fp-opt | fc/native |\n|----------|");
+    std::printf(" fc/mup | bound/mup | fc/fp | fc/fp-opt | bound/exprtk | fc/native |\n|----------|");
     for (std::size_t e = 0; e < engines.size(); ++e) std::printf("------------:|");
-    std::printf("-------:|----------:|------:|----------:|----------:|\n");
+    std::printf("-------:|----------:|------:|----------:|-------------:|----------:|\n");
     for (const std::string& label : harness_) {
         std::printf("| %-8s |", label.c_str());
         for (const std::string& engine : engines) printCell(find("harness", label, engine), " %11.3f |");
@@ -117,6 +118,9 @@ void SummaryReporter::printHarness() const {
                     bitIdentical(label, "fparser") ? " " : "*");
         std::printf(" %8.3f%s|", ratio(fc, find("harness", label, "fparser-opt")),
                     bitIdentical(label, "fparser-opt") ? " " : "*");
+        std::printf(" %11.3f%s|",
+                    ratio(find("harness", label, "bound"), find("harness", label, "exprtk")),
+                    bitIdentical(label, "exprtk") ? " " : "*");
         std::printf(" %9.3f |\n", ratio(fc, find("harness", label, "native")));
     }
     std::printf("\n* the peer's results differ from the formula's as written on some points\n");
@@ -150,11 +154,40 @@ void SummaryReporter::printBulk() const {
     }
 }
 
+// ExprTk's expressions over its sweep: ns per point, and the bound road / ExprTk; a star marks
+// an ExprTk whose results differ from the bound road's on the grid of the start-up check.
+void SummaryReporter::printSweep() const {
+    const std::vector<std::string> engines = {"bound", "exprtk", "native"};
+    if (sweep_.empty() || find("sweep", sweep_[0], "bound") < 0) return;
+    std::printf("\nsweep: ns per point over %.0f points (one sweep, CPU time)\n\n| %-8s |",
+                sweepPoints_, "formula");
+    for (const std::string& engine : engines) std::printf(" %9s |", engine.c_str());
+    std::printf(" bound/exprtk | bound/native |\n|----------|");
+    for (std::size_t e = 0; e < engines.size(); ++e) std::printf("----------:|");
+    std::printf("-------------:|-------------:|\n");
+    GeometricMean mean;
+    for (const std::string& label : sweep_) {
+        std::printf("| %-8s |", label.c_str());
+        for (const std::string& engine : engines) {
+            double t = find("sweep", label, engine);
+            printCell(t > 0 ? t / sweepPoints_ : -1.0, " %9.3f |");
+        }
+        double own = find("sweep", label, "bound");
+        double r = ratio(own, find("sweep", label, "exprtk"));
+        if (r > 0) mean.add(r);
+        std::printf(" %11.3f%s| %12.3f |\n", r, bitIdentical("sweep-" + label, "exprtk") ? " " : "*",
+                    ratio(own, find("sweep", label, "native")));
+    }
+    std::printf("| %-8s |", "geomean");
+    for (std::size_t e = 0; e < engines.size(); ++e) std::printf(" %9s |", "");
+    std::printf(" %12.3f | %12s |\n", mean.value(), "");
+}
+
 // Each target of the harness with the figure of this run.
 void SummaryReporter::printTargets() const {
     if (harness_.empty()) return;
-    GeometricMean bound, bulkMu, bulkNative, optimised;
-    double worstMu = -1.0, worstFparser = -1.0;
+    GeometricMean bound, bulkMu, bulkNative, optimised, boundExprtk, sweepExprtk;
+    double worstMu = -1.0, worstFparser = -1.0, worstExprtk = -1.0;
     for (const std::string& label : harness_) {
         double fc = find("harness", label, "fc");
         double r = ratio(find("harness", label, "bound"), find("harness", label, "muparser"));
@@ -174,6 +207,13 @@ void SummaryReporter::printTargets() const {
             r = ratio(fc, find("harness", label, "fparser-opt"));
             if (r > 0) optimised.add(r);
         }
+        r = ratio(find("harness", label, "bound"), find("harness", label, "exprtk"));
+        if (r > 0) boundExprtk.add(r);
+        if (bitIdentical(label, "exprtk")) worstExprtk = std::max(worstExprtk, r);
+    }
+    for (const std::string& label : sweep_) {
+        double r = ratio(find("sweep", label, "bound"), find("sweep", label, "exprtk"));
+        if (r > 0) sweepExprtk.add(r);
     }
     const std::string& longest = harness_.back();
     double speedup = ratio(find("bulk", longest, "tarvenix"), find("bulk", longest, "tarvenix-8"));
@@ -194,6 +234,9 @@ void SummaryReporter::printTargets() const {
         {"FC_ road / muparser, worst formula", worstMu, 1.0, true},
         {"FC_ road / fparser, worst bit-identical formula", worstFparser, 1.0, true},
         {"FC_ road / fparser-opt, geo-mean where bit-identical", optimised.value(), 0.7, true},
+        {"bound / ExprTk, worst bit-identical formula", worstExprtk, 1.0, true},
+        {"bound / ExprTk, geo-mean", boundExprtk.value(), 0.7, true},
+        {"bound / ExprTk over its own sweep, geo-mean", sweepExprtk.value(), 0.8, true},
     };
     std::printf("\ntargets of this run\n\n| what | figure | target | met |\n|---|---:|---:|---|\n");
     for (const Line& line : lines) {

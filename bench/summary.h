@@ -28,6 +28,10 @@ public:
     // Formula labels in the order of the formula table, so the summary keeps that order.
     void setFormulaOrder(std::vector<std::string> labels) { order_ = std::move(labels); }
     void setHarnessOrder(std::vector<std::string> labels) { harness_ = std::move(labels); }
+    void setSweepOrder(std::vector<std::string> labels, double points) {
+        sweep_ = std::move(labels);
+        sweepPoints_ = points;
+    }
 
 private:
     struct Times {
@@ -40,10 +44,13 @@ private:
     double find(const std::string& kind, const std::string& label, const std::string& engine) const;
     void printHarness() const;
     void printBulk() const;
+    void printSweep() const;
     void printTargets() const;
 
     std::vector<std::string> order_;
     std::vector<std::string> harness_;
+    std::vector<std::string> sweep_;
+    double sweepPoints_ = 0.0;
     std::map<std::string, Times> times_;  // by benchmark name without suffixes
 };
 

@@ -1,0 +1,38 @@
+// ExprTk peer: its formulas compiled over the variables x and y, kept out of every other source
+// of the benchmark, since its one header takes most of a minute to compile.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace bench {
+
+// Whether the benchmark was built with ExprTk (found in the folder of TARVENIX_EXPRTK_DIR).
+bool exprtkBuilt();
+
+// One ExprTk expression over x and y, with pi and its other constants.
+class ExprtkFormula {
+public:
+    // Compiles text; ok() tells whether it compiled.
+    explicit ExprtkFormula(const char* text);
+    ~ExprtkFormula();
+    ExprtkFormula(const ExprtkFormula&) = delete;
+    ExprtkFormula& operator=(const ExprtkFormula&) = delete;
+
+    bool ok() const;
+    double value(double x, double y);
+
+    // Point by point through points x[i], y[i] (i cycling with mask), as the other engines are
+    // timed: the variables are written, then the expression is evaluated.
+    void time(benchmark::State& state, const double* x, const double* y, std::size_t mask);
+    // The sum over a sweep of x and y, each from low to high in steps of delta.
+    double sweep(double low, double high, double delta);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace bench
