@@ -6,18 +6,15 @@
 
 #include "tarvenix_call.h" /* FC_CALL */
 
-/* Export marker: visible from the shared library, imported by hosts on Windows, called without
-   a linkage stub by hosts on x86-64 (tarvenix_call.h). */
-#if defined(_WIN32)
-#if defined(TARVENIX_BUILDING)
-#define FC_API __declspec(dllexport)
-#elif defined(TARVENIX_ENGINE_BUILDING)
-#define FC_API /* built into the engine library, which exports only TVX_ */
-#else
-#define FC_API __declspec(dllimport)
-#endif
-#elif defined(__GNUC__) && (defined(TARVENIX_BUILDING) || defined(TARVENIX_ENGINE_BUILDING))
+/* Export marker: visible from the shared libraries, whose version scripts and .def files alone
+   say which of them exports what (both are made from the same objects); imported by hosts on
+   Windows, called without a linkage stub by hosts on x86-64 (tarvenix_call.h). */
+#if defined(TARVENIX_BUILDING) && defined(__GNUC__) && !defined(_WIN32)
 #define FC_API __attribute__((visibility("default")))
+#elif defined(TARVENIX_BUILDING)
+#define FC_API /* exported through the .def file of Tarvenix.dll */
+#elif defined(_WIN32)
+#define FC_API __declspec(dllimport)
 #elif defined(__GNUC__)
 #define FC_API __attribute__((visibility("default"))) TARVENIX_NO_PLT
 #else

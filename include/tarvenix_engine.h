@@ -6,17 +6,14 @@
 
 #include "tarvenix_call.h" /* FC_CALL, the calling convention of the FC_ interface */
 
-/* Export marker: visible from libtarvenix_engine / TarvenixEngine.dll only. */
-#if defined(_WIN32)
-#if defined(TARVENIX_ENGINE_BUILDING)
-#define TVX_API __declspec(dllexport)
-#elif defined(TARVENIX_BUILDING)
-#define TVX_API
-#else
-#define TVX_API __declspec(dllimport)
-#endif
-#elif defined(__GNUC__) && (defined(TARVENIX_BUILDING) || defined(TARVENIX_ENGINE_BUILDING))
+/* Export marker: visible from libtarvenix_engine / TarvenixEngine.dll only (its version script
+   and .def file say so; both libraries are made from the same objects). */
+#if defined(TARVENIX_BUILDING) && defined(__GNUC__) && !defined(_WIN32)
 #define TVX_API __attribute__((visibility("default")))
+#elif defined(TARVENIX_BUILDING)
+#define TVX_API /* exported through the .def file of TarvenixEngine.dll */
+#elif defined(_WIN32)
+#define TVX_API __declspec(dllimport)
 #elif defined(__GNUC__)
 #define TVX_API __attribute__((visibility("default"))) TARVENIX_NO_PLT
 #else
