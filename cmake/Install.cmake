@@ -2,6 +2,8 @@
 #   runtime    the two shared libraries (FC_ and TVX_ interfaces)    -> libtarvenix1
 #   dev        headers, .so links, CMake package, the two .pc files  -> libtarvenix-dev
 #   calculator the program, installed from frontend/                 -> tarvenix-calculator
+#   python     the Python package tarvenix with its metadata, into the interpreter's site folder
+#              (installed from python/)                              -> python3-tarvenix
 # DebianPackages.cmake makes the three packages from them.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)

@@ -156,6 +156,17 @@ TVX_API int32_t FC_CALL TVX_ValueInteger(const TVX_Value* value);
 TVX_API int32_t FC_CALL TVX_ValueSeconds(const TVX_Value* value);
 TVX_API const char* FC_CALL TVX_ValueText(const TVX_Value* value);
 
+/* Calculates slot id and lends its result as a value, read with TVX_ValueKind, TVX_ValueReal,
+ * TVX_ValueInteger, TVX_ValueSeconds and TVX_ValueText, so that a host learns the result's kind
+ * with one calculation. The value holds its own copy (a text's characters included) and stays
+ * valid until the next TVX_CalcValue of the engine or until the engine is freed; compiling or
+ * freeing the slot leaves it as it is. Setting it is not possible (TVX_Set... do nothing on it).
+ * Always the pseudocode's result: an integer result is an integer, a logical one the integer 1 or
+ * 0, and an error's message is also the last message. 0 with *result; -6 when the result is
+ * empty or an error (*result is still set); -2; -1; -8; -13 without memory for the first lent
+ * value (nothing calculated). */
+TVX_API int32_t FC_CALL TVX_CalcValue(TVX_Engine* e, int32_t id, const TVX_Value** result);
+
 /* Set the result: a real, an integer, a text (copied), a moment (a date-time of seconds since
  * 1970), the plain empty value, or an error with its message. Only the result can be set; the
  * arguments are left alone. */

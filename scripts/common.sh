@@ -11,9 +11,11 @@ job_packages() {
   case "$1" in
     calculator) echo "$calculator" ;;
     # The release suite: the program and its terminal test, the unit tests, the benchmarks with
-    # their peers, the locale tests, and the packages with their checker.
+    # their peers, the locale tests, the packages with their checker, and the Python package with
+    # its suites (Debian's interpreter and libraries) and its benchmark's peer.
     test) echo "$calculator libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libfparser-dev" \
-               "locales python3 dpkg-dev lintian" ;;
+               "locales python3 dpkg-dev lintian python3-dev pybind11-dev python3-numpy" \
+               "python3-pandas python3-dask python3-distributed python3-pytest python3-numexpr" ;;
     # The same suite under the sanitizers builds no benchmarks and no packages.
     sanitize) echo "$calculator libgtest-dev libgmock-dev locales python3" ;;
     fuzz) echo "$build clang libclang-rt-14-dev" ;;

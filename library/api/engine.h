@@ -46,6 +46,13 @@ struct QuickTables {
 // a fresh engine makes and clears no 16 KiB of them: all null, never written.
 inline QuickTables unusedQuickTables;
 
+// The result TVX_CalcValue lends: its own copy of the value (a text's characters included), seen
+// through the accessors of host function values.
+struct LentResult {
+    Datum datum;
+    TVX_Value view;
+};
+
 // The report buffer holds the memory report; its longest text is far below this.
 constexpr int32_t kReportSize = 500;
 
@@ -77,6 +84,8 @@ struct Engine {
     // The place of the last message's piece while that message is a compile's.
     MessagePlace messagePlace;
     bool messagePlaced = false;
+    // The result of the last TVX_CalcValue, made by the first.
+    std::unique_ptr<LentResult> lentResult;
 
     Engine();  // the process-wide engine
     struct Own {};

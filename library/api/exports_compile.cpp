@@ -1,6 +1,7 @@
 // Exports of the main road: compile, calculate as number, integer or text, and list; of both
 // interfaces.
 #include <cmath>
+#include <memory>
 
 #include "api/bulk_calculation.h"
 #include "api/engine.h"
@@ -149,6 +150,27 @@ int32_t getListing(Engine& e, int32_t id, const char** text) {
     return FC_OK;
 }
 
+// Calculates slot id into the engine's lent result, the result's text copied, so that it stays
+// as it is whatever the slot does next.
+int32_t calcValue(Engine& e, int32_t id, const TVX_Value** value) {
+    ExprSlot* slot = e.slotAt(id);
+    if (slot == nullptr) return FC_BAD_EXPR_ID;
+    try {
+        if (e.lentResult == nullptr) e.lentResult = std::make_unique<LentResult>();
+    } catch (...) {
+        return TVX_NO_MEMORY;
+    }
+    LentResult& lent = *e.lentResult;
+    lent.datum.clear();
+    lent.view.text.release();
+    lent.view.datum = &lent.datum;
+    lent.view.engine = &e;
+    refreshBindings(*slot);
+    execute(*slot, lent.datum, e.lastMessage);
+    store(value, static_cast<const TVX_Value*>(&lent.view));
+    return lent.datum.isEmpty() ? TVX_RESULT_EMPTY : TVX_OK;
+}
+
 TARVENIX_OUT_OF_LINE int32_t calcNumberOnOwn(TVX_Engine* e, int32_t id, double* value) {
     return onOwnEngine(e, [id, value](Engine& own) { return calcNumber(own, id, value); });
 }
@@ -226,6 +248,13 @@ TVX_API int32_t FC_CALL TVX_CalcString(TVX_Engine* e, int32_t id, const char** v
     return onOwnEngine(e, [id, value](Engine& own) {
         own.messagePlaced = false;
         return calcString(own, id, value);
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_CalcValue(TVX_Engine* e, int32_t id, const TVX_Value** value) {
+    return onOwnEngine(e, [id, value](Engine& own) {
+        own.messagePlaced = false;
+        return calcValue(own, id, value);
     });
 }
 

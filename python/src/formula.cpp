@@ -1,0 +1,251 @@
+// A compiled formula: its compile with the error's place in characters, one calculation from
+// Python values, and bulk calculation over columns with the GIL released.
+#include "formula.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "values.h"
+
+namespace tarvenix_python {
+
+namespace {
+
+// Points per call of the library's bulk calculation, which counts them in 32 bits.
+constexpr int64_t kBulkChunk = int64_t{1} << 30;
+
+// The characters of UTF-8 bytes: every byte but those that continue a character.
+int64_t charactersIn(const std::string& text, std::size_t from, std::size_t to) {
+    int64_t count = 0;
+    for (std::size_t i = from; i < to && i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
+std::string folded(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+std::string lastMessage(TVX_Engine* e) {
+    const char* message = nullptr;
+    TVX_GetLastMessage(e, &message);
+    return message != nullptr ? message : "";
+}
+
+// FormulaSyntaxError for the engine's last message, its place counted in characters.
+[[noreturn]] void raiseSyntaxError(TVX_Engine* e, const std::string& utf8, py::str source) {
+    int32_t offset = 0;
+    int32_t length = 0;
+    if (TVX_GetErrorPosition(e, &offset, &length) != TVX_OK) {
+        offset = 0;
+        length = static_cast<int32_t>(utf8.size());
+    }
+    auto start = static_cast<std::size_t>(offset);
+    int64_t characterOffset = charactersIn(utf8, 0, start);
+    int64_t characterLength = charactersIn(utf8, start, start + static_cast<std::size_t>(length));
+    py::object error = names().formulaSyntaxError(textOf(lastMessage(e).c_str()), source,
+                                                  characterOffset, characterLength);
+    PyErr_SetObject(names().formulaSyntaxError.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+// An exception of a host function that is no error of a program (KeyboardInterrupt, SystemExit)
+// is raised itself once the calculation is over.
+void raiseInterrupt(const py::object& pending) {
+    if (pending && PyErr_GivenExceptionMatches(pending.ptr(), PyExc_Exception) == 0) {
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(pending.ptr())), pending.ptr());
+        throw py::error_already_set();
+    }
+}
+
+}  // namespace
+
+Formula::Formula(std::shared_ptr<EngineHandle> engine, int32_t id, py::str source)
+    : engine_(std::move(engine)), id_(id), source_(std::move(source)) {}
+
+// Freed with the GIL held, as Python objects are. A formula that goes while a host function of
+// its own engine runs keeps its slot, which the engine frees with itself.
+Formula::~Formula() {
+    try {
+        EngineLock lock(*engine_);
+        if (!engine_->closed()) TVX_FreeExpr(engine_->engine(), id_);
+    } catch (...) {
+    }
+}
+
+std::unique_ptr<Formula> Formula::compile(std::shared_ptr<EngineHandle> engine, py::str source) {
+    std::string utf8 = utf8Of(source);
+    if (utf8.find('\0') != std::string::npos) {
+        throw py::value_error("a formula's text cannot hold a NUL character");
+    }
+    EngineLock lock(*engine);
+    TVX_Engine* e = engine->engine();
+    int32_t id = TVX_GetFreeExprID(e);
+    if (id < 0) raiseForCode(id, "compile");
+    int32_t code = TVX_Compile(e, id, utf8.c_str());
+    if (code == TVX_COMPILE_FAILED) {
+        TVX_FreeExpr(e, id);
+        raiseSyntaxError(e, utf8, source);
+    }
+    if (code != TVX_OK) raiseForCode(code, "compile");
+    std::unique_ptr<Formula> formula(new Formula(engine, id, source));
+    formula->readVariables(e);
+    return formula;
+}
+
+void Formula::readVariables(TVX_Engine* e) {
+    int32_t count = TVX_GetTableSize(e, id_);
+    for (int32_t var = 0; var < count; ++var) {
+        const char* name = nullptr;
+        TVX_GetVarName(e, id_, var, &name);
+        py::str text = textOf(name != nullptr ? name : "");
+        PyUnicode_InternInPlace(&text.ptr());
+        variables_.push_back({text, folded(name != nullptr ? name : "")});
+    }
+    lentTexts_.resize(variables_.size());
+}
+
+py::tuple Formula::variables() const {
+    py::tuple names(variables_.size());
+    for (std::size_t k = 0; k < variables_.size(); ++k) names[k] = variables_[k].name;
+    return names;
+}
+
+std::string Formula::listing() const {
+    EngineLock lock(*engine_);
+    const char* text = nullptr;
+    int32_t code = TVX_GetPseudocodeListing(engine_->engine(), id_, &text);
+    if (code != TVX_OK) raiseForCode(code, "listing");
+    return text != nullptr ? text : "";
+}
+
+// The variable of a keyword: the same str object first, then its spelling in any letter case.
+int32_t Formula::variableOf(py::handle name) const {
+    for (std::size_t k = 0; k < variables_.size(); ++k) {
+        if (variables_[k].name.ptr() == name.ptr()) return static_cast<int32_t>(k);
+    }
+    if (!PyUnicode_Check(name.ptr())) return -1;
+    std::string key = folded(utf8Of(name));
+    for (std::size_t k = 0; k < variables_.size(); ++k) {
+        if (variables_[k].folded == key) return static_cast<int32_t>(k);
+    }
+    return -1;
+}
+
+void Formula::set(TVX_Engine* e, int32_t var, py::handle value) {
+    std::size_t k = static_cast<std::size_t>(var);
+    Scalar scalar = scalarOf(value, variables_[k].folded.c_str());
+    int32_t code = TVX_OK;
+    switch (scalar.kind) {
+        case Scalar::Real: code = TVX_SetVarNumber(e, id_, var, scalar.real); break;
+        case Scalar::Integer: code = TVX_SetVarInteger(e, id_, var, scalar.integer); break;
+        case Scalar::Text:
+            lentTexts_[k] = std::move(scalar.text);
+            code = TVX_SetVarString(e, id_, var, lentTexts_[k].c_str());
+            break;
+    }
+    if (code != TVX_OK) raiseForCode(code, "variable");
+}
+
+py::object Formula::call(py::args args, py::kwargs kwargs) {
+    std::size_t count = variables_.size();
+    if (args.size() > count) {
+        throw py::type_error("the formula has " + std::to_string(count) + " variables, but " +
+                             std::to_string(args.size()) + " values were given");
+    }
+    EngineLock lock(*engine_);
+    TVX_Engine* e = engine_->engine();
+    std::vector<bool> given(count, false);
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        set(e, static_cast<int32_t>(k), args[k]);
+        given[k] = true;
+    }
+    for (auto [key, value] : kwargs) {
+        int32_t var = variableOf(key);
+        if (var < 0) {
+            throw py::type_error("the formula has no variable '" + utf8Of(py::str(key)) + "'");
+        }
+        if (given[static_cast<std::size_t>(var)]) {
+            throw py::type_error("the variable '" + utf8Of(py::str(key)) + "' is given twice");
+        }
+        set(e, var, value);
+        given[static_cast<std::size_t>(var)] = true;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!given[k]) {
+            throw py::type_error("no value for the variable '" + utf8Of(variables_[k].name) + "'");
+        }
+    }
+    const TVX_Value* value = nullptr;
+    engine_->takePending();
+    int32_t code = TVX_CalcValue(e, id_, &value);
+    return result(code, value);
+}
+
+// An error result raises CalculationError, caused by the exception of the host function that
+// gave it.
+py::object Formula::result(int32_t code, const TVX_Value* value) {
+    py::object pending = engine_->takePending();
+    raiseInterrupt(pending);
+    if (code != TVX_OK && code != TVX_RESULT_EMPTY) raiseForCode(code, "calculation");
+    try {
+        return toPython(value, false);
+    } catch (py::error_already_set& raised) {
+        if (pending && raised.matches(names().calculationError)) {
+            raised.value().attr("__cause__") = pending;
+        }
+        throw;
+    }
+}
+
+int64_t Formula::bulk(py::list columns, py::array_t<double, py::array::c_style> out,
+                      int32_t threads) {
+    std::size_t count = variables_.size();
+    if (columns.size() != count) throw py::value_error("one column or scalar per variable");
+    int64_t n = out.size();
+    std::vector<const double*> pointers(count, nullptr);
+    // The arrays stay referenced by the list for the whole call.
+    std::vector<py::array_t<double, py::array::c_style>> arrays(count);
+    EngineLock lock(*engine_);
+    TVX_Engine* e = engine_->engine();
+    for (std::size_t k = 0; k < count; ++k) {
+        py::handle column = columns[k];
+        if (py::isinstance<py::array>(column) && py::array(py::reinterpret_borrow<py::array>(column)).ndim() > 0) {
+            arrays[k] = py::reinterpret_borrow<py::array_t<double, py::array::c_style>>(column);
+            if (arrays[k].size() != n) throw py::value_error("a column of another length");
+            pointers[k] = arrays[k].data();
+        } else {
+            set(e, static_cast<int32_t>(k), column);
+        }
+    }
+    double* results = out.mutable_data();
+    engine_->takePending();
+    int64_t failed = 0;
+    int32_t code = TVX_OK;
+    {
+        py::gil_scoped_release released;
+        std::vector<const double*> chunk(count, nullptr);
+        for (int64_t start = 0; start < n && code >= 0; start += kBulkChunk) {
+            auto points = static_cast<int32_t>(std::min(kBulkChunk, n - start));
+            for (std::size_t k = 0; k < count; ++k) {
+                chunk[k] = pointers[k] != nullptr ? pointers[k] + start : nullptr;
+            }
+            code = threads > 1 ? TVX_CalcBulkThreads(e, id_, points, chunk.data(), results + start,
+                                                     threads)
+                               : TVX_CalcBulk(e, id_, points, chunk.data(), results + start);
+            if (code > 0) failed += code;
+        }
+    }
+    py::object pending = engine_->takePending();
+    raiseInterrupt(pending);
+    if (code < 0) raiseForCode(code, "bulk calculation");
+    return failed;
+}
+
+}  // namespace tarvenix_python

@@ -1,0 +1,59 @@
+// A compiled formula of a tarvenix.Engine: its slot of the engine, its variables, and its
+// calculations for one set of values and for columns of them.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_handle.h"
+
+namespace tarvenix_python {
+
+namespace py = pybind11;
+
+struct Variable {
+    py::str name;           // as the formula writes it
+    std::string folded;     // lower case a-z, as the language compares names
+};
+
+class Formula {
+public:
+    // Compiles source on the engine; FormulaSyntaxError when it does not compile.
+    static std::unique_ptr<Formula> compile(std::shared_ptr<EngineHandle> engine, py::str source);
+    ~Formula();
+    Formula(const Formula&) = delete;
+    Formula& operator=(const Formula&) = delete;
+
+    const std::shared_ptr<EngineHandle>& engine() const { return engine_; }
+    py::str source() const { return source_; }
+    py::tuple variables() const;
+    std::string listing() const;
+
+    // One calculation: positional values in the order of the variables, then keywords by name.
+    py::object call(py::args args, py::kwargs kwargs);
+
+    // Bulk calculation into out (float64, contiguous, of n points): columns[k] is the variable
+    // k's contiguous float64 column of n points, or a scalar that holds for every point. The
+    // number of empty or error results.
+    int64_t bulk(py::list columns, py::array_t<double, py::array::c_style> out, int32_t threads);
+
+private:
+    Formula(std::shared_ptr<EngineHandle> engine, int32_t id, py::str source);
+    void readVariables(TVX_Engine* e);
+    int32_t variableOf(py::handle name) const;
+    void set(TVX_Engine* e, int32_t var, py::handle value);
+    py::object result(int32_t code, const TVX_Value* value);
+
+    std::shared_ptr<EngineHandle> engine_;
+    int32_t id_;
+    py::str source_;
+    std::vector<Variable> variables_;
+    // The texts lent to the engine's variables, which it reads in place until they are set again.
+    std::vector<std::string> lentTexts_;
+};
+
+}  // namespace tarvenix_python

@@ -1,0 +1,90 @@
+// The compiled module tarvenix._tarvenix: the classes Engine and Formula over the engine library.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine_handle.h"
+#include "formula.h"
+#include "values.h"
+
+namespace py = pybind11;
+using tarvenix_python::EngineHandle;
+using tarvenix_python::EngineLock;
+using tarvenix_python::Formula;
+
+namespace {
+
+using Handle = std::shared_ptr<EngineHandle>;
+
+// Runs body on the engine with its lock held.
+template <typename Body>
+auto locked(EngineHandle& engine, Body body) {
+    EngineLock lock(engine);
+    return body(engine);
+}
+
+void defineEngine(py::module_& m) {
+    py::class_<EngineHandle, Handle>(m, "Engine")
+        .def(py::init<>())
+        .def("compile", [](const Handle& self, py::str source) {
+            return Formula::compile(self, std::move(source));
+        }, py::arg("source"))
+        .def("_define_function", [](EngineHandle& self, const std::string& name, py::object f,
+                                    int32_t minArgs, int32_t maxArgs) {
+            locked(self, [&](EngineHandle& e) {
+                e.defineFunction(name, std::move(f), minArgs, maxArgs);
+                return 0;
+            });
+        })
+        .def("define_constant", [](EngineHandle& self, const std::string& name, py::object value) {
+            locked(self, [&](EngineHandle& e) {
+                e.defineConstant(name, value);
+                return 0;
+            });
+        }, py::arg("name"), py::arg("value"))
+        .def("declare", [](EngineHandle& self, py::args names) {
+            locked(self, [&](EngineHandle& e) {
+                for (py::handle name : names) e.declare(tarvenix_python::utf8Of(name));
+                return 0;
+            });
+        })
+        .def_property("declared_names_only",
+                      [](EngineHandle& self) { return self.declaredNamesOnly(); },
+                      [](EngineHandle& self, bool only) {
+                          locked(self, [only](EngineHandle& e) {
+                              e.setDeclaredNamesOnly(only);
+                              return 0;
+                          });
+                      })
+        .def_property_readonly("closed", [](EngineHandle& self) { return self.closed(); })
+        .def("close", [](EngineHandle& self) {
+            locked(self, [](EngineHandle& e) {
+                e.close();
+                return 0;
+            });
+        });
+}
+
+void defineFormula(py::module_& m) {
+    py::class_<Formula>(m, "Formula")
+        .def_property_readonly("source", &Formula::source)
+        .def_property_readonly("variables", &Formula::variables)
+        .def_property_readonly("engine", [](const Formula& self) { return self.engine(); })
+        .def("listing", &Formula::listing)
+        .def("__call__", &Formula::call)
+        .def("_bulk", &Formula::bulk, py::arg("columns"), py::arg("out").noconvert(),
+             py::arg("threads"));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_tarvenix, m) {
+    m.doc() = "The compiled core of tarvenix: engines and formulas over the engine library.";
+    tarvenix_python::loadNames();
+    defineEngine(m);
+    defineFormula(m);
+}
