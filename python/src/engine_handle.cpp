@@ -36,14 +36,6 @@ void FC_CALL trampoline(void* user, int32_t count, const TVX_Value* const* argum
     }
 }
 
-std::string folded(const std::string& name) {
-    std::string lower = name;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 void checkDefinition(int32_t code, const std::string& name) {
     if (code == TVX_NAME_TAKEN) {
         throw py::value_error("the name '" + name + "' is taken: a built-in or a definition has it");
@@ -90,7 +82,7 @@ void EngineHandle::defineFunction(const std::string& name, py::object callable, 
                                       function.get());
     checkDefinition(code, name);
     // A definition again replaces the callback: the one before goes.
-    functions_[folded(name)] = std::move(function);
+    functions_[foldedName(name)] = std::move(function);
 }
 
 void EngineHandle::defineConstant(const std::string& name, py::handle value) {

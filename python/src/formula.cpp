@@ -25,13 +25,6 @@ int64_t charactersIn(const std::string& text, std::size_t from, std::size_t to) 
     return count;
 }
 
-std::string folded(std::string name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name;
-}
-
 std::string lastMessage(TVX_Engine* e) {
     const char* message = nullptr;
     TVX_GetLastMessage(e, &message);
@@ -106,7 +99,8 @@ void Formula::readVariables(TVX_Engine* e) {
         TVX_GetVarName(e, id_, var, &name);
         py::str text = textOf(name != nullptr ? name : "");
         PyUnicode_InternInPlace(&text.ptr());
-        variables_.push_back({text, folded(name != nullptr ? name : "")});
+        std::string spelled = name != nullptr ? name : "";
+        variables_.push_back({text, spelled, foldedName(spelled)});
     }
     lentTexts_.resize(variables_.size());
 }
@@ -131,7 +125,7 @@ int32_t Formula::variableOf(py::handle name) const {
         if (variables_[k].name.ptr() == name.ptr()) return static_cast<int32_t>(k);
     }
     if (!PyUnicode_Check(name.ptr())) return -1;
-    std::string key = folded(utf8Of(name));
+    std::string key = foldedName(utf8Of(name));
     for (std::size_t k = 0; k < variables_.size(); ++k) {
         if (variables_[k].folded == key) return static_cast<int32_t>(k);
     }
@@ -140,7 +134,7 @@ int32_t Formula::variableOf(py::handle name) const {
 
 void Formula::set(TVX_Engine* e, int32_t var, py::handle value) {
     std::size_t k = static_cast<std::size_t>(var);
-    Scalar scalar = scalarOf(value, variables_[k].folded.c_str());
+    Scalar scalar = scalarOf(value, variables_[k].spelled.c_str());
     int32_t code = TVX_OK;
     switch (scalar.kind) {
         case Scalar::Real: code = TVX_SetVarNumber(e, id_, var, scalar.real); break;
@@ -179,7 +173,7 @@ py::object Formula::call(py::args args, py::kwargs kwargs) {
     }
     for (std::size_t k = 0; k < count; ++k) {
         if (!given[k]) {
-            throw py::type_error("no value for the variable '" + utf8Of(variables_[k].name) + "'");
+            throw py::type_error("no value for the variable '" + variables_[k].spelled + "'");
         }
     }
     const TVX_Value* value = nullptr;

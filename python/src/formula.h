@@ -17,6 +17,7 @@ namespace py = pybind11;
 
 struct Variable {
     py::str name;           // as the formula writes it
+    std::string spelled;    // the same in UTF-8
     std::string folded;     // lower case a-z, as the language compares names
 };
 

@@ -37,6 +37,9 @@ std::string utf8Of(py::handle text);
 // Texts of the engine: UTF-8, where bytes cut from a character are kept as surrogates.
 py::str textOf(const char* text);
 
+// A name as the language compares names: letters A-Z as a-z.
+std::string foldedName(std::string name);
+
 // A scalar Python value of a variable: kinds the engine's setters take.
 struct Scalar {
     enum Kind { Real, Integer, Text } kind = Real;
