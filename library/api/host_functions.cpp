@@ -84,16 +84,16 @@ void hostTrampoline(CodeWord* v) {
 }
 
 template <int32_t... K>
-constexpr std::array<Builtin, sizeof...(K)> makeTrampolines(std::integer_sequence<int32_t, K...>) {
-    return {&hostTrampoline<K>...};
+constexpr std::array<Callee, sizeof...(K)> makeTrampolines(std::integer_sequence<int32_t, K...>) {
+    return {Callee{&hostTrampoline<K>, BuiltinId::Host}...};
 }
 
-constexpr std::array<Builtin, kMaxHostFunctions> kTrampolines =
+constexpr std::array<Callee, kMaxHostFunctions> kTrampolines =
     makeTrampolines(std::make_integer_sequence<int32_t, kMaxHostFunctions>());
 
 }  // namespace
 
-Builtin hostCallback(int32_t k) { return kTrampolines[static_cast<std::size_t>(k)]; }
+Builtin hostCallback(int32_t k) { return &kTrampolines[static_cast<std::size_t>(k)]; }
 
 const char* HostMessages::keep(const char* message) {
     if (message == nullptr || message[0] == '\0') return kHostFailed;

@@ -2,6 +2,8 @@
 // every built-in.
 #pragma once
 
+#include <cstdint>
+
 #include "values/datum.h"
 
 namespace tarvenix {
@@ -10,9 +12,32 @@ union CodeWord;
 
 // A built-in gets its node's argument vector: v[0] the result register, v[1], v[2], ... the
 // argument registers in source order, ended by a null entry. It only sets the result register.
-using Builtin = void (*)(CodeWord* v);
+using BuiltinCall = void (*)(CodeWord* v);
 
-// One machine word of pseudocode: a callback, the address of the next node, or a register.
+// Which built-in a callee is: the functions of the built-in table in its order, the routines of
+// the ten operator groups, and a host function of an engine, which is none of them.
+enum class BuiltinId : uint8_t {
+    Bool, Int, Real, String, Time, Date, DateTime, IsEmpty, IsNumber, IsTime,
+    Mod, Abs, Sign, Sqrt, Sin, Cos, Tg, Arcsin, Arccos, Arctg, Sh, Ch, Th, Exp, Log, Rand,
+    Round, Upround, Dnround, MinDiv, DnSimple,
+    Xor, Bit, SetBit, OrBit, AndBit, XorBit, NotBit,
+    If, Switch, Steps, Max, Min,
+    Now, Year, Month, Day, Hours, Minutes, Seconds, WeekDay, YearDay,
+    Len, Pos, Left, Right, Mid, Format,
+    Comma, Assign, Or, And, Not, Comp, Con, Add, Mult, Pow,
+    Host,
+};
+
+// What a call node calls: the routine, and which built-in it is, so that whoever reads the
+// pseudocode tells the calls apart by the id. Each callee has one address for the process (an
+// engine's host functions have theirs), which the tables and the listing know it by.
+struct Callee {
+    BuiltinCall call;
+    BuiltinId id;
+};
+using Builtin = const Callee*;
+
+// One machine word of pseudocode: a callee, the address of the next node, or a register.
 union CodeWord {
     Builtin callback;
     CodeWord* next;

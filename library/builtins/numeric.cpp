@@ -124,22 +124,26 @@ void builtinUpround(CodeWord* v) { applyReal(v, ceilOf); }
 void builtinDnround(CodeWord* v) { applyReal(v, floorOf); }
 // clang-format on
 
-RealFunction realFunctionOf(Builtin callback) {
-    static const struct {
-        Builtin builtin;
-        RealFunction function;
-    } kTable[] = {
-        {builtinAbs, absOf},     {builtinSign, signOf},     {builtinSqrt, sqrtOf},
-        {builtinSin, sinOf},     {builtinCos, cosOf},       {builtinTg, tanOf},
-        {builtinArcsin, asinOf}, {builtinArccos, acosOf},   {builtinArctg, atanOf},
-        {builtinSh, sinhOf},     {builtinCh, coshOf},       {builtinTh, tanhOf},
-        {builtinExp, expOf},     {builtinRound, roundHalfUp}, {builtinUpround, ceilOf},
-        {builtinDnround, floorOf},
-    };
-    for (const auto& entry : kTable) {
-        if (entry.builtin == callback) return entry.function;
+RealFunction realFunctionOf(BuiltinId id) {
+    switch (id) {
+        case BuiltinId::Abs: return absOf;
+        case BuiltinId::Sign: return signOf;
+        case BuiltinId::Sqrt: return sqrtOf;
+        case BuiltinId::Sin: return sinOf;
+        case BuiltinId::Cos: return cosOf;
+        case BuiltinId::Tg: return tanOf;
+        case BuiltinId::Arcsin: return asinOf;
+        case BuiltinId::Arccos: return acosOf;
+        case BuiltinId::Arctg: return atanOf;
+        case BuiltinId::Sh: return sinhOf;
+        case BuiltinId::Ch: return coshOf;
+        case BuiltinId::Th: return tanhOf;
+        case BuiltinId::Exp: return expOf;
+        case BuiltinId::Round: return roundHalfUp;
+        case BuiltinId::Upround: return ceilOf;
+        case BuiltinId::Dnround: return floorOf;
+        default: return nullptr;
     }
-    return nullptr;
 }
 
 // Only the first argument is checked: a base that is present counts whatever it holds, so an

@@ -32,6 +32,6 @@ void builtinMin(CodeWord* v);  // min
 // The math function behind a real function of one argument (abs, sign, sqrt, the trigonometric
 // and hyperbolic functions, exp and the roundings), or null for any other built-in.
 using RealFunction = double (*)(double);
-RealFunction realFunctionOf(Builtin callback);
+RealFunction realFunctionOf(BuiltinId id);
 
 }  // namespace tarvenix

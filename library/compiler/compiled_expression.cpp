@@ -27,7 +27,7 @@ namespace {
 void run(const ExprSlot& slot, Datum& result, bool borrowText) {
     CodeWord* node = slot.pseudocode;
     while (node[0].callback != nullptr) {
-        node[0].callback(node + 2);
+        node[0].callback->call(node + 2);
         node = node[1].next;
     }
     const Datum& last = *node[2].reg;

@@ -27,6 +27,8 @@ namespace tarvenix {
 
 namespace {
 
+using Id = BuiltinId;
+
 constexpr int32_t kMinusSign = 1;   // token index of "-" in the Add group
 constexpr int32_t kDivideSign = 1;  // token index of "/" in the Mult group
 
@@ -211,7 +213,7 @@ public:
         }
         const CodeWord* node = slot_.pseudocode;
         for (; node[0].callback != nullptr; node = node[1].next) {
-            if (!addStep(node[0].callback, node + 2)) return false;
+            if (!addStep(node[0].callback->id, node + 2)) return false;
         }
         if (node[2].reg == nullptr || knownAt(numberOf(node[2].reg)) == Known::Unusable) return false;
         if (!appendEnd()) return false;
@@ -596,43 +598,43 @@ private:
         return written(r, root);
     }
 
-    bool addStep(Builtin callback, const CodeWord* v) {
+    bool addStep(BuiltinId id, const CodeWord* v) {
         const Datum* target = v[0].reg;
         if (target == nullptr) return false;
         int32_t r = numberOf(target);
         if (r < 2 || known_[r] == Known::Number || known_[r] == Known::Input) return false;
         if (known_[r] == Known::Unseen && numericConstant(r)) return false;
         if (static_cast<std::size_t>(plan_.stepCount_) >= stepCapacity_) return false;
-        switch (binaryWalk(callback, v)) {
+        switch (binaryWalk(id, v)) {
             case Kind::Add: return addBinary<Kind::Add>(v, r);
             case Kind::Mult: return addBinary<Kind::Mult>(v, r);
             case Kind::Comp: return addBinary<Kind::Comp>(v, r);
             default: break;
         }
         if (v[1].reg != nullptr && v[2].reg == nullptr) {
-            if (RealFunction function = realFunctionOf(callback)) {
-                return addFunction(callback, function, v[1].reg, r);
+            if (RealFunction function = realFunctionOf(id)) {
+                return addFunction(id, function, v[1].reg, r);
             }
         }
-        switch (ternaryWalk(callback, v)) {
+        switch (ternaryWalk(id, v)) {
             case Kind::Add: return addTernary<Kind::Add>(v, r);
             case Kind::Mult: return addTernary<Kind::Mult>(v, r);
             default: break;
         }
         int32_t n = 0;
-        if (Kind plain = plainKindOf(callback, v, n); plain != Kind::End) {
+        if (Kind plain = plainKindOf(id, v, n); plain != Kind::End) {
             return addPlain(plain, v, n, r);
         }
-        return addGeneral(callback, v, r);
+        return addGeneral(id, v, r);
     }
 
     // Any other call, as its built-in reads it, writing result register r. Out of line, so that
     // the calls of the roads above keep addStep small.
-    TARVENIX_OUT_OF_LINE bool addGeneral(Builtin callback, const CodeWord* v, int32_t r) {
+    TARVENIX_OUT_OF_LINE bool addGeneral(BuiltinId id, const CodeWord* v, int32_t r) {
         // Made in its place in the block; it counts once it is complete.
         Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
         step.first = plan_.operandCount_;
-        if (!operands(callback, v, step)) return false;
+        if (!operands(id, v, step)) return false;
         bool flagged = !copiesUnflagged(step, v);
         step.count = plan_.operandCount_ - step.first;
         const Operand* own = plan_.operands_ + step.first;
@@ -660,18 +662,16 @@ private:
     }
 
     // A step of a real function of one argument; sines and cosines are noted for pairing.
-    void setFunction(Step& step, Builtin callback, RealFunction function) {
-        step.kind = callback == builtinSqrt  ? Kind::Sqrt
-                    : callback == builtinAbs ? Kind::Abs
-                                             : Kind::Function;
+    void setFunction(Step& step, BuiltinId id, RealFunction function) {
+        step.kind = id == Id::Sqrt ? Kind::Sqrt : id == Id::Abs ? Kind::Abs : Kind::Function;
         step.function = function;
-        if (callback == builtinSin) sine_ = function;
-        if (callback == builtinCos) cosine_ = function;
+        if (id == Id::Sin) sine_ = function;
+        if (id == Id::Cos) cosine_ = function;
     }
 
     // A real function of one argument, reg, as the step the general road would make of it,
     // writing result register r.
-    bool addFunction(Builtin callback, RealFunction function, const Datum* reg, int32_t r) {
+    bool addFunction(BuiltinId id, RealFunction function, const Datum* reg, int32_t r) {
         int32_t a = numberOf(reg);
         if (knownAt(a) == Known::Unusable) return false;
         int32_t first = plan_.operandCount_;
@@ -684,7 +684,7 @@ private:
         step.count = 1;
         step.operands = own;
         step.a = own[0].value;
-        setFunction(step, callback, function);
+        setFunction(step, id, function);
         if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
         if (step.kind == Kind::SqrtA && fuseRoot(r)) return true;
         callsOut_ = callsOut_ || callsOut(step.kind);
@@ -696,11 +696,18 @@ private:
     // a code, the shape of nearly every arithmetic call and comparison, which addBinary takes in
     // one go; End for any other call. A first argument of opAdd that is a code would be a unary
     // sign, which the walk of the general road reads.
-    static Kind binaryWalk(Builtin callback, const CodeWord* v) {
-        Kind walk = callback == opAdd    ? Kind::Add
-                    : callback == opMult ? Kind::Mult
-                    : callback == opComp ? Kind::Comp
-                                         : Kind::End;
+    // The walk of the operators whose calls take a code between operands: sums, products and,
+    // with comparisons, the comparison chains; End for any other built-in.
+    static Kind walkOf(BuiltinId id, bool comparisons) {
+        switch (id) {
+            case Id::Add: return Kind::Add;
+            case Id::Mult: return Kind::Mult;
+            case Id::Comp: return comparisons ? Kind::Comp : Kind::End;
+            default: return Kind::End;
+        }
+    }
+    static Kind binaryWalk(BuiltinId id, const CodeWord* v) {
+        Kind walk = walkOf(id, true);
         if (walk == Kind::End) return walk;
         if (v[1].reg == nullptr || v[2].reg == nullptr || v[3].reg == nullptr) return Kind::End;
         if (v[4].reg != nullptr || v[2].reg->type() != OperatorCode) return Kind::End;
@@ -751,8 +758,8 @@ private:
 
     // The walk (Add or Mult) of a call of opAdd or opMult with three operands, a code between
     // each two, such as a+b-c and a*b/c; End for any other call.
-    static Kind ternaryWalk(Builtin callback, const CodeWord* v) {
-        Kind walk = callback == opAdd ? Kind::Add : callback == opMult ? Kind::Mult : Kind::End;
+    static Kind ternaryWalk(BuiltinId id, const CodeWord* v) {
+        Kind walk = walkOf(id, false);
         if (walk == Kind::End) return walk;
         for (int i = 1; i <= 5; ++i) {
             if (v[i].reg == nullptr) return Kind::End;
@@ -798,25 +805,31 @@ private:
     // max, min, opPow, mod or log with two, or of if with a condition, a value and a default,
     // with n its operands, none signed; End for any other call. An if whose value or default is
     // a constant is left to the general road, which declines it.
-    static Kind plainKindOf(Builtin callback, const CodeWord* v, int32_t& n) {
+    static Kind plainKindOf(BuiltinId id, const CodeWord* v, int32_t& n) {
         if (v[1].reg == nullptr) return Kind::End;
         n = 1;
         if (v[2].reg == nullptr) {
-            return callback == builtinLog ? Kind::Log : callback == opNot ? Kind::Not : Kind::End;
+            switch (id) {
+                case Id::Log: return Kind::Log;
+                case Id::Not: return Kind::Not;
+                default: return Kind::End;
+            }
         }
         n = 2;
         if (v[3].reg == nullptr) {
-            return callback == opAnd        ? Kind::And2
-                   : callback == opOr       ? Kind::Or2
-                   : callback == builtinMax ? Kind::Max2
-                   : callback == builtinMin ? Kind::Min2
-                   : callback == opPow      ? Kind::Pow
-                   : callback == builtinMod ? Kind::Mod
-                   : callback == builtinLog ? Kind::LogBase
-                                            : Kind::End;
+            switch (id) {
+                case Id::And: return Kind::And2;
+                case Id::Or: return Kind::Or2;
+                case Id::Max: return Kind::Max2;
+                case Id::Min: return Kind::Min2;
+                case Id::Pow: return Kind::Pow;
+                case Id::Mod: return Kind::Mod;
+                case Id::Log: return Kind::LogBase;
+                default: return Kind::End;
+            }
         }
         n = 3;
-        if (callback != builtinIf || v[4].reg != nullptr) return Kind::End;
+        if (id != Id::If || v[4].reg != nullptr) return Kind::End;
         return Kind::IfElse;
     }
     // A call of plainKindOf as the step the general road would make of it, writing result
@@ -859,39 +872,41 @@ private:
 
     // The operands of one call, read the way its built-in reads them; false for any call whose
     // built-in could give something other than a number here.
-    bool operands(Builtin callback, const CodeWord* v, Step& step) {
-        if (callback == opAdd) return addOperands(v, step);
-        if (callback == opMult) return multOperands(v, step);
-        if (callback == opComp) return compOperands(v, step);
-        if (callback == builtinIf) return ifOperands(v, step);
-        if (callback == opPow || callback == builtinMod) {
-            step.kind = callback == opPow ? Kind::Pow : Kind::Mod;
-            return fixed(v, 2);
+    bool operands(BuiltinId id, const CodeWord* v, Step& step) {
+        switch (id) {
+            case Id::Add: return addOperands(v, step);
+            case Id::Mult: return multOperands(v, step);
+            case Id::Comp: return compOperands(v, step);
+            case Id::If: return ifOperands(v, step);
+            case Id::Pow: return fixedKind(Kind::Pow, v, 2, step);
+            case Id::Mod: return fixedKind(Kind::Mod, v, 2, step);
+            case Id::Log:
+                return fixedKind(Kind::Log, v, v[1].reg != nullptr && v[2].reg != nullptr ? 2 : 1,
+                                 step);
+            case Id::Not: return fixedKind(Kind::Not, v, 1, step);
+            case Id::And: return allKind(Kind::And, v, false, step);
+            case Id::Or: return allKind(Kind::Or, v, false, step);
+            case Id::Max: return allKind(Kind::Max, v, true, step);
+            case Id::Min: return allKind(Kind::Min, v, true, step);
+            case Id::Comma: {
+                step.kind = Kind::Copy;
+                int n = argumentCount(v);
+                return n != 0 && take(v[n].reg, 0);
+            }
+            default: break;
         }
-        if (callback == builtinLog) {
-            step.kind = Kind::Log;
-            return fixed(v, v[1].reg != nullptr && v[2].reg != nullptr ? 2 : 1);
-        }
-        if (callback == opNot) {
-            step.kind = Kind::Not;
-            return fixed(v, 1);
-        }
-        if (callback == opAnd || callback == opOr || callback == builtinMax || callback == builtinMin) {
-            step.kind = callback == opAnd  ? Kind::And
-                        : callback == opOr ? Kind::Or
-                        : callback == builtinMax ? Kind::Max
-                                                 : Kind::Min;
-            return all(v, callback == builtinMax || callback == builtinMin);
-        }
-        if (callback == opComma) {
-            step.kind = Kind::Copy;
-            int n = argumentCount(v);
-            return n != 0 && take(v[n].reg, 0);
-        }
-        RealFunction function = realFunctionOf(callback);
+        RealFunction function = realFunctionOf(id);
         if (function == nullptr) return false;
-        setFunction(step, callback, function);
+        setFunction(step, id, function);
         return fixed(v, 1);
+    }
+    bool fixedKind(Kind kind, const CodeWord* v, int n, Step& step) {
+        step.kind = kind;
+        return fixed(v, n);
+    }
+    bool allKind(Kind kind, const CodeWord* v, bool needsOne, Step& step) {
+        step.kind = kind;
+        return all(v, needsOne);
     }
 
     // Comma and if copy the chosen value with its constant flag, which the listing shows on the

@@ -16,22 +16,24 @@ namespace {
 struct GroupDefinition {
     const char* name;
     const char* tokens;  // each sign ends with ";"
-    Builtin callback;
+    Callee callee;
     int unary, binary, chainable;
 };
 
+using Id = BuiltinId;
+
 // In priority order, loosest first; inside a group a sign stands before the signs it prefixes.
 const GroupDefinition kGroups[] = {
-    {"*Comma", ",;", opComma, 0, 1, 1},               // sequence: the last operand
-    {"*Assign", ":=;", opAssign, 0, 1, 0},            // assignment to a local
-    {"*Or", "or;", opOr, 0, 1, 1},                    // three-valued or
-    {"*And", "and;", opAnd, 0, 1, 1},                 // three-valued and
-    {"*Not", "not;", opNot, 1, 0, 0},                 // logical not
-    {"*Comp", "<=;>=;<>;<;>;=;", opComp, 0, 1, 1},    // comparison chain
-    {"*Con", "&;", opCon, 0, 1, 1},                   // text concatenation
-    {"*Add", "+;-;", opAdd, 1, 1, 1},                 // sum of signed terms
-    {"*Mult", "*;/;", opMult, 0, 1, 1},               // product and quotient
-    {"*Pow", "^;", opPow, 0, 1, 0},                   // power
+    {"*Comma", ",;", {opComma, Id::Comma}, 0, 1, 1},            // sequence: the last operand
+    {"*Assign", ":=;", {opAssign, Id::Assign}, 0, 1, 0},        // assignment to a local
+    {"*Or", "or;", {opOr, Id::Or}, 0, 1, 1},                    // three-valued or
+    {"*And", "and;", {opAnd, Id::And}, 0, 1, 1},                // three-valued and
+    {"*Not", "not;", {opNot, Id::Not}, 1, 0, 0},                // logical not
+    {"*Comp", "<=;>=;<>;<;>;=;", {opComp, Id::Comp}, 0, 1, 1},  // comparison chain
+    {"*Con", "&;", {opCon, Id::Con}, 0, 1, 1},                  // text concatenation
+    {"*Add", "+;-;", {opAdd, Id::Add}, 1, 1, 1},                // sum of signed terms
+    {"*Mult", "*;/;", {opMult, Id::Mult}, 0, 1, 1},             // product and quotient
+    {"*Pow", "^;", {opPow, Id::Pow}, 0, 1, 0},                  // power
 };
 
 struct ConstantDefinition {
@@ -328,11 +330,11 @@ void Registry::copyBuiltinTables(const Registry& from) {
 
 void Registry::registerOneByOne() {
     for (int i = 0; i < kBuiltinFunctionCount; ++i) {
-        registerFunction(kBuiltinFunctions[i].registration, kBuiltinFunctions[i].callback);
+        registerFunction(kBuiltinFunctions[i].registration, &kBuiltinFunctions[i].callee);
     }
     // The sign index is made from all groups at once: the same index as after each group.
     for (const GroupDefinition& g : kGroups) {
-        addGroup(g.name, g.tokens, g.callback, g.unary, g.binary, g.chainable);
+        addGroup(g.name, g.tokens, &g.callee, g.unary, g.binary, g.chainable);
     }
     indexSigns();
     for (const ConstantDefinition& c : kConstants) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hand_parse.h"
+#include "support/test_callee.h"
 
 namespace {
 
@@ -43,11 +44,11 @@ void testUnnamed(CodeWord* v) { result(v).setInteger(0); }
 const Registry& registry() {
     static Registry r{Registry::WithBuiltins{}};
     static const bool filled = [] {
-        r.registerFunction("sum", testSum);
-        r.registerFunction("product", testProduct);
-        r.registerFunction("fail", testFail);
-        r.registerFunction("throw", testThrow);
-        r.registerFunction("mark", testMark);
+        r.registerFunction("sum", callee<testSum>());
+        r.registerFunction("product", callee<testProduct>());
+        r.registerFunction("fail", callee<testFail>());
+        r.registerFunction("throw", callee<testThrow>());
+        r.registerFunction("mark", callee<testMark>());
         return true;
     }();
     (void)filled;
@@ -114,7 +115,7 @@ struct RunCase {
 
 TEST(ExecuteTest, RunsTheChainAndReportsFailures) {
     const RunCase cases[] = {
-        {"2*x+1 with x = 3", [](ParserContext& c) { twoXPlusOne(c, testSum, testProduct); },
+        {"2*x+1 with x = 3", [](ParserContext& c) { twoXPlusOne(c, callee<testSum>(), callee<testProduct>()); },
          [](ExprSlot& s) { variable(s, 0).setInteger(3); }, Integer, "7", "", 0},
         {"an error value runs on to the result",
          nested("mark", "fail", nullptr), nullptr, Empty, kTestFailure, kTestFailure, 1},
@@ -223,7 +224,7 @@ TEST(ListingTest, ListsEveryNodeAndTheResultRegister) {
         {"a callback without a name",
          [](ParserContext& c) {
              c.resetContext();
-             CallNode* node = open(c, testUnnamed, c.finalNode());
+             CallNode* node = open(c, callee<testUnnamed>(), c.finalNode());
              c.addOperand(node, one(c));
              c.addOperand(c.finalNode(), close(c, node));
          },

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compiler/compile_driver.h"
+#include "support/test_callee.h"
 #include "values/text_buffer.h"
 
 namespace {
@@ -16,9 +17,11 @@ using namespace tarvenix;
 
 // Callbacks that tell the groups and functions apart: each sets its own number.
 template <int32_t N>
-void marks(CodeWord* v) {
+void markCall(CodeWord* v) {
     result(v).setInteger(N);
 }
+template <int32_t N>
+constexpr Builtin marks = tarvenix_test::callee<markCall<N>>();
 constexpr Builtin near = marks<1>;
 constexpr Builtin far = marks<2>;
 constexpr Builtin farther = marks<3>;

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "support/test_callee.h"
 #include "values/counters.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@ namespace {
 
 using namespace tarvenix;
 
-void first(CodeWord* v) { result(v).setInteger(1); }
-void second(CodeWord* v) { result(v).setInteger(2); }
+void firstCall(CodeWord* v) { result(v).setInteger(1); }
+void secondCall(CodeWord* v) { result(v).setInteger(2); }
+constexpr Builtin first = tarvenix_test::callee<firstCall>();
+constexpr Builtin second = tarvenix_test::callee<secondCall>();
 
 class RegistryTest : public ::testing::Test {
 protected:

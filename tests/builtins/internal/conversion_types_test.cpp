@@ -75,7 +75,7 @@ TEST_F(ConversionTypesTest, FormatGivesBackTheValueUnformatted) {
 // result that borrowed from it, or from the engine's buffer, would then read freed memory.
 class OwnedResultTest : public tarvenix_test::FormulaTest {
 protected:
-    tarvenix::Datum& call(tarvenix::Builtin builtin, std::vector<const char*> texts) {
+    tarvenix::Datum& call(tarvenix::BuiltinCall builtin, std::vector<const char*> texts) {
         arguments_.assign(texts.size(), tarvenix::Datum());
         for (std::size_t i = 0; i < texts.size(); ++i) {
             std::size_t size = std::strlen(texts[i]) + 1;
@@ -99,7 +99,7 @@ protected:
 
 TEST_F(OwnedResultTest, TextResultsOwnTheirCharacters) {
     struct Case {
-        tarvenix::Builtin builtin;
+        tarvenix::BuiltinCall builtin;
         std::vector<const char*> arguments;
         const char* expected;
     };
