@@ -6,7 +6,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # job_packages JOB: the Debian packages one job needs, one job per line of the table. A new job
 # adds its line here and calls ensure_packages "$(job_packages NAME)".
 job_packages() {
-  local build="cmake ninja-build g++ pkg-config"
+  # Every job builds the library, whose machine code is written with Xbyak's header.
+  local build="cmake ninja-build g++ pkg-config libxbyak-dev"
   local calculator="$build qt6-base-dev libedit-dev"
   case "$1" in
     calculator) echo "$calculator" ;;

@@ -2,8 +2,10 @@
 # checks. Sourced after common.sh.
 
 # Debian packages of the Windows builds and their run under Wine (wine32 is of the i386
-# architecture, which dpkg must know first).
-WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 googletest)
+# architecture, which dpkg must know first); the builds read Xbyak's header too, which is the
+# same for every target.
+WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 googletest
+  libxbyak-dev)
 
 # Each target: name, toolchain file, binutils prefix, PE format, build folder, Wine loader.
 WINDOWS_TARGETS=(

@@ -1,13 +1,16 @@
 // Machine code: a numeric plan's steps written out as x86-64 instructions (SSE2, the baseline of
-// every such processor), one after another, so that a calculation runs them without a jump per
-// step.
+// every such processor) with Xbyak's assembler, one after another, so that a calculation runs them
+// without a jump per step; in the calling convention of the system, System V or Win64.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -15,42 +18,47 @@
 #include "compiler/numeric_plan.h"
 #include "values/runtime_math.h"
 
+#if defined(__x86_64__)
+#define TARVENIX_MACHINE_CODE 1
+// Xbyak's own buffers are never used (the code is written into ordinary memory), and <windows.h>,
+// which it includes on Windows, is to define no min and max.
+#define XBYAK_DONT_USE_MMAP_ALLOCATOR
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <xbyak/xbyak.h>
+#else
+#define TARVENIX_MACHINE_CODE 0
+#endif
+
 #if defined(__GLIBC__)
 #include <math.h>
 #endif
 
 namespace tarvenix {
 
+#if TARVENIX_MACHINE_CODE
+
 namespace {
 
-// The registers the code uses: xmm0 holds the last step's value (the steps' x), xmm1 and xmm2
-// are scratch, xmm3 to xmm15 keep the values of recent steps for the steps that read them;
-// rbx holds the steps, r12 the plan, rax an operand's place or a function.
-using Xmm = uint8_t;
-constexpr Xmm X0 = 0, X1 = 1, X2 = 2;
-constexpr Xmm kFirstKept = 3, kRegisters = 16;
-enum Base : uint8_t { Rax = 0, Rbx = 3 };
+// The calling convention: Win64 passes the runner's arguments in rcx, rdx, r8 and r9, a call's
+// reals by their position among all its arguments, wants 32 bytes of the caller's stack for the
+// callee (its shadow space) and keeps rbx, rsi, rdi, r12 to r15 and xmm6 to xmm15 across a call;
+// System V passes them in rdi, rsi, rdx and rcx, reals in xmm0 on, and keeps no xmm register.
+#if defined(_WIN64)
+constexpr bool kWin64 = true;
+#else
+constexpr bool kWin64 = false;
+#endif
+constexpr int kShadowSpace = kWin64 ? 32 : 0;
 
-// The scalar operations, by their prefix and opcode after 0F.
-struct Operation {
-    uint8_t prefix;
-    uint8_t opcode;
-};
-constexpr Operation kLoad{0xF2, 0x10};   // movsd xmm, m64
-constexpr Operation kStore{0xF2, 0x11};  // movsd m64, xmm
-constexpr Operation kAdd{0xF2, 0x58};
-constexpr Operation kMultiply{0xF2, 0x59};
-constexpr Operation kSubtract{0xF2, 0x5C};
-constexpr Operation kDivide{0xF2, 0x5E};
-constexpr Operation kRoot{0xF2, 0x51};
-constexpr Operation kMax{0xF2, 0x5F};
-constexpr Operation kCompare{0xF2, 0xC2};  // cmpsd, with a predicate byte
-constexpr Operation kCopy{0x66, 0x28};     // movapd
-constexpr Operation kAnd{0x66, 0x54};
-constexpr Operation kAndNot{0x66, 0x55};
-constexpr Operation kOr{0x66, 0x56};
-constexpr Operation kXor{0x66, 0x57};
-constexpr Operation kUnorderedCompare{0x66, 0x2E};  // ucomisd
+// The registers the code uses: xmm0 holds the last step's value (the steps' x), xmm1 and xmm2
+// are scratch, xmm3 to xmm15 keep the values of recent steps for the steps that read them
+// (from xmm6 on, in Win64, saved by the code first); rbx holds the steps, r12 the plan, rax an
+// operand's place.
+constexpr int X0 = 0, X1 = 1, X2 = 2;
+constexpr int kFirstKept = 3, kRegisters = 16;
+constexpr int kFirstPreserved = kWin64 ? 6 : kRegisters;  // kept across a call
 
 // cmpsd predicates.
 constexpr uint8_t kEqual = 0, kLess = 1, kLessEqual = 2, kNotEqual = 4, kNotLess = 5;
@@ -60,19 +68,32 @@ constexpr uint8_t kEqual = 0, kLess = 1, kLessEqual = 2, kNotEqual = 4, kNotLess
 // through a field of the step, which holds the place of an input (a binding changes it).
 struct Place {
     enum Where : uint8_t { Register, Constant, StepValue, Field } where;
-    Xmm reg = 0;
+    int reg = 0;
     std::size_t constant = 0;  // its entry in the table
     int32_t disp = 0;          // from rbx: the value, or the field
 };
 
-// The bytes of the code, in a growing buffer, followed by the table of constants, 16 bytes an
-// entry for the packed operations; positions count from the block's start, where the code
-// starts.
-class Emitter {
+// Xbyak writes into ordinary memory, from which translate copies the code into executable
+// memory: it is never made executable where it is written.
+struct OrdinaryMemory : Xbyak::Allocator {
+    bool useProtect() const override { return false; }
+};
+struct WithOrdinaryMemory {
+    OrdinaryMemory memory;
+};
+
+// The assembler, with the table of constants that follows the code, 16 bytes an entry for the
+// packed operations, each read relative to the instruction that reads it, so that the code runs
+// wherever its bytes are copied.
+class Emitter : private WithOrdinaryMemory, public Xbyak::CodeGenerator {
 public:
+    // The scalar operations of two operands, by Xbyak's mnemonics.
+    using Operation = void (Xbyak::CodeGenerator::*)(const Xbyak::Xmm&, const Xbyak::Operand&);
     // Entry 0 clears the sign, entry 1 is 1.0.
     static constexpr std::size_t kSignMask = 0, kOne = 1;
-    Emitter() {
+
+    explicit Emitter(std::size_t reserve)
+        : Xbyak::CodeGenerator(reserve, Xbyak::AutoGrow, &memory) {
         constant(std::bit_cast<double>(uint64_t{0x7fffffffffffffff}));
         constant(1.0);
     }
@@ -83,108 +104,87 @@ public:
         if (added) table_.push_back(bits);
         return found->second;
     }
-    // The code with the table after it, each reference to an entry resolved.
-    std::vector<uint8_t> finish() {
-        std::vector<uint8_t> block = bytes_;
-        block.resize((block.size() + 15) / 16 * 16);
-        const std::size_t tableAt = block.size();
+    // The table after the code, aligned for the packed reads, each reference to an entry
+    // resolved.
+    void finish() {
+        align(16);
+        tableAt_ = getSize();
         for (uint64_t bits : table_) {
-            for (int half = 0; half < 2; ++half) append(block, &bits, sizeof bits);
+            dq(bits);
+            dq(bits);
         }
         for (const Reference& r : references_) {
-            put(block, r.at, static_cast<uint32_t>(tableAt + 16 * r.entry - r.end));
+            rewrite(r.at, static_cast<uint32_t>(tableAt_ + 16 * r.entry - r.end), 4);
         }
-        return block;
+        ready();
     }
-    std::size_t position() const { return bytes_.size(); }
-    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
-    void raw(std::initializer_list<uint8_t> bytes) {
-        for (uint8_t byte : bytes) bytes_.push_back(byte);
-    }
-    void u32(uint32_t value) { append(bytes_, &value, sizeof value); }
-    void u64(uint64_t value) { append(bytes_, &value, sizeof value); }
+    std::size_t tableAt() const { return tableAt_; }
 
-    // op xmm, place; predicate for kCompare
-    void operation(Operation op, Xmm reg, const Place& place, int predicate = -1) {
+    // An operand at its place, for an instruction given as what takes it, which has trailing
+    // bytes after the operand's.
+    template <typename Emit>
+    void at(const Place& place, Emit emit, std::size_t trailing = 0) {
         switch (place.where) {
-            case Place::Register: registers(op, reg, place.reg); break;
-            case Place::Constant: table(op, reg, place.constant, predicate >= 0 ? 1 : 0); break;
-            case Place::StepValue: memory(op, reg, Rbx, place.disp); break;
+            case Place::Register: emit(Xbyak::Xmm(place.reg)); break;
+            case Place::Constant:
+                emit(ptr[rip]);
+                refer(place.constant, trailing);
+                break;
+            case Place::StepValue: emit(ptr[rbx + place.disp]); break;
             case Place::Field:
-                loadPlace(place.disp);
-                memory(op, reg, Rax, 0);
+                mov(rax, ptr[rbx + place.disp]);
+                emit(ptr[rax]);
                 break;
         }
-        if (predicate >= 0) raw({static_cast<uint8_t>(predicate)});
     }
-    void registers(Operation op, Xmm reg, Xmm from, int predicate = -1) {
-        if (op.opcode == kLoad.opcode) op = kCopy;  // a register is copied whole
-        opcode(op, reg, from);
-        raw({static_cast<uint8_t>(0xC0 | (reg & 7) << 3 | (from & 7))});
-        if (predicate >= 0) raw({static_cast<uint8_t>(predicate)});
+    // op xmm, place
+    void operation(Operation op, int reg, const Place& place) {
+        at(place, [&](const Xbyak::Operand& from) { (this->*op)(Xbyak::Xmm(reg), from); });
     }
-    void memory(Operation op, Xmm reg, Base base, int32_t disp) {
-        opcode(op, reg, 0);
-        raw({static_cast<uint8_t>(0x80 | (reg & 7) << 3 | base)});
-        u32(static_cast<uint32_t>(disp));
+    // op xmm, entry of the table
+    void operation(Operation op, int reg, std::size_t entry) {
+        operation(op, reg, Place{Place::Constant, 0, entry});
     }
-    // op xmm, [rip + entry of the table]; trailing bytes of the instruction after it
-    void table(Operation op, Xmm reg, std::size_t entry, std::size_t trailing = 0) {
-        opcode(op, reg, 0);
-        raw({static_cast<uint8_t>((reg & 7) << 3 | 5)});
-        references_.push_back({position(), position() + 4 + trailing, entry});
-        u32(0);
+    // cmpsd xmm, place, predicate
+    void compare(int reg, const Place& place, uint8_t predicate) {
+        at(place, [&](const Xbyak::Operand& from) { cmpsd(Xbyak::Xmm(reg), from, predicate); }, 1);
     }
-    // mov rax, [rbx + disp]
-    void loadPlace(int32_t disp) {
-        raw({0x48, 0x8B, 0x83});
-        u32(static_cast<uint32_t>(disp));
-    }
-    // mov rax, function; call rax
-    void callAddress(const void* function) {
-        raw({0x48, 0xB8});
-        u64(reinterpret_cast<uint64_t>(function));
-        callRax();
-    }
-    void callRax() { raw({0xFF, 0xD0}); }
-    // jp to a place given later by resolve; returns the place of its displacement.
-    std::size_t jumpIfUnordered() {
-        raw({0x0F, 0x8A});
-        std::size_t at = position();
-        u32(0);
-        return at;
-    }
-    void resolve(std::size_t at, std::size_t target) {
-        put(bytes_, at, static_cast<uint32_t>(target - (at + 4)));
+    // xmm := place: a register is copied whole, memory read as a scalar.
+    void load(int reg, const Place& place) {
+        if (place.where == Place::Register) {
+            movapd(Xbyak::Xmm(reg), Xbyak::Xmm(place.reg));
+        } else {
+            at(place, [&](const auto& from) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(from)>, Xbyak::Address>) {
+                    movsd(Xbyak::Xmm(reg), from);
+                }
+            });
+        }
     }
 
 private:
-    // The prefix, a REX byte for registers 8 to 15, 0F and the opcode.
-    void opcode(Operation op, Xmm reg, Xmm rm) {
-        raw({op.prefix});
-        if (reg >= 8 || rm >= 8) {
-            raw({static_cast<uint8_t>(0x40 | (reg >= 8 ? 4 : 0) | (rm >= 8 ? 1 : 0))});
-        }
-        raw({0x0F, op.opcode});
+    // The instruction just written reads entry of the table: the displacement that it ends in
+    // (but for its trailing bytes) counts from its end.
+    void refer(std::size_t entry, std::size_t trailing) {
+        const std::size_t end = getSize();
+        references_.push_back({end - trailing - 4, end, entry});
     }
-    static void append(std::vector<uint8_t>& to, const void* data, std::size_t size) {
-        std::size_t at = to.size();
-        to.resize(at + size);
-        std::memcpy(to.data() + at, data, size);
-    }
-    static void put(std::vector<uint8_t>& to, std::size_t at, uint32_t value) {
-        std::memcpy(to.data() + at, &value, sizeof value);
-    }
-    // A reference to an entry: its displacement at, counted from the instruction's end.
     struct Reference {
         std::size_t at;
         std::size_t end;
         std::size_t entry;
     };
-    std::vector<uint8_t> bytes_;
+    std::vector<Reference> references_;
+    std::size_t tableAt_ = 0;
     std::vector<uint64_t> table_;
     std::unordered_map<uint64_t, std::size_t> entries_;  // by the bits of a constant
-    std::vector<Reference> references_;
+};
+
+// The names of the kinds, for the listing.
+constexpr const char* kKindNames[] = {
+#define TARVENIX_PLAN_KIND_NAME(name) #name,
+    TARVENIX_PLAN_KINDS(TARVENIX_PLAN_KIND_NAME)
+#undef TARVENIX_PLAN_KIND_NAME
 };
 
 }  // namespace
@@ -196,8 +196,10 @@ private:
 class NumericPlan::Translator {
 public:
     explicit Translator(const NumericPlan& plan)
-        : plan_(plan), kept_(static_cast<std::size_t>(plan.stepCount_), 0) {
-        out_.reserve(static_cast<std::size_t>(plan.stepCount_ + plan.operandCount_) * kBytesPerStep);
+        : plan_(plan),
+          out_(static_cast<std::size_t>(plan.stepCount_ + plan.operandCount_) * kBytesPerStep),
+          kept_(static_cast<std::size_t>(plan.stepCount_), 0) {
+        stepAt_.reserve(static_cast<std::size_t>(plan.stepCount_));
     }
 
     // False where a step has no translation.
@@ -206,36 +208,67 @@ public:
         for (int32_t i = 0; i < plan_.stepCount_; ++i) {
             index_ = i;
             const Step& step = plan_.steps_[i];
+            step_ = &step;
+            stepAt_.push_back(out_.getSize());
             if (step.kind == Kind::End || step.kind == Kind::EndOnLast) {
-                step_ = &step;
                 if (step.kind == Kind::End) load(X0, a());
                 break;
             }
-            step_ = &step;
             if (!inline_(step) && !call(step)) return false;
-            out_.memory(kStore, X0, Rbx, valueOf(i));
+            out_.movsd(out_.ptr[out_.rbx + valueOf(i)], out_.xmm0);
             keep(i);
         }
-        for (std::size_t jump : exits_) out_.resolve(jump, out_.position());
+        out_.L(exit_);
+        epilogueAt_ = out_.getSize();
         epilogue();
+        out_.finish();
         return !unprepared_;
     }
-    std::vector<uint8_t> code() { return out_.finish(); }
+    const uint8_t* code() const { return out_.getCode(); }
+    std::size_t size() const { return out_.getSize(); }
+
+    // The code's bytes by part: the prologue, each step with its kind, the epilogue and the
+    // table of constants, each part on a line of its own in hexadecimal.
+    std::string listing(const uint8_t* bytes) const {
+        std::string text = kWin64 ? "x86-64 Win64, " : "x86-64 System V, ";
+        text += std::to_string(size()) + " bytes\n";
+        std::size_t from = 0;
+        auto part = [&](const std::string& name, std::size_t to) {
+            text += name + ":";
+            for (; from < to; ++from) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, " %02x", bytes[from]);
+                text += hex;
+            }
+            text += "\n";
+        };
+        for (std::size_t i = 0; i < stepAt_.size(); ++i) {
+            if (i == 0) part("prologue", stepAt_[0]);
+            const std::size_t to = i + 1 < stepAt_.size() ? stepAt_[i + 1] : epilogueAt_;
+            part(std::to_string(i) + " " + kKindNames[static_cast<std::size_t>(plan_.steps_[i].kind)], to);
+        }
+        part("epilogue", out_.tableAt());
+        part("constants", size());
+        return text;
+    }
 
 private:
+    using Operation = Emitter::Operation;
+    using CG = Xbyak::CodeGenerator;
+
     int32_t at() const { return index_ * static_cast<int32_t>(sizeof(Step)); }
     static int32_t valueOf(int32_t i) {
         return i * static_cast<int32_t>(sizeof(Step)) + static_cast<int32_t>(offsetof(Step, value));
     }
     // Where an operand is read, given the field of a step or an operand that holds its place.
-    Place placeOf(const double* const& field) const {
+    Place placeOf(const double* const& field) {
         const auto* steps = reinterpret_cast<const std::byte*>(plan_.steps_);
         const auto* p = reinterpret_cast<const std::byte*>(field);
         const std::size_t stepBytes = static_cast<std::size_t>(index_) * sizeof(Step);
         if (p >= steps && p < steps + stepBytes &&
             static_cast<std::size_t>(p - steps) % sizeof(Step) == offsetof(Step, value)) {
             int32_t j = static_cast<int32_t>(static_cast<std::size_t>(p - steps) / sizeof(Step));
-            Xmm reg = kept_[static_cast<std::size_t>(j)];
+            int reg = kept_[static_cast<std::size_t>(j)];
             if (reg != 0) return {Place::Register, reg};
             return {Place::StepValue, 0, 0, valueOf(j)};
         }
@@ -244,68 +277,110 @@ private:
         const auto* at = reinterpret_cast<const std::byte*>(&field);
         return {Place::Field, 0, 0, static_cast<int32_t>(at - steps)};
     }
-    Place a() const { return placeOf(step_->a); }
-    Place b() const { return placeOf(step_->b); }
-    Place c() const { return placeOf(step_->c); }
-    Place operand(int32_t i) const { return placeOf(step_->operands[i].value); }
-    Place constant(double value) const { return {Place::Constant, 0, out_.constant(value)}; }
-    void load(Xmm reg, const Place& place) { out_.operation(kLoad, reg, place); }
-    void with(Operation op, Xmm reg, const Place& place) { out_.operation(op, reg, place); }
-    void reg(Operation op, Xmm to, Xmm from) { out_.registers(op, to, from); }
-    void zero(Xmm r) { reg(kXor, r, r); }
+    Place a() { return placeOf(step_->a); }
+    Place b() { return placeOf(step_->b); }
+    Place c() { return placeOf(step_->c); }
+    Place operand(int32_t i) { return placeOf(step_->operands[i].value); }
+    Place constant(double value) { return {Place::Constant, 0, out_.constant(value)}; }
+    void load(int reg, const Place& place) { out_.load(reg, place); }
+    void with(Operation op, int reg, const Place& place) { out_.operation(op, reg, place); }
+    void reg(Operation op, int to, int from) { (out_.*op)(Xbyak::Xmm(to), Xbyak::Xmm(from)); }
+    void copy(int to, int from) { out_.movapd(Xbyak::Xmm(to), Xbyak::Xmm(from)); }
+    void zero(int r) { reg(&CG::xorpd, r, r); }
     // The value of step i kept in the next register, which the step it kept before loses.
     void keep(int32_t i) {
-        Xmm r = next_;
+        int r = next_;
         next_ = next_ + 1 < kRegisters ? next_ + 1 : kFirstKept;
         if (holder_[r] >= 0) kept_[static_cast<std::size_t>(holder_[r])] = 0;
         holder_[r] = i;
-        kept_[static_cast<std::size_t>(i)] = r;
-        reg(kCopy, r, X0);
+        kept_[static_cast<std::size_t>(i)] = static_cast<uint8_t>(r);
+        copy(r, X0);
     }
     // Every call goes through these: the prologue of a plan that callsOut found none in has not
-    // kept the runner's arguments nor aligned the stack, so a call there fails the translation.
-    void callAddress(const void* function) {
+    // kept the runner's arguments nor made room on the stack, so a call there fails the
+    // translation. A call keeps none of the registers but those the convention preserves.
+    template <typename Target>
+    void callOut(const Target& target) {
         unprepared_ |= !calls_;
-        out_.callAddress(function);
-    }
-    void callRax() {
-        unprepared_ |= !calls_;
-        out_.callRax();
-    }
-    // A call keeps none of the registers.
-    void forgetRegisters() {
-        for (int32_t& step : holder_) {
-            if (step >= 0) kept_[static_cast<std::size_t>(step)] = 0;
-            step = -1;
+        out_.call(target);
+        for (int r = 0; r < kFirstPreserved; ++r) {
+            if (holder_[r] >= 0) kept_[static_cast<std::size_t>(holder_[r])] = 0;
+            holder_[r] = -1;
         }
+    }
+    void callAddress(const void* function) {
+        out_.mov(out_.rax, reinterpret_cast<uint64_t>(function));
+        callOut(out_.rax);
     }
 
-    // The code is the plan's runner: rdi the plan, rsi the output, edx the id, rcx otherwise.
-    // A plan without calls keeps them where they are and needs rbx alone; one with calls keeps
+    // The registers xmm6 to xmm15 that Win64 has the code keep, those that keep step values:
+    // the first of every step but the last.
+    int savedXmm() const {
+        if (!kWin64) return 0;
+        const int highest = std::min(kRegisters - 1, kFirstKept + plan_.stepCount_ - 2);
+        return std::max(0, highest - kFirstPreserved + 1);
+    }
+    // The stack the code takes below its pushes: the callees' shadow space where it calls, then
+    // the saved registers.
+    int shadow() const { return calls_ ? kShadowSpace : 0; }
+    int frame() const { return shadow() + 16 * savedXmm(); }
+    Xbyak::Address saved(int k) { return out_.ptr[out_.rsp + shadow() + 16 * k]; }
+
+    // The code is the plan's runner, called with the plan, the output, the id and otherwise. A
+    // plan without calls keeps them where they are and needs rbx alone; one with calls keeps
     // them on the stack and the plan in r12, and five pushes leave the stack aligned for the
-    // calls.
+    // calls and the saved registers.
     void prologue() {
         calls_ = callsOut();
-        out_.raw({0x53});  // push rbx
+        out_.push(out_.rbx);
         if (calls_) {
-            out_.raw({0x41, 0x54, 0x56, 0x52, 0x51});  // push r12, rsi, rdx, rcx
-            out_.raw({0x49, 0x89, 0xFC});              // mov r12, rdi
+            out_.push(out_.r12);
+            for (const Xbyak::Reg64& r : kept()) out_.push(r);
+            out_.mov(out_.r12, kWin64 ? out_.rcx : out_.rdi);
         }
-        out_.raw({0x48, 0xBB});  // mov rbx, the steps
-        out_.u64(reinterpret_cast<uint64_t>(plan_.steps_));
+        if (frame() > 0) out_.sub(out_.rsp, frame());
+        for (int k = 0; k < savedXmm(); ++k) {
+            out_.movaps(saved(k), Xbyak::Xmm(kFirstPreserved + k));
+        }
+        out_.mov(out_.rbx, reinterpret_cast<uint64_t>(plan_.steps_));
         zero(X0);
+    }
+    // The runner's arguments a call may change: output, id, otherwise.
+    std::array<Xbyak::Reg64, 3> kept() const {
+        if (kWin64) return {out_.rdx, out_.r8, out_.r9};
+        return {out_.rsi, out_.rdx, out_.rcx};
     }
     // deliver: the result into the output (when not null) and 0, or for a NaN what otherwise
     // gives, called last.
     void epilogue() {
-        if (calls_) out_.raw({0x59, 0x5A, 0x5E, 0x41, 0x5C});  // pop rcx, rdx, rsi, r12
-        out_.raw({0x5B});                          // pop rbx
-        out_.raw({0x66, 0x0F, 0x2E, 0xC0});        // ucomisd xmm0, xmm0
-        out_.raw({0x7A, 0x0C});                    // jp declined
-        out_.raw({0x48, 0x85, 0xF6, 0x74, 0x04});  // test rsi, rsi; je +4
-        out_.raw({0xF2, 0x0F, 0x11, 0x06});        // movsd [rsi], xmm0
-        out_.raw({0x31, 0xC0, 0xC3});              // xor eax, eax; ret
-        out_.raw({0x89, 0xD7, 0xFF, 0xE1});        // declined: mov edi, edx; jmp rcx
+        for (int k = 0; k < savedXmm(); ++k) {
+            out_.movaps(Xbyak::Xmm(kFirstPreserved + k), saved(k));
+        }
+        if (frame() > 0) out_.add(out_.rsp, frame());
+        if (calls_) {
+            std::array<Xbyak::Reg64, 3> arguments = kept();
+            for (auto r = arguments.rbegin(); r != arguments.rend(); ++r) out_.pop(*r);
+            out_.pop(out_.r12);
+        }
+        out_.pop(out_.rbx);
+        const Xbyak::Reg64& output = kWin64 ? out_.rdx : out_.rsi;
+        Xbyak::Label declined, done;
+        out_.ucomisd(out_.xmm0, out_.xmm0);
+        out_.jp(declined);
+        out_.test(output, output);
+        out_.je(done);
+        out_.movsd(out_.ptr[output], out_.xmm0);
+        out_.L(done);
+        out_.xor_(out_.eax, out_.eax);
+        out_.ret();
+        out_.L(declined);
+        if (kWin64) {
+            out_.mov(out_.ecx, out_.r8d);  // otherwise(id, output), output in rdx still
+            out_.jmp(out_.r9);
+        } else {
+            out_.mov(out_.edi, out_.edx);
+            out_.jmp(out_.rcx);
+        }
     }
     // Whether any step is written as a call.
     bool callsOut() const {
@@ -328,16 +403,16 @@ private:
         with(op, X0, first);
     }
     // A comparison's truth as 1.0 or 0.0.
-    void truthOne(Xmm r) { out_.table(kAnd, r, Emitter::kOne); }
+    void truthOne(int r) { out_.operation(kAnd, r, Emitter::kOne); }
     // xmm := mask of truthOf(value), 0 < value
-    void truthMask(Xmm r, const Place& value) {
+    void truthMask(int r, const Place& value) {
         zero(r);
-        out_.operation(kCompare, r, value, kLess);
+        out_.compare(r, value, kLess);
     }
     // x *= the factor of operand i, which no calculation changes.
-    void timesFactor(Xmm r, int32_t i) { with(kMultiply, r, constant(step_->operands[i].factor)); }
+    void timesFactor(int r, int32_t i) { with(kMultiply, r, constant(step_->operands[i].factor)); }
     // x := xmm1, where a step's value is worked out beside x.
-    void takeX1() { reg(kCopy, X0, X1); }
+    void takeX1() { copy(X0, X1); }
 
     // The kinds the code computes itself; false for the others.
     bool inline_(const Step& step) {
@@ -382,14 +457,14 @@ private:
             case Kind::Square: load(X0, a()); reg(kMultiply, X0, X0); return true;
             case Kind::Sqrt: load(X0, a()); reg(kRoot, X0, X0); return true;
             case Kind::SqrtA: reg(kRoot, X0, X0); return true;
-            case Kind::Abs: load(X0, a()); out_.table(kAnd, X0, Emitter::kSignMask); return true;
-            case Kind::AbsA: out_.table(kAnd, X0, Emitter::kSignMask); return true;
+            case Kind::Abs: load(X0, a()); out_.operation(kAnd, X0, Emitter::kSignMask); return true;
+            case Kind::AbsA: out_.operation(kAnd, X0, Emitter::kSignMask); return true;
             case Kind::Pow: return smallPower();
             case Kind::SinCos: return sineAndCosine(true);
             case Kind::CosSin: return sineAndCosine(false);
             case Kind::Function: load(X0, a()); return callFunction();
             case Kind::FunctionA: return callFunction();
-            case Kind::Held: out_.memory(kLoad, X0, Rbx, valueOf(index_)); return true;
+            case Kind::Held: out_.movsd(out_.xmm0, out_.ptr[out_.rbx + valueOf(index_)]); return true;
             case Kind::Less: return comparison(a(), b(), kLess);
             case Kind::LessEqual: return comparison(a(), b(), kLessEqual);
             case Kind::Greater: return comparison(b(), a(), kLess);
@@ -398,7 +473,7 @@ private:
             case Kind::NotEqual: return comparison(a(), b(), kNotEqual);
             case Kind::Not:
                 zero(X0);
-                out_.operation(kCompare, X0, a(), kNotLess);
+                out_.compare(X0, a(), kNotLess);
                 truthOne(X0);
                 return true;
             case Kind::And2: return truthOfTwo(kAnd, false);
@@ -511,7 +586,7 @@ private:
     // first predicate second, as 1.0 or 0.0
     bool comparison(const Place& first, const Place& second, uint8_t predicate) {
         load(X0, first);
-        out_.operation(kCompare, X0, second, predicate);
+        out_.compare(X0, second, predicate);
         truthOne(X0);
         return true;
     }
@@ -520,9 +595,9 @@ private:
         truthMask(X2, a());
         zero(X1);
         if (withX) {
-            out_.registers(kCompare, X1, X0, kLess);
+            out_.cmpsd(out_.xmm1, out_.xmm0, kLess);
         } else {
-            out_.operation(kCompare, X1, b(), kLess);
+            out_.compare(X1, b(), kLess);
         }
         reg(op, X1, X2);
         truthOne(X1);
@@ -547,8 +622,8 @@ private:
         return true;
     }
     void smallerOfX0AndX2() {
-        reg(kCopy, X1, X0);
-        out_.registers(kCompare, X1, X2, kLessEqual);
+        copy(X1, X0);
+        out_.cmpsd(out_.xmm1, out_.xmm2, kLessEqual);
         reg(kAnd, X0, X1);
         reg(kAndNot, X1, X2);
         reg(kOr, X0, X1);
@@ -580,7 +655,6 @@ private:
         load(X0, a());
         load(X1, exponent);
         callAddress(reinterpret_cast<const void*>(&runtimeSmallPower));
-        forgetRegisters();
         return true;
 #endif
     }
@@ -592,14 +666,11 @@ private:
         int32_t sine = sineFirst ? valueOf(index_) : valueOf(partner);
         int32_t cosine = sineFirst ? valueOf(partner) : valueOf(index_);
         load(X0, a());
-        out_.raw({0x48, 0x8D, 0xBB});  // lea rdi, [rbx + the sine's value]
-        out_.u32(static_cast<uint32_t>(sine));
-        out_.raw({0x48, 0x8D, 0xB3});  // lea rsi, [rbx + the cosine's value]
-        out_.u32(static_cast<uint32_t>(cosine));
+        out_.lea(out_.rdi, out_.ptr[out_.rbx + sine]);
+        out_.lea(out_.rsi, out_.ptr[out_.rbx + cosine]);
         void (*both)(double, double*, double*) = &::sincos;
         callAddress(reinterpret_cast<const void*>(both));
-        forgetRegisters();
-        out_.memory(kLoad, X0, Rbx, valueOf(index_));
+        out_.movsd(out_.xmm0, out_.ptr[out_.rbx + valueOf(index_)]);
         return true;
 #else
         (void)sineFirst;
@@ -608,23 +679,26 @@ private:
     }
     // x := function(x), the step's own function
     bool callFunction() {
-        out_.loadPlace(at() + static_cast<int32_t>(offsetof(Step, function)));
-        callRax();
-        forgetRegisters();
+        callOut(out_.qword[out_.rbx + at() + static_cast<int32_t>(offsetof(Step, function))]);
         return true;
     }
-    // x := stepByCall(step, x, plan); an if that declines ends the code with its NaN.
+    // x := stepByCall(step, x, plan), x the second argument; an if that declines ends the code
+    // with its NaN.
     bool call(const Step& step) {
         StepCall function = stepCall(step.kind);
         if (function == nullptr) return false;
-        out_.raw({0x48, 0x8D, 0xBB});  // lea rdi, [rbx + the step]
-        out_.u32(static_cast<uint32_t>(at()));
-        out_.raw({0x4C, 0x89, 0xE6});  // mov rsi, r12
+        if (kWin64) {
+            out_.lea(out_.rcx, out_.ptr[out_.rbx + at()]);
+            copy(X1, X0);
+            out_.mov(out_.r8, out_.r12);
+        } else {
+            out_.lea(out_.rdi, out_.ptr[out_.rbx + at()]);
+            out_.mov(out_.rsi, out_.r12);
+        }
         callAddress(reinterpret_cast<const void*>(function));
-        forgetRegisters();
         if (step.kind == Kind::If || step.kind == Kind::IfFlagged) {
-            reg(kUnorderedCompare, X0, X0);
-            exits_.push_back(out_.jumpIfUnordered());
+            out_.ucomisd(out_.xmm0, out_.xmm0);
+            out_.jp(exit_, Xbyak::CodeGenerator::T_NEAR);
         }
         return true;
     }
@@ -632,21 +706,36 @@ private:
     // About what a step or an operand takes, so that the code's buffer grows once at most.
     static constexpr std::size_t kBytesPerStep = 32;
 
+    static constexpr Operation kAdd = &CG::addsd;
+    static constexpr Operation kSubtract = &CG::subsd;
+    static constexpr Operation kMultiply = &CG::mulsd;
+    static constexpr Operation kDivide = &CG::divsd;
+    static constexpr Operation kRoot = &CG::sqrtsd;
+    static constexpr Operation kMax = &CG::maxsd;
+    static constexpr Operation kAnd = &CG::andpd;
+    static constexpr Operation kAndNot = &CG::andnpd;
+    static constexpr Operation kOr = &CG::orpd;
+
     const NumericPlan& plan_;
-    mutable Emitter out_;
+    Emitter out_;
     int32_t index_ = 0;             // the step being written
     const Step* step_ = nullptr;
-    std::vector<Xmm> kept_;         // by step: the register that keeps its value, or 0
+    std::vector<uint8_t> kept_;     // by step: the register that keeps its value, or 0
     int32_t holder_[kRegisters] = {-1, -1, -1, -1, -1, -1, -1, -1,
                                    -1, -1, -1, -1, -1, -1, -1, -1};  // by register: its step
-    Xmm next_ = kFirstKept;
+    int next_ = kFirstKept;
     bool calls_ = false;              // some step is a call
     bool unprepared_ = false;         // a call was written where calls_ is false
-    std::vector<std::size_t> exits_;  // the jumps to the end
+    Xbyak::Label exit_;               // where an if that declines jumps to
+    std::vector<std::size_t> stepAt_;  // by step: where its code starts
+    std::size_t epilogueAt_ = 0;
 };
+
+#endif  // TARVENIX_MACHINE_CODE
 
 // Translates once per build; a plan that cannot be translated runs its steps one by one.
 bool NumericPlan::translate() const {
+#if TARVENIX_MACHINE_CODE
     // The code reaches every field of the steps and operands at a 32-bit offset from the first
     // step, which a plan's storage below this size ensures.
     constexpr std::size_t kLargestStorage = std::size_t{1} << 30;
@@ -654,10 +743,9 @@ bool NumericPlan::translate() const {
     try {
         Translator translator(*this);
         if (!translator.write()) return false;
-        const std::vector<uint8_t> bytes = translator.code();
-        auto block = std::make_unique<ExecutableMemory>(bytes.size());
+        auto block = std::make_unique<ExecutableMemory>(translator.size());
         if (block->data() == nullptr) return false;
-        std::memcpy(block->data(), bytes.data(), bytes.size());
+        std::memcpy(block->data(), translator.code(), translator.size());
         if (!block->seal()) return false;
         machine_ = std::move(block);
     } catch (...) {
@@ -668,6 +756,22 @@ bool NumericPlan::translate() const {
     if (runner_ == stepRunner_) runner_ = machineCode_;
     stepRunner_ = machineCode_;
     return true;
+#else
+    return false;
+#endif
+}
+
+std::string NumericPlan::machineCodeListing() const {
+#if TARVENIX_MACHINE_CODE
+    if (machineCode_ == nullptr) return {};
+    // The code is written again to find where each part starts; the bytes listed are those that
+    // run.
+    Translator translator(*this);
+    translator.write();
+    return translator.listing(reinterpret_cast<const uint8_t*>(machineCode_));
+#else
+    return {};
+#endif
 }
 
 void NumericPlan::dropMachineCode() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "values/datum.h"
@@ -181,6 +182,10 @@ public:
     void dropMachineCode();
     // Whether the calculations now run the plan's machine code.
     bool runsMachineCode() const { return machineCode_ != nullptr; }
+    // What the machine code holds, for the tests: the calling convention and size, then the
+    // bytes of the prologue, of each step after its index and kind, of the epilogue and of the
+    // table of constants, a line each; empty while the steps run one by one.
+    std::string machineCodeListing() const;
 
     // The register of each variable record, by index of the records, which a build that
     // qualified has checked.

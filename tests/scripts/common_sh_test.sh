@@ -56,6 +56,10 @@ for job in test sanitize; do
     has "$list" "$p" || fail "the $job job lacks $p"
   done
 done
+# Every job builds the library, and so reads the assembler's header.
+for job in calculator test sanitize fuzz; do
+  has "$(packages "$job")" libxbyak-dev || fail "the $job job lacks libxbyak-dev"
+done
 has "$(packages test)" lintian || fail "the test job lacks lintian"
 has "$(packages sanitize)" libbenchmark-dev && fail "the sanitize job builds no benchmarks"
 has "$(packages fuzz)" clang || fail "the fuzz job lacks clang"

@@ -3,9 +3,14 @@
 // with the pseudocode by the numeric plan tests, on both roads.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "api/engine.h"
 #include "compiler/executable_memory.h"
@@ -106,6 +111,87 @@ TEST_F(MachineCodeTest, APlanNoLongerUsedKeepsNoCode) {
     ASSERT_EQ(FC_Compile(0, "(x+1)*(x-1)/(x*x+1)"), FC_OK);
     EXPECT_EQ(calculate(3.0, 0.0, 0.0), 0.8);
     EXPECT_TRUE(plan()->runsMachineCode());
+}
+
+// The listing of a formula's machine code: one line for each part, each step's after its index
+// and its kind; its bytes add up to the size it names, and the table of constants that the code
+// carries holds the sign mask, 1.0 and the formula's constants, 16 bytes each.
+struct Listing {
+    std::string header;
+    std::vector<std::string> kinds;     // by step
+    std::vector<std::string> parts;     // every part's name, in order
+    std::size_t bytes = 0;              // listed, over all parts
+    std::string constants;              // the table's bytes, as listed
+};
+
+Listing readListing(const std::string& text) {
+    Listing listing;
+    std::istringstream lines(text);
+    std::getline(lines, listing.header);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        std::string hex = line.substr(colon + 1);
+        listing.parts.push_back(name);
+        listing.bytes += hex.size() / 3;
+        if (name == "constants") listing.constants = hex;
+        std::size_t space = name.find(' ');
+        if (space != std::string::npos) listing.kinds.push_back(name.substr(space + 1));
+    }
+    return listing;
+}
+
+// The listed bytes of a real, twice, as an entry of the table holds it.
+std::string entryOf(double value) {
+    std::string hex;
+    for (int half = 0; half < 2; ++half) {
+        for (int k = 0; k < 8; ++k) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, " %02x", static_cast<unsigned>((bitsOf(value) >> (8 * k)) & 0xFF));
+            hex += byte;
+        }
+    }
+    return hex;
+}
+
+TEST_F(MachineCodeTest, TheListingShowsEachStepsKindAndTheConstantsTheCodeCarries) {
+    if (!tarvenix::kExecutableMemory) GTEST_SKIP() << "no executable memory on this system";
+    struct Case {
+        const char* formula;
+        std::vector<std::string> kinds;
+        std::vector<double> constants;  // beyond the sign mask and 1.0
+    };
+    const Case cases[] = {
+        {"x*y+3*x-y/2", {"Multiply", "Multiply", "Scale", "SumMinusC", "EndOnLast"}, {3.0, 0.5}},
+        {"if(x<y, 7)+1", {"Less", "IfFlagged", "PlusA", "EndOnLast"}, {}},
+        {"sqrt(x*x+y*y)*2.5-z", {"Hypot", "MultiplyA", "AddPMA", "EndOnLast"}, {2.5}},
+    };
+    const std::string convention =
+#if defined(_WIN64)
+        "x86-64 Win64, ";
+#else
+        "x86-64 System V, ";
+#endif
+    NumericPlan::setCalculationsBeforeMachineCode(0);
+    ASSERT_EQ(FC_Compile(0, "x*y+3*x-y/2"), FC_OK);
+    calculate(1.0, 2.0, 3.0);
+    EXPECT_EQ(plan()->machineCodeListing(), "") << "the steps run one by one";
+    NumericPlan::setCalculationsBeforeMachineCode(1);
+    for (const Case& c : cases) {
+        ASSERT_EQ(FC_Compile(0, c.formula), FC_OK) << c.formula;
+        calculate(0.5, 2.0, 3.0);
+        ASSERT_TRUE(plan()->runsMachineCode()) << c.formula;
+        const std::string text = plan()->machineCodeListing();
+        Listing listing = readListing(text);
+        EXPECT_EQ(listing.kinds, c.kinds) << text;
+        EXPECT_EQ(listing.parts.front(), "prologue") << text;
+        EXPECT_EQ(listing.parts.at(listing.parts.size() - 2), "epilogue") << text;
+        EXPECT_EQ(listing.header, convention + std::to_string(listing.bytes) + " bytes") << text;
+        std::string table = entryOf(std::bit_cast<double>(uint64_t{0x7fffffffffffffff})) + entryOf(1.0);
+        for (double constant : c.constants) table += entryOf(constant);
+        EXPECT_EQ(listing.constants, table) << text;
+    }
 }
 
 // Variables bound after the code was written, bound again elsewhere and set again read their
