@@ -147,44 +147,48 @@ void Formula::set(TVX_Engine* e, int32_t var, py::handle value) {
     if (code != TVX_OK) raiseForCode(code, "variable");
 }
 
-py::object Formula::call(py::args args, py::kwargs kwargs) {
+py::object Formula::call(PyObject* args, PyObject* kwargs) {
     std::size_t count = variables_.size();
-    if (args.size() > count) {
+    auto positional = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
+    if (positional > count) {
         throw py::type_error("the formula has " + std::to_string(count) + " variables, but " +
-                             std::to_string(args.size()) + " values were given");
+                             std::to_string(positional) + " values were given");
     }
     EngineLock lock(*engine_);
     TVX_Engine* e = engine_->engine();
-    std::vector<bool> given(count, false);
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        set(e, static_cast<int32_t>(k), args[k]);
-        given[k] = true;
+    given_.assign(count, false);
+    for (std::size_t k = 0; k < positional; ++k) {
+        set(e, static_cast<int32_t>(k), PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(k)));
+        given_[k] = true;
     }
-    for (auto [key, value] : kwargs) {
+    Py_ssize_t position = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (kwargs != nullptr && PyDict_Next(kwargs, &position, &key, &value) != 0) {
         int32_t var = variableOf(key);
         if (var < 0) {
-            throw py::type_error("the formula has no variable '" + utf8Of(py::str(key)) + "'");
+            throw py::type_error("the formula has no variable '" + utf8Of(key) + "'");
         }
-        if (given[static_cast<std::size_t>(var)]) {
-            throw py::type_error("the variable '" + utf8Of(py::str(key)) + "' is given twice");
+        if (given_[static_cast<std::size_t>(var)]) {
+            throw py::type_error("the variable '" + utf8Of(key) + "' is given twice");
         }
         set(e, var, value);
-        given[static_cast<std::size_t>(var)] = true;
+        given_[static_cast<std::size_t>(var)] = true;
     }
     for (std::size_t k = 0; k < count; ++k) {
-        if (!given[k]) {
+        if (!given_[k]) {
             throw py::type_error("no value for the variable '" + variables_[k].spelled + "'");
         }
     }
-    const TVX_Value* value = nullptr;
+    const TVX_Value* result = nullptr;
     engine_->takePending();
-    int32_t code = TVX_CalcValue(e, id_, &value);
-    return result(code, value);
+    int32_t code = TVX_CalcValue(e, id_, &result);
+    return resultOf(code, result);
 }
 
 // An error result raises CalculationError, caused by the exception of the host function that
 // gave it.
-py::object Formula::result(int32_t code, const TVX_Value* value) {
+py::object Formula::resultOf(int32_t code, const TVX_Value* value) {
     py::object pending = engine_->takePending();
     raiseInterrupt(pending);
     if (code != TVX_OK && code != TVX_RESULT_EMPTY) raiseForCode(code, "calculation");

@@ -34,8 +34,9 @@ public:
     py::tuple variables() const;
     std::string listing() const;
 
-    // One calculation: positional values in the order of the variables, then keywords by name.
-    py::object call(py::args args, py::kwargs kwargs);
+    // One calculation: positional values (a tuple) in the order of the variables, then keywords
+    // (a dict, or null) by name.
+    py::object call(PyObject* args, PyObject* kwargs);
 
     // Bulk calculation into out (float64, contiguous, of n points): columns[k] is the variable
     // k's contiguous float64 column of n points, or a scalar that holds for every point. The
@@ -47,7 +48,7 @@ private:
     void readVariables(TVX_Engine* e);
     int32_t variableOf(py::handle name) const;
     void set(TVX_Engine* e, int32_t var, py::handle value);
-    py::object result(int32_t code, const TVX_Value* value);
+    py::object resultOf(int32_t code, const TVX_Value* value);
 
     std::shared_ptr<EngineHandle> engine_;
     int32_t id_;
@@ -55,6 +56,8 @@ private:
     std::vector<Variable> variables_;
     // The texts lent to the engine's variables, which it reads in place until they are set again.
     std::vector<std::string> lentTexts_;
+    // Which variables a call has given, kept for the next call (used with the engine's lock).
+    std::vector<bool> given_;
 };
 
 }  // namespace tarvenix_python

@@ -69,13 +69,48 @@ void defineEngine(py::module_& m) {
         });
 }
 
+// The call of a formula, the type's own call slot: Python gives the positional values and the
+// keywords as they are, without the argument handling of a bound method.
+PyObject* callFormula(PyObject* self, PyObject* args, PyObject* kwargs) {
+    try {
+        auto* instance = reinterpret_cast<py::detail::instance*>(self);
+        auto* formula = instance->get_value_and_holder().value_ptr<Formula>();
+        if (formula == nullptr) throw py::type_error("a Formula is made by compile()");
+        return formula->call(args, kwargs).release().ptr();
+    } catch (py::error_already_set& raised) {
+        raised.restore();
+    } catch (...) {
+        py::detail::translate_exception(std::current_exception());
+    }
+    return nullptr;
+}
+
+PyMethodDef callMethod = {
+    "__call__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(callFormula)),
+    METH_VARARGS | METH_KEYWORDS,
+    "formula(*values, **variables): the result for these values of the variables, by position in "
+    "the order of formula.variables or by name"};
+
+// The type calls callFormula itself; __call__ in its dictionary is for the eye (help, inspect),
+// entered beside the slot so that the slot stays as it is.
+void makeCallable(py::handle type) {
+    auto* object = reinterpret_cast<PyTypeObject*>(type.ptr());
+    object->tp_call = callFormula;
+    py::object method = py::reinterpret_steal<py::object>(PyDescr_NewMethod(object, &callMethod));
+    if (!method || PyDict_SetItemString(object->tp_dict, "__call__", method.ptr()) != 0) {
+        throw py::error_already_set();
+    }
+    PyType_Modified(object);
+}
+
 void defineFormula(py::module_& m) {
-    py::class_<Formula>(m, "Formula")
+    py::class_<Formula> formula(m, "Formula");
+    makeCallable(formula);
+    formula
         .def_property_readonly("source", &Formula::source)
         .def_property_readonly("variables", &Formula::variables)
         .def_property_readonly("engine", [](const Formula& self) { return self.engine(); })
         .def("listing", &Formula::listing)
-        .def("__call__", &Formula::call)
         .def("_bulk", &Formula::bulk, py::arg("columns"), py::arg("out").noconvert(),
              py::arg("threads"));
 }
