@@ -97,3 +97,4 @@ Formula.evaluate = _evaluate
 Formula.__repr__ = _formula_repr
 Formula.__reduce__ = _reduce
 Engine.__module__ = Formula.__module__ = __name__
+CalculationError.__module__ = FormulaSyntaxError.__module__ = __name__
