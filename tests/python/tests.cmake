@@ -16,3 +16,12 @@ if(TARGET tarvenix_python)
   set_tests_properties(python_tests python_dask_tests PROPERTIES
     TIMEOUT 300 ENVIRONMENT "${python_test_environment}")
 endif()
+
+# The guide's pip install, offline, into a virtual environment: it builds the library once more.
+find_program(BASH bash)
+if(TARGET tarvenix_python AND BASH AND Python3_EXECUTABLE STREQUAL "/usr/bin/python3")
+  add_test(NAME python_pip_install
+    COMMAND ${BASH} ${CMAKE_CURRENT_LIST_DIR}/pip_install.sh ${PROJECT_SOURCE_DIR}
+            ${CMAKE_CURRENT_BINARY_DIR}/pip-install-test)
+  set_tests_properties(python_pip_install PROPERTIES TIMEOUT 900)
+endif()
