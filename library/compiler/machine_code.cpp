@@ -733,8 +733,30 @@ private:
 
 #endif  // TARVENIX_MACHINE_CODE
 
-// Translates once per build; a plan that cannot be translated runs its steps one by one.
+// Translates once per build, half-way to the count, into the shared space, and at the count seals
+// the code and makes it the runner; a plan that cannot be translated, or finds no space for its
+// code, runs its steps one by one.
 bool NumericPlan::translate() const {
+    if (machine_ == nullptr && !writeMachineCode()) return false;
+    if (untilSealed_ > 0) {
+        untilTranslated_ = untilSealed_;
+        untilSealed_ = 0;
+        return false;
+    }
+    if (!machine_->seal()) {
+        machine_.reset();
+        return false;
+    }
+    machineCode_ = reinterpret_cast<Runner>(machine_->entry());
+    stepsRunner_ = stepRunner_;
+    if (runner_ == stepRunner_) runner_ = machineCode_;
+    stepRunner_ = machineCode_;
+    return true;
+}
+
+// The code is position-independent: it reaches the steps and the functions it calls at their
+// absolute addresses, and its table of constants, which travels after it, relative to itself.
+bool NumericPlan::writeMachineCode() const {
 #if TARVENIX_MACHINE_CODE
     // The code reaches every field of the steps and operands at a 32-bit offset from the first
     // step, which a plan's storage below this size ensures.
@@ -743,18 +765,12 @@ bool NumericPlan::translate() const {
     try {
         Translator translator(*this);
         if (!translator.write()) return false;
-        auto block = std::make_unique<ExecutableMemory>(translator.size());
-        if (block->data() == nullptr) return false;
-        std::memcpy(block->data(), translator.code(), translator.size());
-        if (!block->seal()) return false;
-        machine_ = std::move(block);
+        auto code = std::make_unique<MachineCode>();
+        if (!code->place(CodeSpace::shared(), translator.code(), translator.size())) return false;
+        machine_ = std::move(code);
     } catch (...) {
         return false;  // no memory for the translation: the steps run as they are
     }
-    machineCode_ = reinterpret_cast<Runner>(machine_->data());
-    stepsRunner_ = stepRunner_;
-    if (runner_ == stepRunner_) runner_ = machineCode_;
-    stepRunner_ = machineCode_;
     return true;
 #else
     return false;
@@ -776,11 +792,12 @@ std::string NumericPlan::machineCodeListing() const {
 
 void NumericPlan::dropMachineCode() {
     untilTranslated_ = 0;
+    untilSealed_ = 0;
+    machine_.reset();
     if (machineCode_ == nullptr) return;
     if (runner_ == machineCode_) runner_ = stepsRunner_;
     stepRunner_ = stepsRunner_;
     machineCode_ = nullptr;
-    machine_.reset();
 }
 
 }  // namespace tarvenix

@@ -16,7 +16,7 @@ namespace tarvenix {
 
 struct ExprSlot;
 class BulkPlan;
-class ExecutableMemory;
+class MachineCode;
 
 // A variable that reads a place of the host at every calculation: its variable record and the
 // place.
@@ -172,12 +172,13 @@ public:
         return runner_(*this, output, id, otherwise);
     }
 
-    // How many calculations of a plan of several steps run its steps one by one before they are
-    // written out as machine code, where the processor and the system allow it (0: never). A
+    // How many calculations of a plan of several steps run its steps one by one before its
+    // machine code runs, where the processor and the system allow it (0: never). The code is
+    // written half-way, so that plans calculated in turn share its pages (see CodeSpace). A
     // process-wide setting, which the tests change to reach both roads; 1000 by default, so that
     // a formula calculated a few times pays no translation.
     static void setCalculationsBeforeMachineCode(int32_t count);
-    // Gives back the pages of the plan's machine code, which then runs its steps one by one: for
+    // Gives back the space of the plan's machine code, which then runs its steps one by one: for
     // a plan that no slot uses until its next build.
     void dropMachineCode();
     // Whether the calculations now run the plan's machine code.
@@ -283,13 +284,14 @@ private:
     template <Kind K>
     static double stepByCall(const Step* step, double x, const NumericPlan* plan) noexcept;
     static StepCall stepCall(Kind kind);
-    // Counts a calculation of the steps one by one; at the count of the setting, writes them
-    // out as machine code, which every later calculation then runs. False where they stay as
-    // they are.
+    // Counts a calculation of the steps one by one; half-way to the count of the setting, writes
+    // them out as machine code, and at the count seals it, which every later calculation then
+    // runs. False where they stay as they are.
     bool countTowardsMachineCode() const {
         return untilTranslated_ > 0 && --untilTranslated_ == 0 && translate();
     }
     bool translate() const;  // in machine_code.cpp
+    bool writeMachineCode() const;
 
     // The fields a calculation reads come first. The runner is reloadAndRun while an input may
     // have changed other than through the setters, else stepRunner_.
@@ -329,12 +331,13 @@ private:
     // Points every read of an input at its copy, or with bindings at the bound places.
     void pointInputReads(const Binding* bindings, uint32_t count) const;
     mutable std::unique_ptr<BulkPlan> bulk_;
-    // The machine code of this build, once written (the step runner while there is one), and the
-    // calculations before it is.
-    mutable std::unique_ptr<ExecutableMemory> machine_;
+    // The machine code of this build, once written, and once sealed its runner (the step runner
+    // from then on); the calculations before it is written, and from then on before it runs.
+    mutable std::unique_ptr<MachineCode> machine_;
     mutable Runner machineCode_ = nullptr;
     mutable Runner stepsRunner_ = nullptr;  // the runner the machine code replaced
     mutable int32_t untilTranslated_ = 0;
+    mutable int32_t untilSealed_ = 0;
 };
 
 }  // namespace tarvenix

@@ -29,6 +29,23 @@ void FC_CALL plusThread(void* user, int32_t, const TVX_Value* const* arguments, 
     TVX_SetReal(result, *static_cast<const int*>(user) + TVX_ValueReal(arguments[0]));
 }
 
+// A formula calculated often enough to be written out as machine code, which the engines on
+// every thread place into the same regions, seal and give back at the same time.
+constexpr int kCalculationsToMachineCode = 1000;
+bool machineCode(TVX_Engine* e, int32_t id, int thread, int n) {
+    if (TVX_Compile(e, id, "x*y + 3*x - y/2 + sqrt(x)") != TVX_OK) return false;
+    int32_t vx = TVX_GetVarID(e, id, "x"), vy = TVX_GetVarID(e, id, "y");
+    for (int k = 0; k <= kCalculationsToMachineCode; ++k) {
+        double x = 4.0 + (n + k) % 16, y = thread, result = 0;
+        TVX_SetVarNumber(e, id, vx, x);
+        TVX_SetVarNumber(e, id, vy, y);
+        if (TVX_CalcNumber(e, id, &result) != TVX_OK || result != x * y + 3 * x - y / 2 + std::sqrt(x)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // One round on an engine of its own: every kind of work an engine does, each result checked.
 void round(TVX_Engine* e, int thread, int n) {
     int32_t id = TVX_GetFreeExprID(e);
@@ -61,7 +78,9 @@ void round(TVX_Engine* e, int thread, int n) {
     }
     TVX_GetPseudocodeListing(e, id, &out);
     TVX_GetMemoryReport(e, &out);
-    for (int32_t k = id; k <= text + 2; ++k) TVX_FreeExpr(e, k);
+    int32_t hot = text + 3;
+    if (!machineCode(e, hot, thread, n)) fail(thread, "machine code", "");
+    for (int32_t k = id; k <= hot; ++k) TVX_FreeExpr(e, k);
 }
 
 void ownEngineThread(int thread, std::chrono::steady_clock::time_point end) {

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/engine.h"
+#include "api/own_engine.h"
 #include "compiler/executable_memory.h"
 #include "compiler/numeric_plan.h"
 #include "tarvenix.h"
@@ -20,6 +22,8 @@
 
 namespace {
 
+using tarvenix::CodeSpace;
+using tarvenix::MachineCode;
 using tarvenix::NumericPlan;
 
 constexpr int32_t kDefaultCalculations = 1000;
@@ -50,6 +54,30 @@ protected:
         return result;
     }
 };
+
+// The lines of /proc/self/maps: the mappings of the process, each counting towards the system's
+// limit; those writable and executable at once; the executable ones of no file, which only
+// machine code makes.
+struct Mappings {
+    std::size_t count = 0;
+    std::size_t writableAndExecutable = 0;
+    std::size_t anonymousExecutable = 0;
+};
+Mappings mappings() {
+    Mappings found;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        ++found.count;
+        // address perms offset device inode [path]
+        char perms[5] = {};
+        unsigned long inode = 1;
+        char path[2] = {};
+        int fields = std::sscanf(line.c_str(), "%*s %4s %*s %*s %lu %1s", perms, &inode, path);
+        if (std::strcmp(perms, "rwxp") == 0) ++found.writableAndExecutable;
+        if (perms[2] == 'x' && inode == 0 && fields < 3) ++found.anonymousExecutable;
+    }
+    return found;
+}
 
 // Every kind the code computes itself and every kind it calls, in plans of several steps.
 const char* const kFormulas[] = {
@@ -84,7 +112,7 @@ TEST_F(MachineCodeTest, TheCountOfCalculationsDecidesWhenTheCodeIsWritten) {
     ASSERT_EQ(FC_Compile(0, "x*y+3*x-y/2"), FC_OK);
     double first = calculate(0.75, 2.25, 0.0);
     calculate(0.75, 2.25, 0.0);
-    EXPECT_FALSE(plan()->runsMachineCode());
+    EXPECT_FALSE(plan()->runsMachineCode()) << "written at the second, not yet run";
     double third = calculate(0.75, 2.25, 0.0);
     EXPECT_TRUE(plan()->runsMachineCode());
     EXPECT_EQ(bitsOf(first), bitsOf(third));
@@ -230,6 +258,118 @@ TEST(MachineCodeBindings, BoundPlacesAreReadAtEveryCalculation) {
         EXPECT_EQ(bitsOf(results[1][k]), bitsOf(expected[k])) << "machine code, calculation " << k;
         EXPECT_EQ(bitsOf(results[0][k]), bitsOf(expected[k])) << "steps, calculation " << k;
     }
+}
+
+// 140,000 slots with machine code, calculated in turn, share a few regions: far below the
+// system's limit of mappings (vm.max_map_count, 65,530 by default), also once every other slot is
+// freed, no page is writable and executable, and once every slot is freed nothing is left
+// mapped. Each slot's code takes its own bytes, not a page.
+TEST(MachineCodeSpace, ManySlotsShareTheRegionsOfTheirCode) {
+    if (!tarvenix::kExecutableMemory) GTEST_SKIP() << "no executable memory on this system";
+    constexpr int32_t kSlots = 140000;
+    constexpr std::size_t kFarBelowTheLimit = 10000;
+    NumericPlan::setCalculationsBeforeMachineCode(2);
+    const std::size_t before = mappings().anonymousExecutable;
+    TVX_Engine* e = TVX_NewEngine();
+    ASSERT_NE(e, nullptr);
+    auto expected = [](int32_t id) { return 3.0 * 4.0 + 3 * 3.0 - 4.0 / (id % 1000 + 2); };
+    auto calculate = [&](int32_t id) {
+        TVX_SetVarNumber(e, id, 0, 3.0);
+        TVX_SetVarNumber(e, id, 1, 4.0);
+        double result = 0.0;
+        EXPECT_EQ(TVX_CalcNumber(e, id, &result), TVX_OK);
+        return result;
+    };
+    for (int32_t id = 0; id < kSlots; ++id) {
+        std::string formula = "x*y+3*x-y/" + std::to_string(id % 1000 + 2);
+        ASSERT_EQ(TVX_Compile(e, id, formula.c_str()), TVX_OK) << formula;
+    }
+    ASSERT_EQ(TVX_GetVarID(e, 0, "y"), 1);
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t id = 0; id < kSlots; ++id) ASSERT_EQ(calculate(id), expected(id)) << id;
+    }
+    for (int32_t id : {0, kSlots / 2, kSlots - 1}) {
+        EXPECT_TRUE(e->core.slots.at(id).plan->runsMachineCode()) << id;
+    }
+    EXPECT_LT(CodeSpace::shared().mappedBytes(), std::size_t{kSlots} * 512)
+        << "a few hundred bytes a slot";
+    for (int32_t id = 1; id < kSlots; id += 2) TVX_FreeExpr(e, id);
+    Mappings half = mappings();
+    EXPECT_LT(half.count, kFarBelowTheLimit);
+    EXPECT_GT(half.anonymousExecutable, 0u);
+    EXPECT_EQ(half.writableAndExecutable, 0u);
+    for (int32_t id = 0; id < kSlots; id += 2) ASSERT_EQ(calculate(id), expected(id)) << id;
+    for (int32_t id = 0; id < kSlots; id += 2) TVX_FreeExpr(e, id);
+    EXPECT_EQ(CodeSpace::shared().regionCount(), 0u);
+    TVX_FreeEngine(e);
+    NumericPlan::setCalculationsBeforeMachineCode(kDefaultCalculations);
+    EXPECT_EQ(mappings().anonymousExecutable, before) << "nothing left mapped";
+}
+
+// Pages the system counts for a space of a test, which refuses what the test asks: a region
+// mapped, or unmapped.
+struct FakeSystem {
+    static inline int mapsRefused = 0;    // the next maps that fail
+    static inline int unmapsRefused = 0;  // the next unmaps that fail
+    static inline int mapped = 0;         // regions held
+    static std::byte* map(std::size_t bytes) {
+        if (mapsRefused > 0) {
+            --mapsRefused;
+            return nullptr;
+        }
+        ++mapped;
+        return static_cast<std::byte*>(::operator new(bytes, std::align_val_t{4096}));
+    }
+    static bool seal(std::byte*, std::size_t) { return true; }
+    static bool unmap(std::byte* at, std::size_t) {
+        if (unmapsRefused > 0) {
+            --unmapsRefused;
+            return false;
+        }
+        --mapped;
+        ::operator delete(at, std::align_val_t{4096});
+        return true;
+    }
+};
+const tarvenix::PageCalls kFakePages{&FakeSystem::map, &FakeSystem::seal, &FakeSystem::unmap, 4096};
+
+// Code placed before a seal shares its page and is sealed with it; code placed after goes past
+// the sealed pages; an empty region goes at once, and a refused unmap keeps the region counted
+// until a later release gives it back; without a region no code is placed.
+TEST(CodeSpaceTest, PiecesShareRegionsAndEveryRegionIsGivenBack) {
+    CodeSpace space(kFakePages);
+    const std::vector<std::byte> code(100, std::byte{0xC3});
+    MachineCode a, b, c;
+    ASSERT_TRUE(a.place(space, code.data(), code.size()));
+    ASSERT_TRUE(b.place(space, code.data(), code.size()));
+    EXPECT_EQ(a.entry(), nullptr) << "not runnable before it is sealed";
+    ASSERT_TRUE(a.seal());
+    ASSERT_TRUE(b.seal());
+    EXPECT_EQ(b.entry() - a.entry(), 112) << "the next place at an alignment of 16";
+    ASSERT_TRUE(c.place(space, code.data(), code.size()));
+    ASSERT_TRUE(c.seal());
+    EXPECT_EQ(c.entry() - a.entry(), 4096) << "past the sealed page";
+    EXPECT_EQ(space.regionCount(), 1u);
+    EXPECT_EQ(std::memcmp(c.entry(), code.data(), code.size()), 0);
+
+    MachineCode large;
+    ASSERT_TRUE(large.place(space, std::vector<std::byte>(CodeSpace::kSharedCodeBytes + 1).data(),
+                            CodeSpace::kSharedCodeBytes + 1));
+    EXPECT_EQ(space.regionCount(), 2u) << "large code has a region of its own";
+    FakeSystem::unmapsRefused = 1;
+    large.release();
+    EXPECT_EQ(space.regionCount(), 2u) << "a refused unmap keeps the region counted";
+    a.release();
+    b.release();
+    EXPECT_EQ(space.regionCount(), 1u) << "the next release gave it back";
+    c.release();
+    EXPECT_EQ(space.regionCount(), 0u);
+    EXPECT_EQ(FakeSystem::mapped, 0);
+
+    FakeSystem::mapsRefused = 1;
+    EXPECT_FALSE(a.place(space, code.data(), code.size()));
+    EXPECT_FALSE(a.placed());
+    EXPECT_EQ(space.regionCount(), 0u);
 }
 
 }  // namespace
