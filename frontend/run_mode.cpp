@@ -1,6 +1,9 @@
 // Choice between the window and the console mode, made before any windowing object exists.
 #include "run_mode.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -60,18 +63,27 @@ bool displayAvailable(const std::vector<std::string>& arguments, const Environme
 
 }  // namespace
 
-RunMode chooseRunMode(const std::vector<std::string>& arguments, const EnvironmentLookup& lookup)
+RunMode chooseRunMode(ModeRequest request, StandardInput input, const std::vector<std::string>& arguments,
+                      const EnvironmentLookup& lookup)
 {
-    for (const std::string& argument : arguments) {
-        if (argument == "--console") return RunMode::Console;
-    }
+    if (request == ModeRequest::Console) return RunMode::Console;
+    if (request == ModeRequest::Window) return RunMode::Window;
+    if (input == StandardInput::Data) return RunMode::Console;
     return displayAvailable(arguments, lookup) ? RunMode::Window : RunMode::Console;
 }
 
-RunMode chooseRunMode(int argc, char** argv)
+StandardInput standardInput()
+{
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) != 0) return StandardInput::Other;
+    const bool data = S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode) || S_ISSOCK(status.st_mode);
+    return data ? StandardInput::Data : StandardInput::Other;
+}
+
+RunMode chooseRunMode(ModeRequest request, int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return chooseRunMode(arguments, [](const char* name) { return std::getenv(name); });
+    return chooseRunMode(request, standardInput(), arguments, [](const char* name) { return std::getenv(name); });
 }
 
 }  // namespace calculator

@@ -1,24 +1,37 @@
-# Checks --help and --version: their text on standard output, nothing else, exit code 0, at once
-# (with no display and no input, so that a program which went on would show it).
+# Checks --help and --version (their text on standard output, nothing else, exit code 0) and the
+# command lines that are refused (one line on why and the usage on standard error, exit code 2),
+# each at once: with no display and no input, so that a program which went on would show it.
 # cmake -DCALCULATOR=<program> -DVERSION=<version> -P program_information.cmake
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
 set(ENV{QT_QPA_PLATFORM} offscreen)
 
-# Arguments (separated by ";"), then a regular expression for the whole output.
+set(usage "Usage: calculator \\[--console \\| --window\\] \\[--help\\] \\[--version\\] \\[Qt options\\]\n")
+
+# Arguments (separated by "|"), the exit code, then regular expressions for the whole standard
+# output and the whole standard error.
 set(cases
-  "--version" "^calculator \\(Tarvenix\\) ${VERSION}\n$"
-  "--help" "^Usage: calculator \\[--console\\] \\[--help\\] \\[--version\\] .*\n  --console .*history.*\n$"
-  "--console|--help" "^Usage: calculator "
-  "-h" "^Usage: calculator "
-  "--version|--help" "^calculator \\(Tarvenix\\) ")
+  "--version" 0 "^calculator \\(Tarvenix\\) ${VERSION}\n$" "^$"
+  "--help" 0 "^${usage}.*\n  --console .*\n  --window .*history.*\\.functions.*\n$" "^$"
+  "--console|--help" 0 "^${usage}" "^$"
+  "-h" 0 "^${usage}" "^$"
+  "--version|--help" 0 "^calculator \\(Tarvenix\\) " "^$"
+  "--bogus" 2 "^$" "^calculator: unknown option '--bogus'\n${usage}$"
+  "-V" 2 "^$" "^calculator: unknown option '-V'\n${usage}$"
+  "--bogus|--help" 2 "^$" "^calculator: unknown option '--bogus'\n${usage}$"
+  "--console|-platform" 2 "^$" "^calculator: option '-platform' needs a value\n${usage}$"
+  "2+3" 2 "^$" "^calculator: unexpected argument '2\\+3'\n${usage}$")
 
 list(LENGTH cases count)
 math(EXPR last "${count} - 1")
-foreach(i RANGE 0 ${last} 2)
-  math(EXPR j "${i} + 1")
+foreach(i RANGE 0 ${last} 4)
+  math(EXPR c "${i} + 1")
+  math(EXPR o "${i} + 2")
+  math(EXPR e "${i} + 3")
   list(GET cases ${i} arguments)
-  list(GET cases ${j} pattern)
+  list(GET cases ${c} expected_code)
+  list(GET cases ${o} output_pattern)
+  list(GET cases ${e} errors_pattern)
   string(REPLACE "|" ";" arguments "${arguments}")
   execute_process(
     COMMAND "${CALCULATOR}" ${arguments}
@@ -27,7 +40,8 @@ foreach(i RANGE 0 ${last} 2)
     ERROR_VARIABLE errors
     RESULT_VARIABLE code
     TIMEOUT 30)
-  if(NOT code STREQUAL "0" OR NOT errors STREQUAL "" OR NOT output MATCHES "${pattern}")
+  if(NOT code STREQUAL expected_code OR NOT output MATCHES "${output_pattern}"
+     OR NOT errors MATCHES "${errors_pattern}")
     message(FATAL_ERROR "calculator ${arguments}: code '${code}', errors '${errors}', output:\n${output}")
   endif()
 endforeach()

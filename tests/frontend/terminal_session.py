@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives the calculator's console through a pseudo-terminal, as a person at a terminal does.
 
-terminal_session.py CALCULATOR WORK_DIR
+terminal_session.py CALCULATOR WORK_DIR VERSION
 Each session runs with HOME and XDG_STATE_HOME in a fresh folder under WORK_DIR and TERM=xterm.
 """
 import fcntl
@@ -31,7 +31,7 @@ CTRL_D = "\x04"
 CTRL_R = "\x12"
 CTRL_Z = "\x1a"
 ENTER = "\r"
-BANNER = "Tarvenix calculator 1.0.0: type an expression and press Enter; quit, exit or Ctrl-D leaves."
+BANNER = "Tarvenix calculator {}: type an expression and press Enter; .help shows more, quit or Ctrl-D leaves."
 
 
 class Session:
@@ -270,4 +270,5 @@ class TerminalSessionTest(unittest.TestCase):
 
 if __name__ == "__main__":
     CALCULATOR, WORK = sys.argv[1], sys.argv[2]
+    BANNER = BANNER.format(sys.argv[3])
     unittest.main(argv=sys.argv[:1], verbosity=2)

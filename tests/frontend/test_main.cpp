@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     const int formFailures = runCalculatorFormTests(argc, argv);
     const int runModeFailures = runRunModeTests(argc, argv);
     const int historyFileFailures = runHistoryFileTests(argc, argv);
-    return formFailures + runModeFailures + historyFileFailures == 0 ? 0 : 1;
+    const int commandLineFailures = runCommandLineTests(argc, argv);
+    return formFailures + runModeFailures + historyFileFailures + commandLineFailures == 0 ? 0 : 1;
 }

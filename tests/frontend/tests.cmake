@@ -6,6 +6,7 @@ endif()
 
 add_executable(calculator_tests
   ${CMAKE_CURRENT_LIST_DIR}/calculator_form_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_mode_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
@@ -22,7 +23,7 @@ tarvenix_warnings(calculator_probe_tests)
 add_test(NAME calculator_window_probe COMMAND calculator_probe_tests)
 set_tests_properties(calculator_window_probe PROPERTIES TIMEOUT 120)
 
-foreach(mode flag auto dead_display no_platform)
+foreach(mode flag file pipe auto dead_display no_platform device window_with_file window_dead_display)
   add_test(NAME calculator_console_${mode}
     COMMAND ${CMAKE_COMMAND} -DCALCULATOR=$<TARGET_FILE:calculator>
       -DWORK=${CMAKE_CURRENT_BINARY_DIR}/calculator_console -DMODE=${mode}
@@ -38,7 +39,7 @@ add_test(NAME calculator_information
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME calculator_terminal
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/terminal_session.py $<TARGET_FILE:calculator>
-    ${CMAKE_CURRENT_BINARY_DIR}/calculator_terminal)
+    ${CMAKE_CURRENT_BINARY_DIR}/calculator_terminal ${PROJECT_VERSION})
 set_tests_properties(calculator_terminal PROPERTIES TIMEOUT 300)
 
 if(CMAKE_NM AND NOT WIN32 AND NOT APPLE)
