@@ -17,25 +17,29 @@ bool takeLastMessage(std::string& message)
     return true;
 }
 
-std::string errorLine(const char* kind, const std::string& text, const std::string& message)
-{
-    return std::string(kind) + " in \"" + text + "\": " + message;
-}
-
 }  // namespace
 
-std::string expressionLine(int32_t id, const std::string& text)
+ExpressionResult calculateExpression(int32_t id, const std::string& text)
 {
     std::string message;
     FC_Compile(id, text.c_str());
-    if (takeLastMessage(message)) return errorLine("COMPILATION ERROR", text, message);
+    if (takeLastMessage(message)) {
+        return {Outcome::CompilationError, std::string(kCompilationErrorLead) + text + "\": " + message, message};
+    }
 
     // The value lives in the library's text buffer: copied before the next call could replace it.
     const char* value = "";
     FC_CalcString(id, &value);
     const std::string result = value;
-    if (takeLastMessage(message)) return errorLine("RUNTIME ERROR", text, message);
-    return text + " = " + result;
+    if (takeLastMessage(message)) {
+        return {Outcome::RuntimeError, "RUNTIME ERROR in \"" + text + "\": " + message, message};
+    }
+    return {Outcome::Value, text + " = " + result, {}};
+}
+
+std::string expressionLine(int32_t id, const std::string& text)
+{
+    return calculateExpression(id, text).line;
 }
 
 }  // namespace calculator

@@ -1,7 +1,11 @@
 // Where the console keeps the history of the lines a person entered.
 #include "history_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <system_error>
 
@@ -31,13 +35,17 @@ std::optional<std::filesystem::path> historyFilePath(const EnvironmentLookup& lo
     return *state / "tarvenix" / "history";
 }
 
-bool makeHistoryFolder(const std::filesystem::path& file)
+std::error_code makeHistoryFile(const std::filesystem::path& file)
 {
     const std::filesystem::path folder = file.parent_path();
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) == 0) return true;
-    return std::filesystem::is_directory(folder, error);
+    if (error) return error;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::generic_category()};
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) return {errno, std::generic_category()};
+    ::close(descriptor);
+    return {};
 }
 
 }  // namespace calculator

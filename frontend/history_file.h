@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "run_mode.h"
 
@@ -12,8 +13,10 @@ namespace calculator {
 // unset, empty or relative (the base directory rules ignore a relative one). None without either.
 std::optional<std::filesystem::path> historyFilePath(const EnvironmentLookup& lookup);
 
-// Makes the history's folder, private to the user as the state directory is meant to be.
-// False when it cannot be made; the console then keeps its history for the session only.
-bool makeHistoryFolder(const std::filesystem::path& file);
+// Makes the history's folder, private to the user as the state directory is meant to be, and
+// the file in it, private as well before the first save writes to it (an existing file keeps
+// its mode). The reason when either cannot be made; the console then keeps its history for the
+// session only.
+std::error_code makeHistoryFile(const std::filesystem::path& file);
 
 }  // namespace calculator

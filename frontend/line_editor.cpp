@@ -1,14 +1,15 @@
 // The console's line editor: libedit on the process's terminal, with the history in its file.
 #include "line_editor.h"
 
-#include <fcntl.h>
 #include <histedit.h>
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <system_error>
 
 #include "history_file.h"
 
@@ -40,7 +41,8 @@ constexpr KeyBinding kBindings[] = {
 
 char* prompt(EditLine*)
 {
-    static char text[] = "> ";
+    static char text[] = {kPrompt[0], kPrompt[1], '\0'};
+    static_assert(kPrompt.size() == 2);
     return text;
 }
 
@@ -121,21 +123,30 @@ void LineEditor::remember(const std::string& line)
 {
     HistEvent event;
     history(history_, &event, H_ENTER, line.c_str());
-    if (file_) history(history_, &event, H_SAVE, file_->c_str());
+    if (!file_) return;
+    errno = 0;
+    if (history(history_, &event, H_SAVE, file_->c_str()) < 0) {
+        giveUpHistoryFile(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+    }
 }
 
 void LineEditor::loadHistory()
 {
     if (!file_) return;
-    if (!makeHistoryFolder(*file_)) {
-        file_.reset();
+    if (const std::error_code error = makeHistoryFile(*file_)) {
+        giveUpHistoryFile(error);
         return;
     }
-    // Made private before the first save writes to it; an existing file keeps its mode.
-    const int descriptor = ::open(file_->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor >= 0) ::close(descriptor);
     HistEvent event;
     history(history_, &event, H_LOAD, file_->c_str());
+}
+
+void LineEditor::giveUpHistoryFile(const std::error_code& error)
+{
+    std::fprintf(stderr, "calculator: the history cannot be kept in %s (%s); it lasts for this session only\n",
+                 file_->c_str(), error.message().c_str());
+    std::fflush(stderr);
+    file_.reset();
 }
 
 }  // namespace calculator

@@ -5,11 +5,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 struct editline;
 struct history;
 
 namespace calculator {
+
+// What the editor shows before the line being typed.
+inline constexpr std::string_view kPrompt = "> ";
 
 // How the last line was ended by Ctrl-C, if it was.
 enum class Interrupt { None, OnEmptyLine, OnText };
@@ -29,7 +34,8 @@ private:
 };
 
 // Reads lines from standard input with editing keys and a history; the prompt and the line
-// being edited show on terminal. Ctrl-C ends a line as Enter does, marked in interrupted(), and
+// being edited show on terminal. A history file that cannot be made or written gives one line
+// on standard error, and the history then lasts for the session. Ctrl-C ends a line as Enter does, marked in interrupted(), and
 // Ctrl-Z stops the program. The user's ~/.editrc is read last, so that it can change any key.
 class LineEditor {
 public:
@@ -44,12 +50,17 @@ public:
 
     Interrupt interrupted() const { return interrupt_; }
 
+    // The file the history is kept in; none when there is none or it could not be used.
+    const std::optional<std::filesystem::path>& historyFile() const { return file_; }
+
     // Adds the line to the history, and the history to its file at once, so that a session
     // ended by a signal or a closed terminal keeps what was entered.
     void remember(const std::string& line);
 
 private:
     void loadHistory();
+    // Says once, on standard error, that the history file cannot be used, and stops using it.
+    void giveUpHistoryFile(const std::error_code& error);
 
     UtfCharacters characters_;  // first: the editor takes the character set when it is made
     struct editline* editor_;

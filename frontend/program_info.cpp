@@ -33,6 +33,11 @@ std::string helpText()
              "each input line.\n";
 }
 
+std::string languageGuide()
+{
+    return TARVENIX_LANGUAGE_GUIDE;
+}
+
 std::string bannerLine()
 {
     return "Tarvenix calculator " TARVENIX_VERSION

@@ -14,6 +14,9 @@ std::string usageLine();
 // The usage: the options, the two modes and how to leave the console; several lines.
 std::string helpText();
 
+// Where the guide to the formula language is, for a person to read.
+std::string languageGuide();
+
 // The one line the console shows a person before the first prompt.
 std::string bannerLine();
 

@@ -5,3 +5,4 @@ int runCalculatorFormTests(int argc, char** argv);
 int runRunModeTests(int argc, char** argv);
 int runHistoryFileTests(int argc, char** argv);
 int runCommandLineTests(int argc, char** argv);
+int runCaretLineTests(int argc, char** argv);

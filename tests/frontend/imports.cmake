@@ -1,4 +1,5 @@
-# Checks that the calculator imports exactly its six functions of the library, and no other.
+# Checks that the calculator imports exactly its six functions of the library, and of the engine
+# interface only what the console's marks need, nothing else.
 # cmake -DCALCULATOR=<program> -DNM=<nm> -P imports.cmake
 execute_process(
   COMMAND "${NM}" -D --undefined-only "${CALCULATOR}"
@@ -8,10 +9,17 @@ if(NOT code STREQUAL "0")
   message(FATAL_ERROR "${NM} failed with '${code}'")
 endif()
 
-string(REGEX MATCHALL "FC_[A-Za-z]+" imported "${symbols}")
-list(REMOVE_DUPLICATES imported)
-list(SORT imported)
+foreach(prefix FC TVX)
+  string(REGEX MATCHALL "${prefix}_[A-Za-z]+" imported "${symbols}")
+  list(REMOVE_DUPLICATES imported)
+  list(SORT imported)
+  set(${prefix}_imported ${imported})
+endforeach()
 set(expected FC_CalcString FC_Compile FC_Finish FC_GetFreeExprID FC_GetLastMessage FC_Start)
-if(NOT imported STREQUAL expected)
-  message(FATAL_ERROR "calculator imports '${imported}', expected '${expected}'")
+if(NOT FC_imported STREQUAL expected)
+  message(FATAL_ERROR "calculator imports '${FC_imported}', expected '${expected}'")
+endif()
+set(expected TVX_Compile TVX_FreeEngine TVX_GetErrorPosition TVX_GetLastMessage TVX_NewEngine)
+if(NOT TVX_imported STREQUAL expected)
+  message(FATAL_ERROR "calculator imports '${TVX_imported}' of the engine interface, expected '${expected}'")
 endif()

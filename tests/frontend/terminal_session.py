@@ -4,6 +4,7 @@
 terminal_session.py CALCULATOR WORK_DIR VERSION
 Each session runs with HOME and XDG_STATE_HOME in a fresh folder under WORK_DIR and TERM=xterm.
 """
+import curses
 import fcntl
 import os
 import pty
@@ -31,6 +32,7 @@ CTRL_D = "\x04"
 CTRL_R = "\x12"
 CTRL_Z = "\x1a"
 ENTER = "\r"
+LEAD = len('COMPILATION ERROR in "')
 BANNER = "Tarvenix calculator {}: type an expression and press Enter; .help shows more, quit or Ctrl-D leaves."
 
 
@@ -42,7 +44,8 @@ class Session:
         self.folder = folder
         # No display and no platform: without --console the calculator falls back to the console.
         # No locale either: the console must still take UTF-8 input then.
-        unset = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "EDITRC", "LANG", "LC_ALL", "LC_CTYPE")
+        unset = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "EDITRC", "LANG", "LC_ALL", "LC_CTYPE",
+                 "NO_COLOR")
         env = {k: v for k, v in os.environ.items() if k not in unset}
         env.update(HOME=os.path.join(folder, "home"), TERM="xterm")
         if state_home:
@@ -99,6 +102,10 @@ class Session:
         a moment before it turns the terminal's line mode off, and keys typed in that moment
         would meet the terminal's own line editing (Ctrl-C then is a signal)."""
         self.expect("> ")
+        self.wait_for_editor(timeout)
+
+    def wait_for_editor(self, timeout=20):
+        """Waits for the editor to take the terminal over, once its prompt has been seen."""
         end = time.monotonic() + timeout
         while termios.tcgetattr(self.master)[3] & termios.ICANON:
             if time.monotonic() > end:
@@ -152,7 +159,7 @@ class TerminalSessionTest(unittest.TestCase):
         self.assertEqual(s.history(), ["2+3", "12a", '"Привет"', "x"])
 
     def test_every_way_out(self):
-        cases = [("quit", "quit" + ENTER), ("exit with blanks", "  Exit " + ENTER),
+        cases = [("quit", "quit" + ENTER), ("exit with blanks", "  Exit " + ENTER), (".quit", ".quit" + ENTER),
                  ("Ctrl-D", CTRL_D), ("Ctrl-C on an empty line", CTRL_C)]
         for name, keys in cases:
             with self.subTest(name):
@@ -212,16 +219,6 @@ class TerminalSessionTest(unittest.TestCase):
         with open(os.path.join(self.folder, "home", ".local", "state", "tarvenix", "history")) as f:
             self.assertIn("1+1", f.read().splitlines())
 
-    def test_unwritable_state_folder_keeps_the_session_going(self):
-        state = os.path.join(self.folder, "state")
-        with open(state, "w") as f:  # a file where the folder should be
-            f.write("not a folder")
-        s = self.session()
-        s.line("1+2", "1+2 = 3")
-        s.line(UP, "1+2 = 3")
-        s.type(CTRL_D)
-        self.assertEqual(s.finish(), 0)
-
     def test_results_sent_elsewhere_get_only_the_result_lines(self):
         path = os.path.join(self.folder, "results.txt")
         with open(path, "w") as results:
@@ -260,6 +257,101 @@ class TerminalSessionTest(unittest.TestCase):
         s.expect("$ ")
         s.type("exit" + ENTER)
         self.assertEqual(s.finish(), 0)
+
+    def test_compile_error_marks_the_piece(self):
+        # The carets stand under the expression in the result line, one column per character.
+        cases = [("2+3a", "COMPILATION ERROR in \"2+3a\": Syntax error in token '3'", 2, "^"),
+                 ('"Привет" & 1a', "COMPILATION ERROR in \"\"Привет\" & 1a\": Syntax error in token '1'", 11, "^"),
+                 ("2*sinus(1)", "COMPILATION ERROR in \"2*sinus(1)\": Unknown function 'sinus'", 2, "^^^^^")]
+        s = self.session(variables={"NO_COLOR": "1"})
+        for expression, result, column, carets in cases:
+            with self.subTest(expression):
+                s.type(expression + ENTER)
+                s.expect(result + "\r\n" + " " * (LEAD + column) + carets + "\r\n> ")
+                s.wait_for_editor()
+        # A run-time error has no piece: the prompt follows its line at once.
+        s.type('pos("abc")' + ENTER)
+        s.expect('RUNTIME ERROR in "pos("abc")": Pos function must have two arguments\r\n> ')
+        s.wait_for_editor()
+        s.type(CTRL_D)
+        self.assertEqual(s.finish(), 0)
+
+    def test_marks_are_coloured_only_where_the_terminal_has_colours(self):
+        curses.setupterm("xterm")
+        red = curses.tigetstr("bold") + curses.tparm(curses.tigetstr("setaf"), 1)
+        plain = curses.tigetstr("sgr0")
+        carets = " " * (LEAD + 2) + "^"
+        coloured = (red + carets.encode() + plain).decode()
+        cases = [("xterm", None, coloured), ("xterm", "", coloured), ("xterm", "1", carets),
+                 ("dumb", None, carets), ("vt52", None, carets)]
+        for term, no_colour, line in cases:
+            with self.subTest(term=term, no_colour=no_colour):
+                variables = {"TERM": term}
+                if no_colour is not None:
+                    variables["NO_COLOR"] = no_colour
+                s = self.session(variables=variables)
+                s.type("2+3a" + ENTER)
+                s.expect("Syntax error in token '3'\r\n" + line + "\r\n")
+                s.wait_for_prompt()
+                s.type(CTRL_D)
+                self.assertEqual(s.finish(), 0)
+
+    def test_marks_follow_the_typed_line_when_results_go_elsewhere(self):
+        path = os.path.join(self.folder, "results.txt")
+        with open(path, "w") as results:
+            s = self.session(results=results, variables={"NO_COLOR": "1"})
+            s.type("1+2a" + ENTER)
+            s.expect("1+2a\r\n" + " " * (len("> ") + 2) + "^\r\n> ")
+            s.wait_for_editor()
+            s.type(CTRL_D)
+            self.assertEqual(s.finish(), 0)
+        with open(path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "COMPILATION ERROR in \"1+2a\": Syntax error in token '2'\n")
+
+    def test_dot_commands(self):
+        s = self.session()
+        s.type(".help" + ENTER)
+        s.expect("Commands:\r\n  .help ")
+        s.expect("  .functions ")
+        s.expect("  .quit ")
+        s.expect("Ctrl-R searches them; they are kept in " + os.path.join(self.folder, "state", "tarvenix", "history"))
+        s.expect("The language, with every function and every message: ")
+        s.expect("language.md\r\n")
+        s.wait_for_prompt()
+        s.line(".nothing", "Unknown command '.nothing': .help lists the commands.")
+        s.type(".Quit" + ENTER)
+        self.assertEqual(s.finish(), 0)
+        self.assertNotIn("ERROR", s.everything)
+        self.assertEqual(s.history(), [".help", ".nothing"])
+
+    def test_unusable_history_file_gives_one_warning(self):
+        state = os.path.join(self.folder, "state")
+        history = os.path.join(state, "tarvenix", "history")
+        cases = [("a file where the folder should be", state, "Not a directory"),
+                 ("a folder where the file should be", history, "Is a directory")]
+        for name, blocked, reason in cases:
+            with self.subTest(name):
+                shutil.rmtree(state, ignore_errors=True)
+                if os.path.exists(state):
+                    os.remove(state)
+                if blocked == state:
+                    with open(state, "w") as f:
+                        f.write("not a folder")
+                else:
+                    os.makedirs(blocked)
+                s = Session(self.folder)
+                s.expect(BANNER + "\r\n")
+                s.expect(f"calculator: the history cannot be kept in {history} ({reason}); "
+                         "it lasts for this session only\r\n")
+                s.wait_for_prompt()
+                s.line("1+2", "1+2 = 3")
+                s.line(UP, "1+2 = 3")
+                s.type(".help" + ENTER)
+                s.expect("they last for this session.")
+                s.wait_for_prompt()
+                s.type(CTRL_D)
+                self.assertEqual(s.finish(), 0)
+                self.assertEqual(s.everything.count("history cannot be kept"), 1)
 
     def test_fallback_without_display_is_a_session_too(self):
         s = self.session(arguments=())

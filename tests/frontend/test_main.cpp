@@ -10,5 +10,7 @@ int main(int argc, char** argv)
     const int runModeFailures = runRunModeTests(argc, argv);
     const int historyFileFailures = runHistoryFileTests(argc, argv);
     const int commandLineFailures = runCommandLineTests(argc, argv);
-    return formFailures + runModeFailures + historyFileFailures + commandLineFailures == 0 ? 0 : 1;
+    const int caretLineFailures = runCaretLineTests(argc, argv);
+    const int failures = formFailures + runModeFailures + historyFileFailures + commandLineFailures + caretLineFailures;
+    return failures == 0 ? 0 : 1;
 }
