@@ -136,7 +136,8 @@ typedef void(FC_CALL* TVX_Function)(void* user, int32_t count, const TVX_Value* 
  * replaces the callback, user pointer and range, also for formulas compiled before. Host
  * functions appear in listings by name. 0; -9 a built-in function, an operator group or a
  * constant has the name; -10 no plain name, a null f, min_args below 0 or max_args below min_args
- * (and not -1), or 256 host functions already; -1; -8. */
+ * (and not -1), or no memory for the definition; an engine takes any number of host functions;
+ * -1; -8. */
 TVX_API int32_t FC_CALL TVX_DefineFunction(TVX_Engine* e, const char* name, int32_t min_args,
                                            int32_t max_args, TVX_Function f, void* user);
 

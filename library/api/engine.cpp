@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <new>
 
-#include "builtins/engine_services.h"
 #include "values/platform.h"
 
 namespace tarvenix {
@@ -13,13 +12,6 @@ namespace tarvenix {
 Engine* engine = nullptr;
 int32_t startCount = 0;
 const char kNoText[] = "";
-constinit thread_local Engine* runningEngine TARVENIX_FAST_TLS = nullptr;
-
-namespace {
-
-Engine& servedEngine() { return runningEngine != nullptr ? *runningEngine : *engine; }
-
-}  // namespace
 
 Engine::Engine()
     : registry(Registry::WithBuiltins{}),
@@ -60,9 +52,5 @@ ExprSlot* Engine::findSlot(int32_t id) {
     if (id < kQuickSlots && quickTablesWritable()) quickSlotTable[id] = slot;
     return slot;
 }
-
-TextBuffer& engineTextBuffer() { return servedEngine().buffer; }
-
-RandomGenerator& engineRandom() { return servedEngine().random; }
 
 }  // namespace tarvenix

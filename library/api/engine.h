@@ -8,6 +8,7 @@
 
 #include "api/free_ids.h"
 #include "api/host_functions.h"
+#include "builtins/engine_services.h"
 #include "builtins/random_generator.h"
 #include "compiler/bulk_workers.h"
 #include "compiler/compile_driver.h"
@@ -62,6 +63,7 @@ struct Engine {
     String lastMessage;
     TextBuffer buffer;
     RandomGenerator random;
+    CallContext context{buffer, random};  // what the built-ins of its calculations reach
     BulkWorkers bulkWorkers;  // the threads of bulk calculations, started on first use
     FreeIds freeIds;  // which slots are not compiled
     // The quick tables: the process's for the process-wide engine, own ones otherwise, made on
@@ -77,9 +79,9 @@ struct Engine {
     // its own engine is refused.
     bool busy = false;
     char report[kReportSize] = {};
-    // The host functions by number (their callbacks are hostCallback of the number), and the
-    // messages of the errors they gave.
-    std::vector<HostCall> hostCalls;
+    // The host functions in the order of their first definitions, whose callees the call nodes
+    // name, and the messages of the errors they gave.
+    std::vector<std::unique_ptr<HostCall>> hostCalls;
     HostMessages hostMessages;
     // The place of the last message's piece while that message is a compile's.
     MessagePlace messagePlace;
@@ -128,24 +130,16 @@ extern int32_t startCount;   // FC_Start calls not yet matched by FC_Finish
 // The static empty text handed out wherever a text does not exist.
 extern const char kNoText[];
 
-// The engine of the engine interface whose call runs on this thread, which the built-ins serve
-// (its text buffer and random source); null for the process-wide engine, which is what the FC_
-// exports run on, and while a host function runs.
-extern constinit thread_local Engine* runningEngine TARVENIX_FAST_TLS;
-
-// While it lives, the thread runs for e, an engine of the engine interface: the built-ins use e's
-// buffer and random source, and what is made or freed counts in e's counts. Every TVX_ call opens
-// one; the FC_ exports need none.
+// While it lives, the thread runs for e, an engine of the engine interface: what is made or
+// freed counts in e's counts. Every TVX_ call opens one; the FC_ exports need none.
 class EngineScope {
 public:
-    explicit EngineScope(Engine& e) : counts_(e.counts), saved_(runningEngine) { runningEngine = &e; }
-    ~EngineScope() { runningEngine = saved_; }
+    explicit EngineScope(Engine& e) : counts_(e.counts) {}
     EngineScope(const EngineScope&) = delete;
     EngineScope& operator=(const EngineScope&) = delete;
 
 private:
     CountsScope counts_;
-    Engine* saved_;
 };
 
 // The slot of id in the process-wide engine when the quick table has it, else null: the look-up

@@ -19,7 +19,7 @@ int32_t calculate(Engine& e, int32_t id, Datum& result) {
     ExprSlot* slot = e.slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
     refreshBindings(*slot);
-    execute(*slot, result, e.lastMessage, true);
+    execute(*slot, e.context, result, e.lastMessage, true);
     return FC_OK;
 }
 
@@ -166,7 +166,7 @@ int32_t calcValue(Engine& e, int32_t id, const TVX_Value** value) {
     lent.view.datum = &lent.datum;
     lent.view.engine = &e;
     refreshBindings(*slot);
-    execute(*slot, lent.datum, e.lastMessage);
+    execute(*slot, e.context, lent.datum, e.lastMessage);
     store(value, static_cast<const TVX_Value*>(&lent.view));
     return lent.datum.isEmpty() ? TVX_RESULT_EMPTY : TVX_OK;
 }

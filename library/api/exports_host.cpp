@@ -1,6 +1,8 @@
 // Exports of the engine interface for hosts that add to the language: host functions, constants,
 // declared names, and the accessors of the values a host function sees.
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "api/engine.h"
 #include "api/host_functions.h"
@@ -28,14 +30,11 @@ bool isPlainName(const Engine& e, const char* name) {
     }
 }
 
-// The number of the host function named name, or -1.
-int32_t hostNumber(const Engine& e, const char* name) {
-    Builtin callback = e.registry.findFunction(name);
-    if (callback == nullptr || e.registry.hostFunction(callback) == nullptr) return -1;
-    for (int32_t k = 0; k < static_cast<int32_t>(e.hostCalls.size()); ++k) {
-        if (hostCallback(k) == callback) return k;
-    }
-    return -1;
+// The record of the host function named name, or null: a host function's callee is its record.
+HostCall* hostCallNamed(const Engine& e, const char* name) {
+    Builtin callee = e.registry.findFunction(name);
+    if (callee == nullptr || e.registry.hostFunction(callee) == nullptr) return nullptr;
+    return const_cast<HostCall*>(static_cast<const HostCall*>(callee));
 }
 
 int32_t defineFunction(Engine& e, const char* name, int32_t minArgs, int32_t maxArgs,
@@ -43,27 +42,27 @@ int32_t defineFunction(Engine& e, const char* name, int32_t minArgs, int32_t max
     bool range = minArgs >= 0 && (maxArgs == -1 || maxArgs >= minArgs);
     if (f == nullptr || !range || !isPlainName(e, name)) return TVX_BAD_DEFINITION;
     if (e.registry.nameTaken(name)) return TVX_NAME_TAKEN;
-    int32_t k = hostNumber(e, name);
-    if (k < 0 && e.hostCalls.size() >= static_cast<std::size_t>(kMaxHostFunctions)) {
-        return TVX_BAD_DEFINITION;
-    }
+    HostCall* call = hostCallNamed(e, name);
+    std::unique_ptr<HostCall> made;
     try {
-        if (k < 0) {
+        if (call == nullptr) {
             e.hostCalls.reserve(e.hostCalls.size() + 1);
-            k = static_cast<int32_t>(e.hostCalls.size());
+            made = std::make_unique<HostCall>(e);
+            call = made.get();
         }
-        e.registry.defineHostFunction(name, {hostCallback(k), minArgs, maxArgs});
+        e.registry.defineHostFunction(name, {call, minArgs, maxArgs});
     } catch (...) {
         return TVX_BAD_DEFINITION;  // no memory: nothing was entered
     }
-    if (k == static_cast<int32_t>(e.hostCalls.size())) e.hostCalls.emplace_back();
-    e.hostCalls[static_cast<std::size_t>(k)] = {f, user};
+    if (made != nullptr) e.hostCalls.push_back(std::move(made));
+    call->function = f;
+    call->user = user;
     return TVX_OK;
 }
 
 int32_t defineConstant(Engine& e, const char* name, const Datum& value) {
     if (!isPlainName(e, name)) return TVX_BAD_DEFINITION;
-    if (e.registry.nameTaken(name) || hostNumber(e, name) >= 0) return TVX_NAME_TAKEN;
+    if (e.registry.nameTaken(name) || hostCallNamed(e, name) != nullptr) return TVX_NAME_TAKEN;
     try {
         e.registry.defineConstant(name, value);
     } catch (...) {

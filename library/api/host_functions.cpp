@@ -3,7 +3,6 @@
 
 #include <array>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "api/engine.h"
@@ -11,45 +10,32 @@
 namespace tarvenix {
 
 const char kHostFailed[] = "Host function failed";
-const char kHostMissing[] = "Host function is not defined in this engine";
 
 namespace {
 
 // The arguments of most calls fit here; more take the heap.
 constexpr int kLocalArguments = 8;
 
-// While a host function runs, its engine is busy and nothing of it runs: built-ins reached
-// through other calls (the FC_ interface) serve the process-wide engine, and what is made
-// counts with the process. The accessors count for the engine again where they make anything.
+// While a host function runs, its engine is busy and nothing of it runs: what is made counts
+// with the process. The accessors count for the engine again where they make anything.
 class HostScope {
 public:
-    HostScope() : engine_(runningEngine), counts_(liveCounts) {
-        runningEngine = nullptr;
-        countFor(nullptr);
-    }
-    ~HostScope() {
-        liveCounts = counts_;
-        runningEngine = engine_;
-    }
+    HostScope() : counts_(liveCounts) { countFor(nullptr); }
+    ~HostScope() { liveCounts = counts_; }
     HostScope(const HostScope&) = delete;
     HostScope& operator=(const HostScope&) = delete;
 
 private:
-    Engine* engine_;
     AllocationCounts* counts_;
 };
 
-// Calls host function k of the running engine with the node's arguments; its result starts as
+// Calls the host function of the call's callee with the node's arguments; its result starts as
 // the plain empty value.
-void callHost(int32_t k, CodeWord* v) {
+void callHost(CodeWord* v, CallContext& context) {
     Datum& result = *v[0].reg;
     result.clear();
-    Engine* e = runningEngine;
-    if (e == nullptr || k >= static_cast<int32_t>(e->hostCalls.size())) {
-        result.setError(kHostMissing);
-        return;
-    }
-    const HostCall call = e->hostCalls[static_cast<std::size_t>(k)];
+    const HostCall& call = static_cast<const HostCall&>(*context.callee);
+    Engine* e = call.engine;
     int count = argumentCount(v);
     std::array<TVX_Value, kLocalArguments + 1> localValues;
     std::array<const TVX_Value*, kLocalArguments> localPointers{};
@@ -78,22 +64,9 @@ void callHost(int32_t k, CodeWord* v) {
     }
 }
 
-template <int32_t K>
-void hostTrampoline(CodeWord* v) {
-    callHost(K, v);
-}
-
-template <int32_t... K>
-constexpr std::array<Callee, sizeof...(K)> makeTrampolines(std::integer_sequence<int32_t, K...>) {
-    return {Callee{&hostTrampoline<K>, BuiltinId::Host}...};
-}
-
-constexpr std::array<Callee, kMaxHostFunctions> kTrampolines =
-    makeTrampolines(std::make_integer_sequence<int32_t, kMaxHostFunctions>());
-
 }  // namespace
 
-Builtin hostCallback(int32_t k) { return &kTrampolines[static_cast<std::size_t>(k)]; }
+HostCall::HostCall(Engine& e) : Callee{callHost, BuiltinId::Host}, engine(&e) {}
 
 const char* HostMessages::keep(const char* message) {
     if (message == nullptr || message[0] == '\0') return kHostFailed;

@@ -15,16 +15,13 @@ namespace tarvenix {
 
 struct Engine;
 
-// A call node names its callback and nothing else, so each host function of an engine needs a
-// callback address of its own: one of a fixed set, made when the library is built. An engine
-// takes them in turn; 256 are far more than a host defines, and cost 256 tiny functions.
-constexpr int32_t kMaxHostFunctions = 256;
+// What an engine keeps of each host function: the callee that its call nodes name, which stays
+// where it is for the engine's life (a definition again changes it in place), and what the call
+// hands on to the host. The callee's routine finds the record through the call's context.
+struct HostCall : Callee {
+    explicit HostCall(Engine& e);
 
-// The callback that stands for the engine's host function number k.
-Builtin hostCallback(int32_t k);
-
-// What an engine keeps of each host function, by number.
-struct HostCall {
+    Engine* engine;
     TVX_Function function = nullptr;
     void* user = nullptr;
 };

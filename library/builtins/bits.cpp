@@ -38,7 +38,7 @@ void foldBits(CodeWord* v, uint32_t start, Combine combine) {
 }  // namespace
 
 // Any empty argument gives the plain empty value, whatever its message.
-void builtinXor(CodeWord* v) {
+void builtinXor(CodeWord* v, CallContext&) {
     int32_t parity = 0;
     for (int i = 1; v[i].reg != nullptr; ++i) {
         if (v[i].reg->isEmpty()) {
@@ -50,14 +50,14 @@ void builtinXor(CodeWord* v) {
     result(v).setInteger(parity);
 }
 
-void builtinBit(CodeWord* v) {
+void builtinBit(CodeWord* v, CallContext&) {
     if (!requireValue(v, 1) || !requireValue(v, 2)) return;
     result(v).setInteger((bitsOf(*v[1].reg) & maskOf(*v[2].reg)) != 0 ? 1 : 0);
 }
 
 // SetBit(b, v, on): the bit number comes first; without a value it gives the mask alone, and an
 // on that is present but false (an empty one included) clears the bit.
-void builtinSetBit(CodeWord* v) {
+void builtinSetBit(CodeWord* v, CallContext&) {
     if (!requireValue(v, 1)) return;
     uint32_t mask = maskOf(*v[1].reg);
     if (argument(v, 2) == nullptr) return setBits(result(v), mask);
@@ -67,23 +67,23 @@ void builtinSetBit(CodeWord* v) {
     setBits(result(v), on == nullptr || on->asLogical() ? bits | mask : bits & ~mask);
 }
 
-void builtinOrBit(CodeWord* v) {
+void builtinOrBit(CodeWord* v, CallContext&) {
     foldBits(v, 0u, [](uint32_t bits, uint32_t next) { return bits | next; });
 }
 
-void builtinAndBit(CodeWord* v) {
+void builtinAndBit(CodeWord* v, CallContext&) {
     foldBits(v, ~0u, [](uint32_t bits, uint32_t next) { return bits & next; });
 }
 
 // Only the first two arguments count; fewer than two give the plain empty value, not the
 // missing-argument error.
-void builtinXorBit(CodeWord* v) {
+void builtinXorBit(CodeWord* v, CallContext&) {
     if (argument(v, 2) == nullptr) return result(v).clear();
     if (!requireValue(v, 1) || !requireValue(v, 2)) return;
     setBits(result(v), bitsOf(*v[1].reg) ^ bitsOf(*v[2].reg));
 }
 
-void builtinNotBit(CodeWord* v) {
+void builtinNotBit(CodeWord* v, CallContext&) {
     if (!requireValue(v, 1)) return;
     setBits(result(v), ~bitsOf(*v[1].reg));
 }

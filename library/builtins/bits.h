@@ -5,12 +5,12 @@
 
 namespace tarvenix {
 
-void builtinXor(CodeWord* v);  // xor
-void builtinBit(CodeWord* v);  // Bit
-void builtinSetBit(CodeWord* v);  // SetBit
-void builtinOrBit(CodeWord* v);  // OrBit
-void builtinAndBit(CodeWord* v);  // AndBit
-void builtinXorBit(CodeWord* v);  // XorBit
-void builtinNotBit(CodeWord* v);  // NotBit
+void builtinXor(CodeWord* v, CallContext& context);  // xor
+void builtinBit(CodeWord* v, CallContext& context);  // Bit
+void builtinSetBit(CodeWord* v, CallContext& context);  // SetBit
+void builtinOrBit(CodeWord* v, CallContext& context);  // OrBit
+void builtinAndBit(CodeWord* v, CallContext& context);  // AndBit
+void builtinXorBit(CodeWord* v, CallContext& context);  // XorBit
+void builtinNotBit(CodeWord* v, CallContext& context);  // NotBit
 
 }  // namespace tarvenix

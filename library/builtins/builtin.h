@@ -9,10 +9,12 @@
 namespace tarvenix {
 
 union CodeWord;
+struct CallContext;
 
 // A built-in gets its node's argument vector: v[0] the result register, v[1], v[2], ... the
 // argument registers in source order, ended by a null entry. It only sets the result register.
-using BuiltinCall = void (*)(CodeWord* v);
+// The context is what it reaches of the engine it runs for (engine_services.h).
+using BuiltinCall = void (*)(CodeWord* v, CallContext& context);
 
 // Which built-in a callee is: the functions of the built-in table in its order, the routines of
 // the ten operator groups, and a host function of an engine, which is none of them.

@@ -46,19 +46,19 @@ void calendarField(CodeWord* v, FieldName name) {
 
 // Past what 32-bit seconds can hold the clock reads as no moment, which prints as an error
 // instead of wrapping round to 1901.
-void builtinNow(CodeWord* v) {
+void builtinNow(CodeWord* v, CallContext&) {
     int64_t seconds = currentSeconds();
     bool held = seconds >= 0 && seconds <= INT32_MAX;
     result(v).setDateTime(held ? static_cast<int32_t>(seconds) : -1);
 }
 
-void builtinYear(CodeWord* v) { calendarField(v, kYear); }
-void builtinMonth(CodeWord* v) { calendarField(v, kMonth); }
-void builtinDay(CodeWord* v) { calendarField(v, kDay); }
-void builtinHours(CodeWord* v) { calendarField(v, kHours); }
-void builtinMinutes(CodeWord* v) { calendarField(v, kMinutes); }
-void builtinSeconds(CodeWord* v) { calendarField(v, kSeconds); }
-void builtinWeekDay(CodeWord* v) { calendarField(v, kWeekDay); }
-void builtinYearDay(CodeWord* v) { calendarField(v, kYearDay); }
+void builtinYear(CodeWord* v, CallContext&) { calendarField(v, kYear); }
+void builtinMonth(CodeWord* v, CallContext&) { calendarField(v, kMonth); }
+void builtinDay(CodeWord* v, CallContext&) { calendarField(v, kDay); }
+void builtinHours(CodeWord* v, CallContext&) { calendarField(v, kHours); }
+void builtinMinutes(CodeWord* v, CallContext&) { calendarField(v, kMinutes); }
+void builtinSeconds(CodeWord* v, CallContext&) { calendarField(v, kSeconds); }
+void builtinWeekDay(CodeWord* v, CallContext&) { calendarField(v, kWeekDay); }
+void builtinYearDay(CodeWord* v, CallContext&) { calendarField(v, kYearDay); }
 
 }  // namespace tarvenix

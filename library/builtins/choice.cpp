@@ -20,7 +20,7 @@ void chooseDefault(CodeWord* v, int first) {
 }  // namespace
 
 // if(c1, a1, c2, a2, ..., default): an empty condition is false.
-void builtinIf(CodeWord* v) {
+void builtinIf(CodeWord* v, CallContext&) {
     for (int i = 1; v[i].reg != nullptr && v[i + 1].reg != nullptr; i += 2) {
         if (v[i].reg->asLogical()) return result(v).assignDeep(*v[i + 1].reg);
     }
@@ -29,7 +29,7 @@ void builtinIf(CodeWord* v) {
 
 // switch(selector, case1, value1, ..., default): equality as compare gives it, so an empty
 // selector or case never matches.
-void builtinSwitch(CodeWord* v) {
+void builtinSwitch(CodeWord* v, CallContext&) {
     if (v[1].reg == nullptr) return result(v).clear();
     const Datum& selector = *v[1].reg;
     for (int i = 2; v[i].reg != nullptr && v[i + 1].reg != nullptr; i += 2) {
@@ -40,7 +40,7 @@ void builtinSwitch(CodeWord* v) {
 
 // steps(x, t1, t2, ...): counts thresholds up to the first one above x, even if later ones are
 // lower.
-void builtinSteps(CodeWord* v) {
+void builtinSteps(CodeWord* v, CallContext&) {
     int32_t count = 0;
     if (v[1].reg != nullptr) {
         double x = v[1].reg->asReal();

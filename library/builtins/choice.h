@@ -5,8 +5,8 @@
 
 namespace tarvenix {
 
-void builtinIf(CodeWord* v);  // if
-void builtinSwitch(CodeWord* v);  // switch
-void builtinSteps(CodeWord* v);  // steps
+void builtinIf(CodeWord* v, CallContext& context);  // if
+void builtinSwitch(CodeWord* v, CallContext& context);  // switch
+void builtinSteps(CodeWord* v, CallContext& context);  // steps
 
 }  // namespace tarvenix

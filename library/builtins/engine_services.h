@@ -1,13 +1,20 @@
-// Engine services for built-ins: the text buffer that format writes into, and the random source.
+// Engine services for built-ins: the call context, which holds the text buffer that format
+// writes into, the random source, and the callee being called.
 #pragma once
 
+#include "builtins/builtin.h"
 #include "builtins/random_generator.h"
 #include "values/text_buffer.h"
 
 namespace tarvenix {
 
-// Both belong to the running engine; built-ins run only inside its calculations.
-TextBuffer& engineTextBuffer();
-RandomGenerator& engineRandom();
+// What every call of a built-in is handed: the services of the engine that runs the pseudocode
+// (its own, never another thread's or another engine's), and the callee of the call, which the
+// executor sets before each call, so that a host function finds its own record there.
+struct CallContext {
+    TextBuffer& buffer;
+    RandomGenerator& random;
+    const Callee* callee = nullptr;
+};
 
 }  // namespace tarvenix

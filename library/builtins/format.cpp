@@ -198,14 +198,14 @@ bool formatValue(const std::string& f, const Datum& value, std::string& text) {
 
 // The text is made before the engine's buffer is reset, so neither argument is read after the
 // buffer that might hold its characters has been given back.
-void builtinFormat(CodeWord* v) {
+void builtinFormat(CodeWord* v, CallContext& context) {
     if (!requireValue(v, 1) || !requireValue(v, 2)) return;
     Datum format(*argument(v, 1));
     const Datum& value = *argument(v, 2);
     std::string text;
     bool formatted = formatValue(format.asText(), value, text);
     if (!formatted) result(v).assignDeep(value);
-    TextBuffer& buffer = engineTextBuffer();
+    TextBuffer& buffer = context.buffer;
     buffer.reset();
     if (!formatted) return;
     buffer.appendText(text.c_str());

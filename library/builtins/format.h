@@ -5,6 +5,6 @@
 
 namespace tarvenix {
 
-void builtinFormat(CodeWord* v);  // format
+void builtinFormat(CodeWord* v, CallContext& context);  // format
 
 }  // namespace tarvenix

@@ -79,7 +79,7 @@ void selectReal(CodeWord* v, Takes takes) {
 
 }  // namespace
 
-void builtinMod(CodeWord* v) {
+void builtinMod(CodeWord* v, CallContext&) {
     if (!requireValue(v, 1) || !requireValue(v, 2)) return;
     result(v).setReal(std::fmod(v[1].reg->asReal(), v[2].reg->asReal()));
 }
@@ -106,22 +106,22 @@ double floorOf(double x) { return std::floor(x); }
 
 }  // namespace
 
-void builtinAbs(CodeWord* v) { applyReal(v, absOf); }
-void builtinSign(CodeWord* v) { applyReal(v, signOf); }
-void builtinSqrt(CodeWord* v) { applyReal(v, sqrtOf); }
-void builtinSin(CodeWord* v) { applyReal(v, sinOf); }
-void builtinCos(CodeWord* v) { applyReal(v, cosOf); }
-void builtinTg(CodeWord* v) { applyReal(v, tanOf); }
-void builtinArcsin(CodeWord* v) { applyReal(v, asinOf); }
-void builtinArccos(CodeWord* v) { applyReal(v, acosOf); }
-void builtinArctg(CodeWord* v) { applyReal(v, atanOf); }
-void builtinSh(CodeWord* v) { applyReal(v, sinhOf); }
-void builtinCh(CodeWord* v) { applyReal(v, coshOf); }
-void builtinTh(CodeWord* v) { applyReal(v, tanhOf); }
-void builtinExp(CodeWord* v) { applyReal(v, expOf); }
-void builtinRound(CodeWord* v) { applyReal(v, roundHalfUp); }
-void builtinUpround(CodeWord* v) { applyReal(v, ceilOf); }
-void builtinDnround(CodeWord* v) { applyReal(v, floorOf); }
+void builtinAbs(CodeWord* v, CallContext&) { applyReal(v, absOf); }
+void builtinSign(CodeWord* v, CallContext&) { applyReal(v, signOf); }
+void builtinSqrt(CodeWord* v, CallContext&) { applyReal(v, sqrtOf); }
+void builtinSin(CodeWord* v, CallContext&) { applyReal(v, sinOf); }
+void builtinCos(CodeWord* v, CallContext&) { applyReal(v, cosOf); }
+void builtinTg(CodeWord* v, CallContext&) { applyReal(v, tanOf); }
+void builtinArcsin(CodeWord* v, CallContext&) { applyReal(v, asinOf); }
+void builtinArccos(CodeWord* v, CallContext&) { applyReal(v, acosOf); }
+void builtinArctg(CodeWord* v, CallContext&) { applyReal(v, atanOf); }
+void builtinSh(CodeWord* v, CallContext&) { applyReal(v, sinhOf); }
+void builtinCh(CodeWord* v, CallContext&) { applyReal(v, coshOf); }
+void builtinTh(CodeWord* v, CallContext&) { applyReal(v, tanhOf); }
+void builtinExp(CodeWord* v, CallContext&) { applyReal(v, expOf); }
+void builtinRound(CodeWord* v, CallContext&) { applyReal(v, roundHalfUp); }
+void builtinUpround(CodeWord* v, CallContext&) { applyReal(v, ceilOf); }
+void builtinDnround(CodeWord* v, CallContext&) { applyReal(v, floorOf); }
 // clang-format on
 
 RealFunction realFunctionOf(BuiltinId id) {
@@ -148,7 +148,7 @@ RealFunction realFunctionOf(BuiltinId id) {
 
 // Only the first argument is checked: a base that is present counts whatever it holds, so an
 // empty base is 0.0 and divides by the logarithm of zero.
-void builtinLog(CodeWord* v) {
+void builtinLog(CodeWord* v, CallContext&) {
     if (!requireValue(v, 1)) return;
     double logarithm = runtimeLog(v[1].reg->asReal());
     Datum* base = argument(v, 2);
@@ -156,35 +156,35 @@ void builtinLog(CodeWord* v) {
     result(v).setReal(logarithm);
 }
 
-void builtinRand(CodeWord* v) {
+void builtinRand(CodeWord* v, CallContext& context) {
     Datum* first = argument(v, 1);
     Datum* second = argument(v, 2);
     double lo = second != nullptr ? first->asReal() : 0.0;
     double hi = second != nullptr ? second->asReal() : first != nullptr ? first->asReal() : 1.0;
-    double drawn = engineRandom().next();
+    double drawn = context.random.next();
     result(v).setReal(drawn * (hi - lo) * kRandomScale + lo);
 }
 
 // No empty pass-through: an empty argument reads as 0.
-void builtinMinDiv(CodeWord* v) {
+void builtinMinDiv(CodeWord* v, CallContext&) {
     if (!requirePresent(v, 1)) return;
     uint32_t divisor = smallestDivisor(magnitude(v[1].reg->asInteger()));
     result(v).setInteger(static_cast<int32_t>(divisor));
 }
 
 // The magnitude 2^31 walks down to the prime 2^31 - 1, so the result always fits.
-void builtinDnSimple(CodeWord* v) {
+void builtinDnSimple(CodeWord* v, CallContext&) {
     if (!requirePresent(v, 1)) return;
     uint32_t prime = primeAtOrBelow(magnitude(v[1].reg->asInteger()));
     result(v).setInteger(static_cast<int32_t>(prime));
 }
 
-void builtinMax(CodeWord* v) {
+void builtinMax(CodeWord* v, CallContext&) {
     selectReal(v, [](double candidate, double running) { return candidate > running; });
 }
 
 // A NaN on either side is taken, so once the running value is NaN the next argument replaces it.
-void builtinMin(CodeWord* v) {
+void builtinMin(CodeWord* v, CallContext&) {
     selectReal(v, [](double candidate, double running) {
         return candidate < running || std::isnan(candidate) || std::isnan(running);
     });

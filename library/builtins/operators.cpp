@@ -134,7 +134,7 @@ bool comparisonHolds(int32_t sign, int comparison) {
     return kRelationHolds[sign][comparison + 1];
 }
 
-void opComma(CodeWord* v) {
+void opComma(CodeWord* v, CallContext&) {
     int n = argumentCount(v);
     if (n == 0) {
         result(v).setError(kMissingArgument);
@@ -144,29 +144,29 @@ void opComma(CodeWord* v) {
 }
 
 // The target is written first so that the result reads the value as the target now holds it.
-void opAssign(CodeWord* v) {
+void opAssign(CodeWord* v, CallContext&) {
     if (!requirePresent(v, 1) || !requirePresent(v, 2)) return;
     Datum& target = *v[1].reg;
     copyValue(target, *v[2].reg);
     copyValue(result(v), target);
 }
 
-void opOr(CodeWord* v) {
+void opOr(CodeWord* v, CallContext&) {
     setTruth(result(v), threeValued(v, 1));
 }
 
-void opAnd(CodeWord* v) {
+void opAnd(CodeWord* v, CallContext&) {
     setTruth(result(v), threeValued(v, 0));
 }
 
-void opNot(CodeWord* v) {
+void opNot(CodeWord* v, CallContext&) {
     if (!requireValue(v, 1)) return;
     result(v).setInteger(v[1].reg->asLogical() != 0 ? 0 : 1);
 }
 
 // Operands stand at the odd places, codes at the even ones; a false relation settles the chain,
 // and compare() has no effects, so the rest is not looked at.
-void opComp(CodeWord* v) {
+void opComp(CodeWord* v, CallContext&) {
     bool holds = true;
     for (CodeWord* p = v + 1; holds && p[0].reg && p[1].reg && p[2].reg; p += 2) {
         holds = relationHolds(*p[1].reg, compareOperands(*p[0].reg, *p[2].reg));
@@ -174,7 +174,7 @@ void opComp(CodeWord* v) {
     result(v).setInteger(holds ? 1 : 0);
 }
 
-void opCon(CodeWord* v) {
+void opCon(CodeWord* v, CallContext&) {
     int n = argumentCount(v);
     if (n <= kInlinePieces) {
         Datum pieces[kInlinePieces];
@@ -186,7 +186,7 @@ void opCon(CodeWord* v) {
 }
 
 // A leading code is a unary sign; after that each operand may be followed by the sign of the next.
-void opAdd(CodeWord* v) {
+void opAdd(CodeWord* v, CallContext&) {
     CodeWord* p = v + 1;
     int32_t sign = 0;
     if (isCode(p->reg)) {
@@ -223,7 +223,7 @@ void opAdd(CodeWord* v) {
     }
 }
 
-void opMult(CodeWord* v) {
+void opMult(CodeWord* v, CallContext&) {
     if (!firstValue(v)) return;
     double running = v[1].reg->asReal();
     for (CodeWord* p = v + 2; p[0].reg != nullptr && p[1].reg != nullptr; p += 2) {
@@ -238,7 +238,7 @@ void opMult(CodeWord* v) {
     result(v).setReal(running);
 }
 
-void opPow(CodeWord* v) {
+void opPow(CodeWord* v, CallContext&) {
     if (!firstValue(v) || !secondValue(v)) return;
     result(v).setReal(runtimePow(v[1].reg->asReal(), v[2].reg->asReal()));
 }

@@ -32,7 +32,7 @@ bool requireTextAndCounts(CodeWord* v, int last) {
 }  // namespace
 
 // Counts the characters of a text only: a number is not converted, so len(123) is 0.
-void builtinLen(CodeWord* v) {
+void builtinLen(CodeWord* v, CallContext&) {
     if (!requireValue(v, 1)) return;
     const Datum& value = *argument(v, 1);
     const char* text = value.type() == Text ? value.textPointer() : nullptr;
@@ -40,7 +40,7 @@ void builtinLen(CodeWord* v) {
 }
 
 // No empty pass-through: an empty argument is searched as its message text.
-void builtinPos(CodeWord* v) {
+void builtinPos(CodeWord* v, CallContext&) {
     if (argument(v, 2) == nullptr) {
         result(v).setError(kPosNeedsTwo);
         return;
@@ -52,7 +52,7 @@ void builtinPos(CodeWord* v) {
     result(v).setInteger(found != nullptr ? static_cast<int32_t>(found - h) : -1);
 }
 
-void builtinLeft(CodeWord* v) {
+void builtinLeft(CodeWord* v, CallContext&) {
     if (!requireTextAndCounts(v, 2)) return;
     int64_t n = argument(v, 2)->asInteger();
     Datum copy(*argument(v, 1));
@@ -60,7 +60,7 @@ void builtinLeft(CodeWord* v) {
     setPiece(v, s, 0, std::clamp(n, int64_t{0}, static_cast<int64_t>(std::strlen(s))));
 }
 
-void builtinRight(CodeWord* v) {
+void builtinRight(CodeWord* v, CallContext&) {
     if (!requireTextAndCounts(v, 2)) return;
     int64_t n = argument(v, 2)->asInteger();
     Datum copy(*argument(v, 1));
@@ -72,7 +72,7 @@ void builtinRight(CodeWord* v) {
 
 // A negative start gives the empty text: there is nothing before the text, and so a start taken
 // from pos() that found nothing (-1) cuts out nothing rather than the text's first characters.
-void builtinMid(CodeWord* v) {
+void builtinMid(CodeWord* v, CallContext&) {
     if (!requireTextAndCounts(v, 3)) return;
     int64_t count = argument(v, 3)->asInteger();
     int64_t start = argument(v, 2)->asInteger();

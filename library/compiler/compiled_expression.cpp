@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/engine_services.h"
 #include "compiler/numeric_plan.h"
 #include "compiler/symbol_table.h"
 
@@ -24,10 +25,12 @@ const char kInvalidPseudocode[] = "Invalid pseudocode, this must never occur";
 namespace {
 
 // The hot loop: no look-up, no allocation but the copy of a text result when one is asked for.
-void run(const ExprSlot& slot, Datum& result, bool borrowText) {
+void run(const ExprSlot& slot, CallContext& context, Datum& result, bool borrowText) {
+    CallContext call = context;
     CodeWord* node = slot.pseudocode;
-    while (node[0].callback != nullptr) {
-        node[0].callback->call(node + 2);
+    while (Builtin callee = node[0].callback) {
+        call.callee = callee;
+        callee->call(node + 2, call);
         node = node[1].next;
     }
     const Datum& last = *node[2].reg;
@@ -111,11 +114,12 @@ void ExprSlot::clearCompiled() {
     sparePlan = nullptr;
 }
 
-void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText) {
+void execute(ExprSlot& slot, CallContext& context, Datum& result, String& lastMessage,
+             bool borrowText) {
     if (!lastMessage.isNull()) lastMessage.release();
     try {
         if (slot.compiled()) {
-            run(slot, result, borrowText);
+            run(slot, context, result, borrowText);
         } else {
             result.setError(kNotCompiled);
         }

@@ -54,11 +54,13 @@ struct ExprSlot {
     void clearCompiled();
 };
 
-// Runs the slot's pseudocode into result (a fresh empty value); the last message is emptied
-// first and set to the message of an error result. A text result is a copy of the final
-// register's text, or with borrowText that text itself, valid only until the register changes:
-// for a caller that reads the result at once and discards it.
-void execute(ExprSlot& slot, Datum& result, String& lastMessage, bool borrowText = false);
+// Runs the slot's pseudocode into result (a fresh empty value), its built-ins served by the
+// context of the slot's engine; the last message is emptied first and set to the message of an
+// error result. A text result is a copy of the final register's text, or with borrowText that
+// text itself, valid only until the register changes: for a caller that reads the result at once
+// and discards it.
+void execute(ExprSlot& slot, CallContext& context, Datum& result, String& lastMessage,
+             bool borrowText = false);
 
 // The executor for a caller that wants the result as a real: through the slot's numeric plan,
 // when the slot has one and its inputs are numbers; NaN, having changed nothing, when the

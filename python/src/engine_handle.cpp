@@ -42,7 +42,7 @@ void checkDefinition(int32_t code, const std::string& name) {
     }
     if (code == TVX_BAD_DEFINITION) {
         throw py::value_error("'" + name + "' cannot be defined: a plain name of letters, digits "
-                              "and underscores is needed (and at most 256 host functions)");
+                              "and underscores is needed");
     }
     if (code != TVX_OK) raiseForCode(code, "definition");
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/engine_services.h"
 #include "hand_parse.h"
 #include "support/test_callee.h"
 
@@ -30,16 +31,24 @@ int32_t fold(CodeWord* v, int32_t start, int32_t (*op)(int32_t, int32_t)) {
 }
 int32_t plus(int32_t a, int32_t b) { return a + b; }
 int32_t times(int32_t a, int32_t b) { return a * b; }
-void testSum(CodeWord* v) { result(v).setInteger(fold(v, 0, plus)); }
-void testProduct(CodeWord* v) { result(v).setInteger(fold(v, 1, times)); }
-void testFail(CodeWord* v) { result(v).setError(kTestFailure); }
-void testThrow(CodeWord*) { throw std::runtime_error("thrown by a built-in"); }
+void testSum(CodeWord* v, CallContext&) { result(v).setInteger(fold(v, 0, plus)); }
+void testProduct(CodeWord* v, CallContext&) { result(v).setInteger(fold(v, 1, times)); }
+void testFail(CodeWord* v, CallContext&) { result(v).setError(kTestFailure); }
+void testThrow(CodeWord*, CallContext&) { throw std::runtime_error("thrown by a built-in"); }
 // Counts its runs and passes its argument on.
-void testMark(CodeWord* v) {
+void testMark(CodeWord* v, CallContext&) {
     ++marks;
     if (argument(v, 1) != nullptr) copyValue(result(v), *v[1].reg);
 }
-void testUnnamed(CodeWord* v) { result(v).setInteger(0); }
+void testUnnamed(CodeWord* v, CallContext&) { result(v).setInteger(0); }
+
+// What the built-ins of a run without an engine reach.
+CallContext& testContext() {
+    static TextBuffer buffer;
+    static RandomGenerator random;
+    static CallContext context{buffer, random};
+    return context;
+}
 
 const Registry& registry() {
     static Registry r{Registry::WithBuiltins{}};
@@ -146,7 +155,7 @@ TEST(ExecuteTest, RunsTheChainAndReportsFailures) {
         marks = 0;
         String lastMessage("stale", nullptr);
         Datum result;
-        execute(slot, result, lastMessage);
+        execute(slot, testContext(), result, lastMessage);
         EXPECT_EQ(result.type(), c.type);
         EXPECT_EQ(textOf(result), c.text);
         EXPECT_STREQ(lastMessage.text(), c.message);
@@ -166,11 +175,11 @@ TEST(ExecuteTest, RegistersKeepWhatRanBeforeAThrow) {
     });
     String lastMessage;
     Datum result;
-    execute(slot, result, lastMessage);
+    execute(slot, testContext(), result, lastMessage);
     // Symbol 5 is R2, the throw's result R3 and the sum's result R4.
     EXPECT_EQ(slot.registers[4].type(), Integer);
     EXPECT_EQ(slot.registers[4].asInteger(), 5);
-    execute(slot, result, lastMessage);
+    execute(slot, testContext(), result, lastMessage);
     EXPECT_STREQ(lastMessage.text(), kRuntimeError) << "a later calculation fails alike";
 }
 
@@ -179,7 +188,7 @@ TEST(ExecuteTest, ATextResultIsTheCallersOwnCopy) {
     compile(slot, single([](ParserContext& c) { return c.addTextLiteral("kept"); }));
     String lastMessage;
     Datum result;
-    execute(slot, result, lastMessage);
+    execute(slot, testContext(), result, lastMessage);
     EXPECT_TRUE(result.owned());
     EXPECT_NE(result.textPointer(), slot.registers[2].textPointer());
     slot.clearCompiled();

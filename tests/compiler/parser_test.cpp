@@ -17,7 +17,7 @@ using namespace tarvenix;
 
 // Callbacks that tell the groups and functions apart: each sets its own number.
 template <int32_t N>
-void markCall(CodeWord* v) {
+void markCall(CodeWord* v, CallContext&) {
     result(v).setInteger(N);
 }
 template <int32_t N>

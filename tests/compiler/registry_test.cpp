@@ -17,8 +17,8 @@ namespace {
 
 using namespace tarvenix;
 
-void firstCall(CodeWord* v) { result(v).setInteger(1); }
-void secondCall(CodeWord* v) { result(v).setInteger(2); }
+void firstCall(CodeWord* v, CallContext&) { result(v).setInteger(1); }
+void secondCall(CodeWord* v, CallContext&) { result(v).setInteger(2); }
 constexpr Builtin first = tarvenix_test::callee<firstCall>();
 constexpr Builtin second = tarvenix_test::callee<secondCall>();
 

@@ -2,6 +2,7 @@
 // that are refused, listings, and a callback that calls its own engine.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,39 @@ void FC_CALL reenter(void* user, int32_t, const TVX_Value* const*, TVX_Value* r)
     FC_CalcString(0, &text);
     seen.fcText = textOr(text);
     TVX_SetInteger(r, 1);
+}
+
+// Each definition has a callee of its own, which the call nodes name: an engine takes far more
+// host functions than a host defines, each call reaches its own function and user pointer, and
+// two engines with the same names keep theirs apart.
+TEST(ManyHostFunctionsTest, EachCallReachesItsOwnDefinitionInItsOwnEngine) {
+    constexpr int kFunctions = 600;
+    std::vector<double> values(2 * kFunctions);
+    OwnFace engines[2];
+    for (int e = 0; e < 2; ++e) {
+        for (int k = 0; k < kFunctions; ++k) {
+            values[e * kFunctions + k] = k + 1000.0 * e;
+            char name[16];
+            std::snprintf(name, sizeof name, "f%d", k);
+            ASSERT_EQ(TVX_DefineFunction(engines[e].engine(), name, 0, 1, userNumber,
+                                         &values[e * kFunctions + k]),
+                      TVX_OK)
+                << name;
+        }
+    }
+    const char* formula = "f0() + f255()*1e3 + f256()*1e6 + f599()*1e9";
+    for (int e = 0; e < 2; ++e) ASSERT_EQ(engines[e].compile(0, formula), TVX_OK);
+    double result = 0;
+    ASSERT_EQ(engines[0].calcNumber(0, &result), TVX_OK);
+    EXPECT_EQ(result, 0 + 255e3 + 256e6 + 599e9);
+    ASSERT_EQ(engines[1].calcNumber(0, &result), TVX_OK);
+    EXPECT_EQ(result, 1000 + 1255e3 + 1256e6 + 1599e9);
+    double replaced = 7;
+    ASSERT_EQ(TVX_DefineFunction(engines[0].engine(), "F256", 0, 0, userNumber, &replaced), TVX_OK);
+    ASSERT_EQ(engines[0].calcNumber(0, &result), TVX_OK);
+    EXPECT_EQ(result, 0 + 255e3 + 7e6 + 599e9) << "the compiled call reaches the new definition";
+    ASSERT_EQ(engines[1].calcNumber(0, &result), TVX_OK);
+    EXPECT_EQ(result, 1000 + 1255e3 + 1256e6 + 1599e9) << "the other engine keeps its own";
 }
 
 TEST(HostCallbackTest, ACallbackThatCallsItsOwnEngineGetsMinusEightAndNothingHappens) {

@@ -24,7 +24,8 @@ inline Value evaluate(const std::string& formula) {
     value.compileCode = FC_Compile(0, formula.c_str());
     if (value.compileCode != FC_OK) return value;
     tarvenix::Datum result;
-    tarvenix::execute(tarvenix::engine->slots.at(0), result, tarvenix::engine->lastMessage);
+    tarvenix::execute(tarvenix::engine->slots.at(0), tarvenix::engine->context, result,
+                      tarvenix::engine->lastMessage);
     value.type = result.type();
     value.text = result.asText();
     return value;

@@ -87,9 +87,9 @@ protected:
         v[0].reg = &result_;
         for (std::size_t i = 0; i < texts.size(); ++i) v[i + 1].reg = &arguments_[i];
         v.back().reg = nullptr;
-        builtin(v.data());
+        builtin(v.data(), tarvenix::engine->context);
         arguments_.clear();
-        tarvenix::engineTextBuffer().reset();
+        tarvenix::engine->buffer.reset();
         return result_;
     }
 

@@ -76,7 +76,8 @@ protected:
         int32_t messageCode = FC_GetLastMessage(&message);
         std::string lastMessage = message;
         Datum result;
-        tarvenix::execute(slot(), result, tarvenix::engine->lastMessage);
+        tarvenix::execute(slot(), tarvenix::engine->context, result,
+                          tarvenix::engine->lastMessage);
         FC_GetLastMessage(&message);
         int32_t expectedCode = result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
         EXPECT_EQ(numberCode, expectedCode) << trace;
@@ -352,7 +353,8 @@ TEST_P(NumericPlanTest, ACalculationWithoutAnOutputGivesTheSameCode) {
             double number = -1.0;
             int32_t code = FC_CalcNumber(0, withOutput ? &number : nullptr);
             Datum result;
-            tarvenix::execute(slot(), result, tarvenix::engine->lastMessage);
+            tarvenix::execute(slot(), tarvenix::engine->context, result,
+                              tarvenix::engine->lastMessage);
             EXPECT_EQ(code, result.isEmpty() ? FC_RESULT_EMPTY : FC_OK) << c.formula;
             if (withOutput) {
                 EXPECT_EQ(bitsOf(number), bitsOf(result.asReal())) << c.formula;
