@@ -143,7 +143,8 @@ TVX_API int32_t FC_CALL TVX_DefineFunction(TVX_Engine* e, const char* name, int3
 
 /* Defines the constant name as a real, or as a text (copied; null reads as the empty text), for
  * formulas compiled afterwards. A constant is defined once: its name, like that of a built-in
- * constant or function or a host function, is refused with -9. 0; -9; -10 no plain name; -1;
+ * constant or function or a host function, is refused with -9. 0; -9; -10 no plain name; -13 a
+ * text longer than the longest text or past the engine's budget (see TVX_SetMemoryLimit); -1;
  * -8. */
 TVX_API int32_t FC_CALL TVX_DefineConstantNumber(TVX_Engine* e, const char* name, double value);
 TVX_API int32_t FC_CALL TVX_DefineConstantText(TVX_Engine* e, const char* name, const char* value);
@@ -189,6 +190,22 @@ TVX_API int32_t FC_CALL TVX_DeclareVariable(TVX_Engine* e, const char* name);
 /* The report of what this engine holds (arrays, text blocks, values), in the text of
  * FC_GetMemoryReport, valid until the next TVX_GetMemoryReport of the engine. 0; -1; -8. */
 TVX_API int32_t FC_CALL TVX_GetMemoryReport(TVX_Engine* e, const char** report);
+
+/* Texts and the memory budget. No value holds a text longer than 16,777,216 bytes, on any engine
+ * and on the FC_ interface: an operation that would make a longer one (a concatenation, a
+ * template, a copy of a longer text a host lent) makes none, and its value is the error "Text
+ * longer than 16777216 bytes" instead. TVX_SetMemoryLimit gives the engine a budget: the most
+ * bytes its values may hold, each value (a register of a compiled expression, a constant, a value
+ * a calculation holds for a moment) counting 16 bytes and each text a value holds its length and
+ * terminating zero; sources, names, messages, compiled code and the buffer do not count. An
+ * operation that would make a text passing the budget makes none, and its value is the error
+ * "Engine memory budget exceeded". Both errors pass through "&" and templates, which write every
+ * other error's message into their text, so a formula that goes on growing a text ends with the
+ * error. The texts of a compile's literals count too, and one that does not fit becomes the error
+ * wherever the formula reads it; a budget below what the engine holds already refuses the next
+ * text made. 0, the default, sets no budget beyond the longest text. TVX_DefineConstantText gives
+ * -13 for a text that either bound refuses. 0; -12 for bytes below zero; -1; -8. */
+TVX_API int32_t FC_CALL TVX_SetMemoryLimit(TVX_Engine* e, int64_t bytes);
 
 /* Calculation without a setter call per input.
  *

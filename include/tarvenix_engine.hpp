@@ -140,6 +140,8 @@ public:
         check(TVX_GetMemoryReport(e_, &text), "");
         return text;
     }
+    // The most bytes the engine's values may hold; 0 for no budget (see TVX_SetMemoryLimit).
+    void setMemoryLimit(int64_t bytes) { check(TVX_SetMemoryLimit(e_, bytes), ""); }
 
 private:
     static void check(int32_t code, std::string_view name) {

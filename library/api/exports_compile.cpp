@@ -126,6 +126,11 @@ int32_t calcString(Engine& e, int32_t id, const char** value) {
         // (a host may have lent it to a variable) is copied out first.
         if (result.type() == Text && e.buffer.contains(result.textPointer())) {
             result.assignDeep(result);
+            if (result.isError()) {  // a copy the engine's budget refuses
+                e.lastMessage.set(result.message());
+                store(value, kNoText);
+                return FC_RESULT_EMPTY;
+            }
         }
         e.buffer.reset();
         e.buffer.appendText(result.asText());

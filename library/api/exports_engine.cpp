@@ -1,5 +1,5 @@
 // Exports of the engine's life: start, finish, free expression id, source, last message and the
-// memory report; and of the engine interface, making, freeing and releasing.
+// memory report; and of the engine interface, making, freeing, releasing and the memory budget.
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -156,6 +156,14 @@ TVX_API int32_t FC_CALL TVX_GetMemoryReport(TVX_Engine* e, const char** report) 
         formatReport(own.report, currentCounts(own.counts));
         store(report, own.report);
         return FC_OK;
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_SetMemoryLimit(TVX_Engine* e, int64_t bytes) {
+    return onOwnEngine(e, [bytes](Engine& own) {
+        if (bytes < 0) return TVX_BAD_ARGUMENT;
+        own.ownCounts.budget = bytes;
+        return TVX_OK;
     });
 }
 

@@ -1,5 +1,6 @@
 // Exports of the engine interface for hosts that add to the language: host functions, constants,
 // declared names, and the accessors of the values a host function sees.
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -104,8 +105,11 @@ TVX_API int32_t FC_CALL TVX_DefineConstantNumber(TVX_Engine* e, const char* name
 TVX_API int32_t FC_CALL TVX_DefineConstantText(TVX_Engine* e, const char* name,
                                                const char* value) {
     return onOwnEngine(e, [=](Engine& own) {
+        const char* text = value != nullptr ? value : "";
+        // Asked first, so that a refused text defines nothing.
+        if (textRefusal(static_cast<int64_t>(std::strlen(text))) != nullptr) return TVX_NO_MEMORY;
         Datum constant;
-        constant.setText(value != nullptr ? value : "");
+        constant.setText(text);
         return defineConstant(own, name, constant);
     });
 }

@@ -107,14 +107,22 @@ int32_t wholeSeconds(Datum& scratch, double sum) {
 }
 
 // Joins the texts of copies of the operands into one owned text, allocated once at its full
-// length. `pieces` holds n plain empty values to copy the operands into.
+// length, once its length is known to be allowed: a text past the limit is never built. An
+// operand that is the error of a refused text is the result, so that a text that went on
+// doubling stays an error rather than becoming copies of that error's message. `pieces` holds n
+// plain empty values to copy the operands into.
 void concatenate(CodeWord* v, Datum* pieces, int n) {
-    std::size_t total = 0;
     for (int i = 0; i < n; ++i) {
-        pieces[i].assign(*v[i + 1].reg);
-        total += std::strlen(pieces[i].asText());
+        if (v[i + 1].reg->isRefusedText()) return result(v).assign(*v[i + 1].reg);
     }
-    char* text = static_cast<char*>(std::malloc(total + 1));
+    // In 64 bits, as texts a host lends may be longer than the limit; the measuring stops past it.
+    int64_t total = 0;
+    for (int i = 0; i < n && total <= kLongestText; ++i) {
+        pieces[i].assign(*v[i + 1].reg);
+        total += static_cast<int64_t>(std::strlen(pieces[i].asText()));
+    }
+    if (const char* refusal = textRefusal(total)) return result(v).setError(refusal);
+    char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(total) + 1));
     if (text == nullptr) throw std::bad_alloc();
     char* end = text;
     for (int i = 0; i < n; ++i) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 namespace tarvenix {
 
@@ -17,8 +17,7 @@ const char kPosNeedsTwo[] = "Pos function must have two arguments";
 // Sets the result to the owned text of the characters [start, start + count) of text. The caller
 // has already clamped the range to the text, so nothing outside it is read.
 void setPiece(CodeWord* v, const char* text, int64_t start, int64_t count) {
-    std::string piece(text + start, static_cast<std::size_t>(count));
-    result(v).setTextCopy(piece.c_str());
+    result(v).setTextCopy(std::string_view(text + start, static_cast<std::size_t>(count)));
 }
 
 // Checks the text and then each of the counts after it, in argument order.

@@ -1,4 +1,5 @@
-// Allocation counters: live arrays, text blocks and values, read only by the memory report.
+// Allocation counters: live arrays, text blocks and values for the memory report, and the bytes of
+// the values' texts for a memory budget.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,11 @@ struct AllocationCounts {
     int32_t dynArrays = 0;
     int32_t strings = 0;
     int32_t datums = 0;
+    // The bytes of the texts the values own, terminating zeros included.
+    int64_t textBytes = 0;
+    // The most bytes the values and their texts may take; 0 for no budget. Only an engine of the
+    // engine interface has one, set by its host.
+    int64_t budget = 0;
 };
 
 // The counts of everything made outside an engine of the engine interface: the process-wide

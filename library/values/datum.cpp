@@ -16,16 +16,33 @@ namespace tarvenix {
 
 const char kEmptyMessage[] = "empty";
 const char kInvalidDateOrTime[] = "Invalid date or time";
+const char kTextTooLong[] = "Text longer than 16777216 bytes";
+const char kOverBudget[] = "Engine memory budget exceeded";
+
+int64_t heldBytes(const AllocationCounts& counts) {
+    return int64_t(counts.datums) * int64_t(sizeof(Datum)) + counts.textBytes;
+}
+
+const char* textRefusal(int64_t length) {
+    if (length > kLongestText) return kTextTooLong;
+    const AllocationCounts& counts = *liveCounts;
+    if (counts.budget > 0 && heldBytes(counts) + length + 1 > counts.budget) return kOverBudget;
+    return nullptr;
+}
 
 namespace {
 
-char* duplicate(const char* text) {
-    std::size_t n = std::strlen(text);
+// A malloc'ed copy of the n characters at text and a terminating zero.
+char* copyOf(const char* text, std::size_t n) {
     char* copy = static_cast<char*>(std::malloc(n + 1));
     if (copy == nullptr) throw std::bad_alloc();
-    std::memcpy(copy, text, n + 1);
+    if (n > 0) std::memcpy(copy, text, n);
+    copy[n] = '\0';
     return copy;
 }
+
+// The bytes an owned text takes, as counted when it was taken and when it is freed.
+int64_t bytesOf(const char* text) { return static_cast<int64_t>(std::strlen(text)) + 1; }
 
 // A real truncated toward zero, its low 32 bits read as a signed integer; 0 for NaN and
 // infinities. This is how an integer literal beyond 32 bits reads, too.
@@ -87,7 +104,10 @@ bool integerLike(DatumType type) { return type >= Logical && type <= DateTime; }
 
 }  // namespace
 
-void Datum::freeText() { std::free(const_cast<char*>(payload_.text)); }
+void Datum::freeText() {
+    liveCounts->textBytes -= bytesOf(payload_.text);
+    std::free(const_cast<char*>(payload_.text));
+}
 
 void Datum::setDateTime(int32_t seconds) {
     clear();
@@ -106,11 +126,28 @@ void Datum::setText(const char* text) {
 }
 
 void Datum::setTextCopy(const char* text) {
-    char* copy = text != nullptr ? duplicate(text) : nullptr;
+    if (text != nullptr) return setOwnedCopy(text, false);
     clear();
     type_ = Text;
+    payload_.text = nullptr;
+}
+
+void Datum::setTextCopy(std::string_view text) { setOwnedCopy(text, false); }
+
+// The copy is made before clear, which may free the characters it is made from; a refused text is
+// never built.
+void Datum::setOwnedCopy(std::string_view text, bool constant) {
+    if (const char* refusal = textRefusal(static_cast<int64_t>(text.size()))) {
+        setError(refusal);
+        return;
+    }
+    char* copy = copyOf(text.data(), text.size());
+    clear();
+    type_ = Text;
+    owned_ = 1;
+    constant_ = constant ? 1 : 0;
     payload_.text = copy;
-    owned_ = copy != nullptr ? 1 : 0;
+    liveCounts->textBytes += static_cast<int64_t>(text.size()) + 1;
 }
 
 void Datum::takeText(char*& text) {
@@ -123,6 +160,7 @@ void Datum::takeText(char*& text) {
     type_ = Text;
     payload_.text = text;
     owned_ = 1;
+    if (text != nullptr) liveCounts->textBytes += bytesOf(text);
     text = nullptr;
 }
 
@@ -132,7 +170,7 @@ void Datum::assignText(const Datum& source) {
     if (source.type_ == Text && withinOwnText(source.payload_.text)) {
         bool constant = source.constant_;
         if (source.payload_.text != payload_.text) setTextCopy(source.payload_.text);
-        constant_ = constant;
+        if (type_ == Text) constant_ = constant;
         return;
     }
     clear();
@@ -146,12 +184,7 @@ void Datum::assignDeep(const Datum& source) {
         assign(source);
         return;
     }
-    char* copy = duplicate(source.payload_.text != nullptr ? source.payload_.text : "");
-    clear();
-    type_ = Text;
-    owned_ = 1;
-    constant_ = source.constant_;
-    payload_.text = copy;
+    setOwnedCopy(source.payload_.text != nullptr ? source.payload_.text : "", source.constant_);
 }
 
 int32_t Datum::wrapToInteger(double value) { return truncateToInteger(value); }
@@ -195,8 +228,9 @@ bool Datum::withinOwnText(const char* text) const {
            std::less_equal<const char*>()(text, end);
 }
 
+// A text form is at most a few dozen bytes: it is counted, but never refused.
 void Datum::adoptFormatted(const char* text) {
-    char* copy = duplicate(text);
+    char* copy = copyOf(text, std::strlen(text));
     takeText(copy);
 }
 

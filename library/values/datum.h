@@ -1,7 +1,9 @@
 // Datum: the one dynamically typed value, with its setters, conversions, tests and comparison.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "values/counters.h"
 
@@ -22,6 +24,21 @@ enum DatumType : int8_t {
 // The message of the plain empty value; every other message of an Empty value is an error.
 extern const char kEmptyMessage[];
 extern const char kInvalidDateOrTime[];
+
+// The longest text a value may hold, in bytes. Formulas make labels, lines and reports: 16 MiB is
+// thousands of times what they need, yet so far below a machine's memory that every register of
+// a formula may hold one (the FC_ interface has no budget), reached in milliseconds, and far
+// below 2^31, so that no length, nor the sum of a few, wraps a 32-bit count.
+constexpr int64_t kLongestText = int64_t{1} << 24;
+extern const char kTextTooLong[];  // "Text longer than 16777216 bytes"
+extern const char kOverBudget[];   // "Engine memory budget exceeded"
+
+// Why no value may take a text of length bytes now: kTextTooLong past the longest text,
+// kOverBudget when its bytes would take the values counted now past their budget; null when one
+// may. The setters that copy a text give the value that error instead; others ask first.
+const char* textRefusal(int64_t length);
+// The bytes the values counted now take: each value's own, and the texts they own.
+int64_t heldBytes(const AllocationCounts& counts);
 
 class Datum {
 public:
@@ -83,8 +100,10 @@ public:
     void setDateTime(int32_t seconds);
     void setType(DatumType type) { type_ = type; }  // the type field only
     void setText(const char* text);                 // borrowed
-    void setTextCopy(const char* text);             // owned copy; null gives absent text
-    void takeText(char*& text);                     // adopts a malloc'ed text
+    // An owned copy, or the error of textRefusal; null gives absent text.
+    void setTextCopy(const char* text);
+    void setTextCopy(std::string_view text);        // the same for a piece of a text
+    void takeText(char*& text);  // adopts a malloc'ed text, which textRefusal has allowed
     void assign(const Datum& source) {  // a text is borrowed
         if (source.type_ == Text || (type_ == Text && owned_)) {
             assignText(source);
@@ -95,7 +114,7 @@ public:
         constant_ = source.constant_;
         payload_ = source.payload_;
     }
-    void assignDeep(const Datum& source);           // a text is duplicated
+    void assignDeep(const Datum& source);  // a text is duplicated, or refused as setTextCopy does
 
     // asInteger of a real: truncated toward zero, its low 32 bits read as a signed integer; 0 for
     // NaN and infinities. Inline for the reals that fit.
@@ -132,6 +151,11 @@ public:
     }
     bool isNumber() const;
     bool isTime() const { return type_ == Date || type_ == Time || type_ == DateTime; }
+    // The error of a text that could not be made, which concatenation passes on rather than
+    // write its message into a text that would go on growing.
+    bool isRefusedText() const {
+        return type_ == Empty && (payload_.text == kTextTooLong || payload_.text == kOverBudget);
+    }
 
     DatumType type() const { return static_cast<DatumType>(type_); }
     bool owned() const { return owned_ != 0; }
@@ -148,6 +172,7 @@ public:
 
 private:
     void freeText();
+    void setOwnedCopy(std::string_view text, bool constant);  // setTextCopy, keeping the flag
     void assignText(const Datum& source);  // assign where a text is the source or is owned
     static int32_t wrapToInteger(double value);  // integerOfReal of the reals beyond 32 bits
     int32_t convertToInteger() const;      // asInteger of the types other than Integer
