@@ -169,9 +169,10 @@ TVX_API const char* FC_CALL TVX_ValueText(const TVX_Value* value);
  * value (nothing calculated). */
 TVX_API int32_t FC_CALL TVX_CalcValue(TVX_Engine* e, int32_t id, const TVX_Value** result);
 
-/* Set the result: a real, an integer, a text (copied), a moment (a date-time of seconds since
- * 1970), the plain empty value, or an error with its message. Only the result can be set; the
- * arguments are left alone. */
+/* Set the result: a real, an integer, a text (copied; one longer than the longest text or past
+ * the engine's budget sets that error, see TVX_SetMemoryLimit), a moment (a date-time of seconds
+ * since 1970), the plain empty value, or an error with its message. Only the result can be set;
+ * the arguments are left alone. */
 TVX_API void FC_CALL TVX_SetReal(TVX_Value* result, double value);
 TVX_API void FC_CALL TVX_SetInteger(TVX_Value* result, int32_t value);
 TVX_API void FC_CALL TVX_SetText(TVX_Value* result, const char* text);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "numeric_locale.h"
 #include "support/time_zone.h"
@@ -244,6 +245,78 @@ TEST(DatumText, OwnTextAsSourceStaysSound) {
     EXPECT_EQ(same, nullptr);
     EXPECT_STREQ(d.asText(), "c");
     EXPECT_TRUE(d.owned());
+}
+
+// The bytes of an owned text count, with its terminating zero, from the moment a value takes it
+// to the moment it goes, whichever road made it; a borrowed text does not count.
+TEST(DatumTextBytes, EveryOwnedTextCountsWhileItIsHeld) {
+    AllocationCounts counts;
+    {
+        CountsScope scope(&counts);
+        Datum a;
+        a.setTextCopy("abc");
+        EXPECT_EQ(counts.textBytes, 4);
+        Datum b;
+        b.assignDeep(a);
+        Datum c;
+        c.setTextCopy(std::string_view("abcdef", 2));
+        Datum d = integer(12345);
+        d.asText();
+        char* taken = static_cast<char*>(std::malloc(3));
+        std::memcpy(taken, "xy", 3);
+        Datum e;
+        e.takeText(taken);
+        Datum borrower(a);
+        Datum lent = text("lent");
+        EXPECT_EQ(counts.textBytes, 4 + 4 + 3 + 6 + 3);
+        a.assignDeep(a);
+        e.setTextCopy(e.textPointer() + 1);
+        EXPECT_EQ(counts.textBytes, 4 + 4 + 3 + 6 + 2);
+        b.clear();
+        a.setText("borrowed");
+        EXPECT_EQ(counts.textBytes, 3 + 6 + 2);
+        EXPECT_EQ(heldBytes(counts), counts.datums * int64_t(sizeof(Datum)) + 11);
+    }
+    EXPECT_EQ(counts.textBytes, 0);
+    EXPECT_EQ(counts.datums, 0);
+}
+
+// A text past the longest, or one whose bytes would pass the budget, is not made: the value is
+// the error instead, and nothing more is counted.
+TEST(DatumTextBytes, ATextPastTheLimitOrTheBudgetIsNeverMade) {
+    EXPECT_STREQ(kTextTooLong, "Text longer than 16777216 bytes");
+    EXPECT_STREQ(kOverBudget, "Engine memory budget exceeded");
+    AllocationCounts counts;
+    CountsScope scope(&counts);
+    std::string longest(static_cast<std::size_t>(kLongestText), 'x');
+    Datum atLimit;
+    atLimit.setTextCopy(longest.c_str());
+    EXPECT_EQ(atLimit.type(), Text);
+    EXPECT_EQ(counts.textBytes, kLongestText + 1);
+    longest += 'x';
+    Datum past;
+    past.setTextCopy(std::string_view(longest));
+    EXPECT_EQ(past.message(), kTextTooLong);
+    EXPECT_TRUE(past.isRefusedText());
+    past.assignDeep(text(longest.c_str()));
+    EXPECT_EQ(past.message(), kTextTooLong);
+    EXPECT_EQ(counts.textBytes, kLongestText + 1);
+    atLimit.clear();
+
+    Datum fits;
+    Datum refused;
+    counts.budget = heldBytes(counts) + 10;
+    fits.setTextCopy("123456789");
+    EXPECT_STREQ(fits.asText(), "123456789");
+    refused.setTextCopy("1");
+    EXPECT_EQ(refused.message(), kOverBudget);
+    EXPECT_TRUE(refused.isRefusedText());
+    EXPECT_EQ(textRefusal(0), kOverBudget);
+    fits.clear();
+    EXPECT_EQ(textRefusal(9), nullptr);
+    counts.budget = 0;
+    EXPECT_EQ(textRefusal(kLongestText), nullptr);
+    EXPECT_EQ(textRefusal(kLongestText + 1), kTextTooLong);
 }
 
 struct ConversionCase {
