@@ -1,6 +1,6 @@
 // Fuzz target for the engine interface: the input is a program of TVX_ calls spread over three
 // engines of their own, with host functions (one of which calls its own engine, which must
-// refuse), constants, declared names, released slots and error positions. Codes are checked
+// refuse), constants, declared names, released slots, error positions and memory budgets. Codes are checked
 // against what each call may answer, every handed-out text is read, and every place of a compile
 // message must lie within its source.
 //
@@ -26,10 +26,13 @@ const char* const kFormulas[] = {
     "again(1) + x",    "\"[x] and [twice(y) %5.2f]\"", "sum(1, 2, x, y, k)", "twice()",
     "t := x, t + y",   "undeclared + x",    "1 +",               "a + 2x",
     "nosuch(1)",       "format(\"%d\", x)", "rand(1, 2) < 3",    "date(s) + x",
+    "a := echo(s) & label & x, a := a & a & a & a, a := a & a & a & a, len(\"[a][a][a][a]\")",
 };
 const char* const kNames[] = {"twice", "echo", "fail", "again", "sum", "k", "label",
                               "sin",   "pi",   "x",    "*Add",  "or",  "",   "two words"};
 const char* const kTexts[] = {"", "12", "hello", "2005/07/29", "%d%%", "a [b] c"};
+// None, one that refuses every text, and some that the growing formula above passes.
+const int64_t kBudgets[] = {0, 1, 4096, 65536, 1 << 20};
 
 // The engine a host function of engine slot e belongs to, for the function that calls it.
 struct Owner {
@@ -113,6 +116,7 @@ struct Fuzz {
             case 6: declare(e); break;
             case 7: place(k); break;
             case 8: texts(e); break;
+            case 10: budget(e); break;
             case 9:
                 TVX_FreeEngine(e);
                 engines[k] = TVX_NewEngine();
@@ -188,7 +192,8 @@ struct Fuzz {
         int32_t code = how % 2 == 0
                            ? TVX_DefineConstantNumber(e, name, how)
                            : TVX_DefineConstantText(e, name, kTexts[how % (sizeof kTexts / sizeof *kTexts)]);
-        check(code == TVX_OK || code == TVX_NAME_TAKEN || code == TVX_BAD_DEFINITION,
+        check(code == TVX_OK || code == TVX_NAME_TAKEN || code == TVX_BAD_DEFINITION ||
+                  code == TVX_NO_MEMORY,
               "constant code");
     }
 
@@ -212,6 +217,12 @@ struct Fuzz {
         check(offset >= 0 && length >= 0 && static_cast<std::size_t>(offset) + length <= size,
               "a message's place lies outside its source",
               lastSource[k] + " " + std::to_string(offset) + "+" + std::to_string(length));
+    }
+
+    void budget(TVX_Engine* e) {
+        int64_t bytes = kBudgets[next() % (sizeof kBudgets / sizeof *kBudgets)];
+        check(TVX_SetMemoryLimit(e, bytes) == TVX_OK, "TVX_SetMemoryLimit code");
+        check(TVX_SetMemoryLimit(e, -1 - bytes) == TVX_BAD_ARGUMENT, "a budget below 0 was taken");
     }
 
     void texts(TVX_Engine* e) {

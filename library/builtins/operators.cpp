@@ -132,7 +132,7 @@ void concatenate(CodeWord* v, Datum* pieces, int n) {
         end += length;
     }
     *end = '\0';
-    result(v).takeText(text);
+    result(v).takeText(text, static_cast<std::size_t>(total));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ int64_t heldBytes(const AllocationCounts& counts) {
     return int64_t(counts.datums) * int64_t(sizeof(Datum)) + counts.textBytes;
 }
 
-const char* textRefusal(int64_t length) {
+const char* budgetOrLimitRefusal(int64_t length) {
     if (length > kLongestText) return kTextTooLong;
     const AllocationCounts& counts = *liveCounts;
     if (counts.budget > 0 && heldBytes(counts) + length + 1 > counts.budget) return kOverBudget;
@@ -40,9 +40,6 @@ char* copyOf(const char* text, std::size_t n) {
     copy[n] = '\0';
     return copy;
 }
-
-// The bytes an owned text takes, as counted when it was taken and when it is freed.
-int64_t bytesOf(const char* text) { return static_cast<int64_t>(std::strlen(text)) + 1; }
 
 // A real truncated toward zero, its low 32 bits read as a signed integer; 0 for NaN and
 // infinities. This is how an integer literal beyond 32 bits reads, too.
@@ -105,7 +102,7 @@ bool integerLike(DatumType type) { return type >= Logical && type <= DateTime; }
 }  // namespace
 
 void Datum::freeText() {
-    liveCounts->textBytes -= bytesOf(payload_.text);
+    liveCounts->textBytes -= ownedBytes_;
     std::free(const_cast<char*>(payload_.text));
 }
 
@@ -147,10 +144,13 @@ void Datum::setOwnedCopy(std::string_view text, bool constant) {
     owned_ = 1;
     constant_ = constant ? 1 : 0;
     payload_.text = copy;
-    liveCounts->textBytes += static_cast<int64_t>(text.size()) + 1;
+    ownedBytes_ = static_cast<uint32_t>(text.size() + 1);
+    liveCounts->textBytes += ownedBytes_;
 }
 
-void Datum::takeText(char*& text) {
+void Datum::takeText(char*& text) { takeText(text, text != nullptr ? std::strlen(text) : 0); }
+
+void Datum::takeText(char*& text, std::size_t length) {
     if (type_ == Text && owned_ && text == payload_.text) {  // already ours
         constant_ = 0;
         text = nullptr;
@@ -160,7 +160,8 @@ void Datum::takeText(char*& text) {
     type_ = Text;
     payload_.text = text;
     owned_ = 1;
-    if (text != nullptr) liveCounts->textBytes += bytesOf(text);
+    ownedBytes_ = text != nullptr ? static_cast<uint32_t>(length + 1) : 0;
+    liveCounts->textBytes += ownedBytes_;
     text = nullptr;
 }
 

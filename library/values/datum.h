@@ -33,23 +33,33 @@ constexpr int64_t kLongestText = int64_t{1} << 24;
 extern const char kTextTooLong[];  // "Text longer than 16777216 bytes"
 extern const char kOverBudget[];   // "Engine memory budget exceeded"
 
-// Why no value may take a text of length bytes now: kTextTooLong past the longest text,
-// kOverBudget when its bytes would take the values counted now past their budget; null when one
-// may. The setters that copy a text give the value that error instead; others ask first.
-const char* textRefusal(int64_t length);
 // The bytes the values counted now take: each value's own, and the texts they own.
 int64_t heldBytes(const AllocationCounts& counts);
+// textRefusal where there is a budget, or the length is past the longest text.
+const char* budgetOrLimitRefusal(int64_t length);
+// Why no value may take a text of length bytes now: kTextTooLong past the longest text,
+// kOverBudget when its bytes would take the values counted now past their budget; null when one
+// may. The setters that copy a text give the value that error instead; others ask first. Inline
+// for the texts made where no budget is set, nearly every one.
+inline const char* textRefusal(int64_t length) {
+    if (length <= kLongestText && liveCounts->budget == 0) [[likely]] return nullptr;
+    return budgetOrLimitRefusal(length);
+}
 
 class Datum {
 public:
     // The constructors, the destructor and the common cases of the setters, conversions and
     // copies are inline: a calculation runs through them for every operand.
-    Datum() : type_(Empty), owned_(0), constant_(0) {
+    Datum() : type_(Empty), owned_(0), constant_(0), ownedBytes_(0) {
         payload_.text = kEmptyMessage;
         ++liveCounts->datums;
     }
     Datum(const Datum& other)  // borrows a text; keeps the constant flag
-        : type_(other.type_), owned_(0), constant_(other.constant_), payload_(other.payload_) {
+        : type_(other.type_),
+          owned_(0),
+          constant_(other.constant_),
+          ownedBytes_(0),
+          payload_(other.payload_) {
         ++liveCounts->datums;
     }
     ~Datum() {
@@ -103,7 +113,10 @@ public:
     // An owned copy, or the error of textRefusal; null gives absent text.
     void setTextCopy(const char* text);
     void setTextCopy(std::string_view text);        // the same for a piece of a text
-    void takeText(char*& text);  // adopts a malloc'ed text, which textRefusal has allowed
+    // Adopts a malloc'ed text of length characters, which textRefusal has allowed; the first
+    // form measures it.
+    void takeText(char*& text);
+    void takeText(char*& text, std::size_t length);
     void assign(const Datum& source) {  // a text is borrowed
         if (source.type_ == Text || (type_ == Text && owned_)) {
             assignText(source);
@@ -186,6 +199,9 @@ private:
     int type_ : 6;
     unsigned owned_ : 1;
     unsigned constant_ : 1;
+    // The bytes of an owned text with its terminating zero, kept beside the bits above in what
+    // would be padding, so that freeing the text need not measure it.
+    uint32_t ownedBytes_;
     union Payload {
         int32_t integer;
         const char* text;
