@@ -5,7 +5,15 @@
 #include <cstring>
 #include <new>
 
-#if TARVENIX_EXECUTABLE_MEMORY
+#if TARVENIX_EXECUTABLE_MEMORY && defined(_WIN64)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#elif TARVENIX_EXECUTABLE_MEMORY
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -14,7 +22,28 @@ namespace tarvenix {
 
 namespace {
 
-#if TARVENIX_EXECUTABLE_MEMORY
+#if TARVENIX_EXECUTABLE_MEMORY && defined(_WIN64)
+
+// Committed pages, readable and writable; sealed pages are executable and readable only, and the
+// processor is told that the code there is new.
+std::byte* mapPages(std::size_t bytes) {
+    return static_cast<std::byte*>(
+        VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+}
+bool sealPages(std::byte* at, std::size_t bytes) {
+    DWORD before = 0;
+    return VirtualProtect(at, bytes, PAGE_EXECUTE_READ, &before) != 0 &&
+           FlushInstructionCache(GetCurrentProcess(), at, bytes) != 0;
+}
+// A mapping goes whole: VirtualFree releases all that its VirtualAlloc reserved.
+bool unmapPages(std::byte* at, std::size_t) { return VirtualFree(at, 0, MEM_RELEASE) != 0; }
+std::size_t systemPageBytes() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return system.dwPageSize;
+}
+
+#elif TARVENIX_EXECUTABLE_MEMORY
 
 std::byte* mapPages(std::size_t bytes) {
     void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

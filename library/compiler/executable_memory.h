@@ -10,8 +10,11 @@
 namespace tarvenix {
 
 // Whether this build can make executable memory at all: 64-bit x86 on Linux and the other
-// systems with mmap and mprotect; elsewhere no region is ever mapped.
+// systems with mmap and mprotect, and on 64-bit Windows with VirtualAlloc and VirtualProtect;
+// elsewhere no region is ever mapped.
 #if defined(__x86_64__) && defined(__unix__) && !defined(__CYGWIN__)
+#define TARVENIX_EXECUTABLE_MEMORY 1
+#elif defined(__x86_64__) && defined(_WIN64)
 #define TARVENIX_EXECUTABLE_MEMORY 1
 #else
 #define TARVENIX_EXECUTABLE_MEMORY 0

@@ -3,6 +3,13 @@
 // with the pseudocode by the numeric plan tests, on both roads.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -63,6 +70,26 @@ struct Mappings {
     std::size_t writableAndExecutable = 0;
     std::size_t anonymousExecutable = 0;
 };
+#if defined(_WIN32)
+// The regions of pages of the same state and protection, as VirtualQuery walks them: private
+// ones are anonymous.
+Mappings mappings() {
+    Mappings found;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
+         at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State != MEM_COMMIT) continue;
+        ++found.count;
+        const DWORD writableAndExecutable = PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+        const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | writableAndExecutable;
+        if ((region.Protect & writableAndExecutable) != 0) ++found.writableAndExecutable;
+        if ((region.Protect & executable) != 0 && region.Type == MEM_PRIVATE) {
+            ++found.anonymousExecutable;
+        }
+    }
+    return found;
+}
+#else
 Mappings mappings() {
     Mappings found;
     std::ifstream maps("/proc/self/maps");
@@ -78,6 +105,7 @@ Mappings mappings() {
     }
     return found;
 }
+#endif
 
 // Every kind the code computes itself and every kind it calls, in plans of several steps.
 const char* const kFormulas[] = {
