@@ -11,7 +11,7 @@
 
 #include "tarvenix.h"
 #if defined(TARVENIX_BUILDING)
-#include "compiler/numeric_plan.h"
+#include "execution/numeric_plan.h"
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)

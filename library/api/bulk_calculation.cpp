@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "api/engine.h"
-#include "compiler/bulk_plan.h"
-#include "compiler/bulk_workers.h"
+#include "execution/bulk_plan.h"
+#include "execution/bulk_workers.h"
 #include "tarvenix.h"
 
 namespace tarvenix {

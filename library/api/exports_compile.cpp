@@ -7,6 +7,7 @@
 #include "api/engine.h"
 #include "api/own_engine.h"
 #include "compiler/compile_driver.h"
+#include "compiler/listing.h"
 #include "tarvenix.h"
 
 using namespace tarvenix;

@@ -2,7 +2,7 @@
 // into the last message.
 #pragma once
 
-#include "compiler/compiled_expression.h"
+#include "execution/compiled_expression.h"
 #include "compiler/parser.h"
 #include "compiler/registry.h"
 #include "compiler/symbol_table.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compiled_expression.h"
+#include "execution/compiled_expression.h"
 #include "compiler/registry.h"
 #include "compiler/sign_index.h"
 #include "compiler/symbol_table.h"

@@ -12,7 +12,7 @@
 
 #include "builtins/builtin.h"
 #include "compiler/compile_error.h"
-#include "compiler/compiled_expression.h"
+#include "execution/compiled_expression.h"
 #include "compiler/tokenizer.h"
 #include "values/datum.h"
 #include "values/dyn_array.h"
@@ -20,26 +20,6 @@
 #include "values/out_of_line.h"
 
 namespace tarvenix {
-
-// The block of a slot's registers and pseudocode between clearing the slot and laying out its
-// next compiled form: raw storage that holds no Datum, freed unless the new form takes it.
-struct CompiledBlock {
-    void* block = nullptr;  // the block as allocated, its size before the registers
-    CompiledBlock() = default;
-    CompiledBlock(const CompiledBlock&) = delete;
-    CompiledBlock& operator=(const CompiledBlock&) = delete;
-    ~CompiledBlock() { ::operator delete(block); }
-};
-
-// Clears the slot as clearCompiled does, but hands its block to kept (which holds none yet)
-// instead of freeing it; clearCompiled is this with a block that goes at once.
-void releaseCompiled(ExprSlot& slot, CompiledBlock& kept);
-
-// Gives a cleared slot its registers (default values) and room for its pseudocode in one
-// block, which the slot's clearCompiled frees; the kept block serves when it is large enough
-// and not much larger, else it goes. Defined beside clearCompiled.
-void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeLength,
-                      CompiledBlock& kept);
 
 // Operand numbers: 0 and 1 registers 0 and 1, 2..kSymbolBase-1 temporaries, kSymbolBase + k
 // symbol k. A formula nested as deep as the parser allows holds a result pending at every level

@@ -1,6 +1,6 @@
 // Compiled expression: the executor over generated pseudocode, its failure results, the listing
 // and the clearing of a slot.
-#include "compiler/compiled_expression.h"
+#include "execution/compiled_expression.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "builtins/engine_services.h"
+#include "compiler/listing.h"
 #include "hand_parse.h"
 #include "support/test_callee.h"
 

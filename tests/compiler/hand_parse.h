@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compiled_expression.h"
+#include "execution/compiled_expression.h"
 #include "compiler/registry.h"
 #include "compiler/symbol_table.h"
 

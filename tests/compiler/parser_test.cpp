@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compiler/compile_driver.h"
+#include "compiler/listing.h"
 #include "support/test_callee.h"
 #include "values/text_buffer.h"
 

@@ -13,7 +13,7 @@
 
 #include "api/bulk_calculation.h"
 #include "api/engine.h"
-#include "compiler/bulk_plan.h"
+#include "execution/bulk_plan.h"
 #include "performance/plan/plan_formulas.h"
 #include "tarvenix.h"
 

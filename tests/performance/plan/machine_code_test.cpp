@@ -22,8 +22,8 @@
 
 #include "api/engine.h"
 #include "api/own_engine.h"
-#include "compiler/executable_memory.h"
-#include "compiler/numeric_plan.h"
+#include "execution/executable_memory.h"
+#include "execution/numeric_plan.h"
 #include "tarvenix.h"
 #include "tarvenix_engine.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/engine.h"
-#include "compiler/numeric_plan.h"
+#include "execution/numeric_plan.h"
 #include "performance/plan/plan_formulas.h"
 #include "tarvenix.h"
 #include "values/datum.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "compiler/bulk_plan.h"
+#include "execution/bulk_plan.h"
 
 namespace tarvenix {
 

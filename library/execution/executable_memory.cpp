@@ -1,6 +1,6 @@
 // Executable memory: anonymous mappings shared by the code of many plans, written and then sealed
 // page by page, never writable and executable at once.
-#include "compiler/executable_memory.h"
+#include "execution/executable_memory.h"
 
 #include <cstring>
 #include <new>

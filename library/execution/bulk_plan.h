@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/numeric_plan.h"
+#include "execution/numeric_plan.h"
 
 namespace tarvenix {
 

@@ -1,6 +1,6 @@
 // Bulk workers: the threads that share the points of one bulk calculation, each with a scratch of
 // its own, started on first use and kept until their owner goes.
-#include "compiler/bulk_workers.h"
+#include "execution/bulk_workers.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Numeric plan: the calls of a purely numeric slot as steps over plain reals, which give a number
 // result without the registers whenever every input variable holds a number.
-#include "compiler/numeric_plan.h"
+#include "execution/numeric_plan.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +15,11 @@
 #endif
 
 #include "builtins/choice.h"
-#include "compiler/bulk_plan.h"
+#include "execution/bulk_plan.h"
 #include "builtins/numeric.h"
 #include "builtins/operators.h"
-#include "compiler/compiled_expression.h"
-#include "compiler/executable_memory.h"
+#include "execution/compiled_expression.h"
+#include "execution/executable_memory.h"
 #include "values/out_of_line.h"
 #include "values/runtime_math.h"
 

@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compiler/executable_memory.h"
-#include "compiler/numeric_plan.h"
+#include "execution/executable_memory.h"
+#include "execution/numeric_plan.h"
 #include "values/runtime_math.h"
 
 #if defined(__x86_64__)

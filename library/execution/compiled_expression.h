@@ -1,13 +1,12 @@
-// Compiled expression: an expression slot, its registers and pseudocode, the executor and the
-// listing.
+// Compiled expression: an expression slot, its registers and pseudocode, and the executor.
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "builtins/builtin.h"
-#include "compiler/numeric_plan.h"
-#include "compiler/registry.h"
+#include "execution/numeric_plan.h"
 #include "values/datum.h"
 #include "values/dyn_array.h"
 #include "values/named_value.h"
@@ -54,6 +53,26 @@ struct ExprSlot {
     void clearCompiled();
 };
 
+// The block of a slot's registers and pseudocode between clearing the slot and laying out its
+// next compiled form: raw storage that holds no Datum, freed unless the new form takes it.
+struct CompiledBlock {
+    void* block = nullptr;  // the block as allocated, its size before the registers
+    CompiledBlock() = default;
+    CompiledBlock(const CompiledBlock&) = delete;
+    CompiledBlock& operator=(const CompiledBlock&) = delete;
+    ~CompiledBlock() { ::operator delete(block); }
+};
+
+// Clears the slot as clearCompiled does, but hands its block to kept (which holds none yet)
+// instead of freeing it; clearCompiled is this with a block that goes at once.
+void releaseCompiled(ExprSlot& slot, CompiledBlock& kept);
+
+// Gives a cleared slot its registers (default values) and room for its pseudocode in one
+// block, which the slot's clearCompiled frees; the kept block serves when it is large enough
+// and not much larger, else it goes. Defined beside clearCompiled.
+void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeLength,
+                      CompiledBlock& kept);
+
 // Runs the slot's pseudocode into result (a fresh empty value), its built-ins served by the
 // context of the slot's engine; the last message is emptied first and set to the message of an
 // error result. A text result is a copy of the final register's text, or with borrowText that
@@ -87,7 +106,9 @@ bool bindVariable(ExprSlot& slot, int32_t var, const double* where);
 // registers; without memory for either the slot simply has none, and the slower roads serve.
 void preparePlan(ExprSlot& slot);
 
-// Resets the buffer and writes the slot's listing into it; nothing for a slot not compiled.
-const char* listing(const ExprSlot& slot, TextBuffer& buffer, const Registry& registry);
+// The number of a register of the slot, as listings name it.
+inline int32_t numberOf(const ExprSlot& slot, const Datum* reg) {
+    return static_cast<int32_t>(reg - slot.registers);
+}
 
 }  // namespace tarvenix

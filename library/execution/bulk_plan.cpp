@@ -1,6 +1,6 @@
 // Bulk plan: the steps of a numeric plan laid out over blocks of points, each step run over a
 // whole block before the next, with vector instructions where they give the same bits.
-#include "compiler/bulk_plan.h"
+#include "execution/bulk_plan.h"
 
 #include <algorithm>
 #include <cmath>
