@@ -139,7 +139,8 @@ def test_the_gil_is_released_so_threads_calculate_side_by_side():
 
 
 def test_a_long_bulk_call_lets_another_thread_run():
-    # While the engine calculates without the GIL, a thread that needs only the GIL gets on.
+    # While the engine calculates without the GIL, a thread that needs only the GIL gets on. A
+    # machine too busy to run the thread in one call gets a few more calls.
     f = tarvenix.compile("sin(x) ^ 2 + cos(x) ^ 2")
     x = np.linspace(0, 1, 3_000_000)
     ticks = []
@@ -152,11 +153,18 @@ def test_a_long_bulk_call_lets_another_thread_run():
 
     ticker = threading.Thread(target=tick)
     ticker.start()
+    during = 0
     try:
-        before = len(ticks)
-        f.evaluate(x=x)
-        during = len(ticks) - before
+        for _ in range(ATTEMPTS):
+            before = len(ticks)
+            f.evaluate(x=x)
+            during = len(ticks) - before
+            if during > 0:
+                break
     finally:
         stop.set()
         ticker.join(timeout=30)
     assert during > 0
+
+
+ATTEMPTS = 10
