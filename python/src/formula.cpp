@@ -214,7 +214,11 @@ int64_t Formula::bulk(py::list columns, py::array_t<double, py::array::c_style> 
     TVX_Engine* e = engine_->engine();
     for (std::size_t k = 0; k < count; ++k) {
         py::handle column = columns[k];
-        if (py::isinstance<py::array>(column) && py::array(py::reinterpret_borrow<py::array>(column)).ndim() > 0) {
+        if (py::isinstance<py::array>(column)) {
+            if (!py::array_t<double, py::array::c_style>::check_(column) ||
+                py::reinterpret_borrow<py::array>(column).ndim() != 1) {
+                throw py::type_error("a column is a contiguous one-dimensional float64 array");
+            }
             arrays[k] = py::reinterpret_borrow<py::array_t<double, py::array::c_style>>(column);
             if (arrays[k].size() != n) throw py::value_error("a column of another length");
             pointers[k] = arrays[k].data();

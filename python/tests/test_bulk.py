@@ -168,3 +168,10 @@ def test_a_long_bulk_call_lets_another_thread_run():
 
 
 ATTEMPTS = 10
+
+
+@pytest.mark.parametrize("column", [np.arange(3), np.zeros((3, 1)), np.zeros(6)[::2]])
+def test_the_module_reads_no_column_but_contiguous_float64(column):
+    # evaluate converts every column; the module beneath refuses what it would misread.
+    with pytest.raises(TypeError, match="contiguous one-dimensional float64"):
+        tarvenix.compile("x + 1")._bulk([column], np.empty(3), 1)
