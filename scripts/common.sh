@@ -16,7 +16,8 @@ job_packages() {
     # its suites (Debian's interpreter and libraries) and its benchmark's peer.
     test) echo "$calculator libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libfparser-dev" \
                "locales python3 dpkg-dev lintian python3-dev pybind11-dev python3-numpy" \
-               "python3-pandas python3-dask python3-distributed python3-pytest python3-numexpr python3-venv" ;;
+               "python3-pandas python3-dask python3-distributed python3-pytest python3-numexpr" \
+               "python3-venv python3-setuptools python3-wheel" ;;
     # The same suite under the sanitizers builds no benchmarks and no packages.
     sanitize) echo "$calculator libgtest-dev libgmock-dev locales python3" ;;
     fuzz) echo "$build clang libclang-rt-14-dev" ;;
