@@ -13,7 +13,8 @@ job_packages() {
     calculator) echo "$calculator" ;;
     # The release suite: the program and its terminal test, the unit tests, the benchmarks with
     # their peers, the locale tests, the packages with their checker, and the Python package with
-    # its suites (Debian's interpreter and libraries) and its benchmark's peer.
+    # its suites (Debian's interpreter and libraries, and what the offline pip install builds
+    # with) and its benchmark's peer.
     test) echo "$calculator libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libfparser-dev" \
                "locales python3 dpkg-dev lintian python3-dev pybind11-dev python3-numpy" \
                "python3-pandas python3-dask python3-distributed python3-pytest python3-numexpr" \
