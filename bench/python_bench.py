@@ -30,7 +30,7 @@ import pandas as pd
 import tarvenix
 
 POINTS = 1_000_000
-REPEATS = 9            # runs of each bulk measurement; the median is taken
+REPEATS = 15           # runs of each bulk measurement, taken in turn; the median is taken
 SCALAR_CALLS = 200_000 # calls per scalar measurement
 SCALAR_REPEATS = 7
 DASK_ROWS = 10_000_000
@@ -118,13 +118,18 @@ def columns_of(formula, x, y) -> dict:
     return {name: {"x": x, "y": y}[name] for name in formula.variables}
 
 
-def median_time(run, repeats: int = REPEATS) -> float:
-    times = []
+def interleaved_medians(runs: dict, repeats: int = REPEATS) -> dict:
+    """The median time of each run, the runs taken in turn so that a slow spell of a shared
+    machine falls on all of them alike."""
+    for run in runs.values():
+        run()  # once before timing: first-use costs (threads started, pages mapped)
+    times = {name: [] for name in runs}
     for _ in range(repeats):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        for name, run in runs.items():
+            start = time.perf_counter()
+            run()
+            times[name].append(time.perf_counter() - start)
+    return {name: statistics.median(values) for name, values in times.items()}
 
 
 def geomean(values: list[float]) -> float:
@@ -148,8 +153,9 @@ def ms(seconds: float) -> str:
 
 def bulk_table(formulas, x, y) -> None:
     frame = pd.DataFrame({"x": x, "y": y})
-    header = ("| formula | evaluate 1 thr | evaluate 8 thr | NumPy | numexpr 1 thr | numexpr 8 thr |"
-              " pandas.eval | /NumPy | /numexpr 1 | /numexpr 8 (at 8) | /pandas.eval |")
+    header = ("| formula | evaluate 1 thr | evaluate 8 thr | 1 thr, out= | NumPy | numexpr 1 thr |"
+              " numexpr 8 thr | pandas.eval | /NumPy | /numexpr 1 | /numexpr 8 (at 8) |"
+              " /pandas.eval |")
     print(header)
     print("|---" * (header.count("|") - 1) + "|")
     ratios = {"numpy": [], "numpy_identical": [], "ne1": [], "ne8": [], "pandas": []}
@@ -159,18 +165,29 @@ def bulk_table(formulas, x, y) -> None:
         f = tarvenix.compile(source)
         columns = columns_of(f, x, y)
         out = np.empty_like(x)
-        t1 = median_time(lambda: f.evaluate(**columns, out=out))
-        t8 = median_time(lambda: f.evaluate(**columns, out=out, threads=8))
+        local = {"x": x, "y": y}
+
+        def numexpr_at(threads):
+            numexpr.set_num_threads(threads)
+            return numexpr.evaluate(numexpr_form, local_dict=local)
+
+        # Each peer makes a new array for its result, and so does evaluate here; evaluate into an
+        # array of its own (out=) is shown beside.
+        runs = {
+            "t1": lambda: f.evaluate(**columns),
+            "t8": lambda: f.evaluate(**columns, threads=8),
+            "t1_out": lambda: f.evaluate(**columns, out=out),
+            "tn": lambda: numpy_form(x, y),
+            "te1": lambda: numexpr_at(1),
+            "te8": lambda: numexpr_at(8),
+        }
+        if pandas_form is not None:
+            runs["tp"] = lambda: pd.eval(pandas_form, local_dict={"x": frame.x, "y": frame.y})
+        times = interleaved_medians(runs)
+        t1, t8, t1_out, tn, te1, te8 = (times[k] for k in ("t1", "t8", "t1_out", "tn", "te1", "te8"))
+        tp = times.get("tp")
         reference = f.evaluate(**columns)
         expected = numpy_form(x, y)
-        tn = median_time(lambda: numpy_form(x, y))
-        numexpr.set_num_threads(1)
-        te1 = median_time(lambda: numexpr.evaluate(numexpr_form, local_dict={"x": x, "y": y}))
-        numexpr.set_num_threads(8)
-        te8 = median_time(lambda: numexpr.evaluate(numexpr_form, local_dict={"x": x, "y": y}))
-        tp = None
-        if pandas_form is not None:
-            tp = median_time(lambda: pd.eval(pandas_form, local_dict={"x": frame.x, "y": frame.y}))
         identical = np.array_equal(reference.view(np.int64), np.asarray(expected).view(np.int64))
         if identical:
             identical_labels.append(label)
@@ -179,10 +196,11 @@ def bulk_table(formulas, x, y) -> None:
         ratios["ne1"].append(t1 / te1)
         ratios["ne8"].append(t8 / te8)
         ratios["pandas"].append(t1 / tp if tp else None)
-        print(f"| {label} | {ms(t1)} | {ms(t8)} | {ms(tn)}{'' if identical else ' ≠'} | {ms(te1)} |"
+        print(f"| {label} | {ms(t1)} | {ms(t8)} | {ms(t1_out)} | {ms(tn)}{'' if identical else ' ≠'} |"
+              f" {ms(te1)} |"
               f" {ms(te8)} | {ms(tp) if tp else 'n/a'} | {t1 / tn:.2f} | {t1 / te1:.2f} |"
               f" {t8 / te8:.2f} | {f'{t1 / tp:.2f}' if tp else 'n/a'} |")
-    print(f"| geo-mean | | | | | | | {geomean(ratios['numpy']):.2f} | {geomean(ratios['ne1']):.2f} |"
+    print(f"| geo-mean | | | | | | | | {geomean(ratios['numpy']):.2f} | {geomean(ratios['ne1']):.2f} |"
           f" {geomean(ratios['ne8']):.2f} | {geomean(ratios['pandas']):.2f} |")
     print(f"\nGeo-mean of evaluate / NumPy over the formulas whose NumPy results are bit-identical"
           f" ({', '.join(identical_labels) or 'none'}): {geomean(ratios['numpy_identical']):.2f};"
