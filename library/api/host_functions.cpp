@@ -1,4 +1,4 @@
-// Host functions: the callbacks that stand for them in call nodes, and the values they see.
+// Host functions: the records that stand for them in call nodes, and the values they see.
 #include "api/host_functions.h"
 
 #include <array>

@@ -25,8 +25,8 @@ struct ExprSlot {
     int32_t registerCount = 0;
     int32_t pseudocodeLength = 0;  // in words
     Datum* registers = nullptr;
-    // Call nodes one after the other: callback, next node, result register, argument registers,
-    // null. The final node has a null callback and next, and names the result register.
+    // Call nodes one after the other: callee, next node, result register, argument registers,
+    // null. The final node has a null callee and next, and names the result register.
     CodeWord* pseudocode = nullptr;
     DynArray<NamedValue> variables{20};  // name and register number of each input variable
     // The numeric plan of a purely numeric formula, made after a successful compile; null for
