@@ -132,9 +132,11 @@ public:
     bool nameTaken(std::string_view name) const;
     // Enters the host function under name, or gives an entry of that name the new range.
     void defineHostFunction(std::string_view name, const HostFunctionRange& range);
-    // The range of a host function's callback; null for any other callback.
+    // The range of a host function's callback; null for any other callback. The built-ins' calls,
+    // most calls of a formula, are told by their id without a look.
     const HostFunctionRange* hostFunction(Builtin callback) const {
-        return hostFunctions_.empty() ? nullptr : findHostFunction(callback);
+        if (hostFunctions_.empty() || callback->id != BuiltinId::Host) return nullptr;
+        return findHostFunction(callback);
     }
     // Enters a constant whose name is not taken; an owned text is copied.
     void defineConstant(std::string_view name, const Datum& value);
