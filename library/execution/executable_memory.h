@@ -108,8 +108,9 @@ public:
     // Makes the code runnable, sealing its pages if no other code has; false, holding nothing,
     // where the system refuses.
     bool seal();
-    // Where the code starts once sealed, else null.
-    const std::byte* entry() const { return sealed_ ? at_ : nullptr; }
+    // Where the code starts once sealed, else null. Not const: a function pointer is made from
+    // it, and the sealed pages can no longer be written anyway.
+    std::byte* entry() const { return sealed_ ? at_ : nullptr; }
     bool placed() const { return region_ != nullptr; }
     // Gives its space back, sealed or not.
     void release();
