@@ -66,7 +66,7 @@ struct BulkRun {
     static void runPart(void* context, int32_t, BulkScratch& scratch) {
         BulkRun& run = *static_cast<BulkRun*>(context);
         try {
-            run.plan->prepare(scratch, run.value);
+            run.plan->prepare(scratch, run.value, run.n);
         } catch (...) {
             return;
         }

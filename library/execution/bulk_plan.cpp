@@ -46,10 +46,12 @@ struct Block {
     unsigned char* declined;
     int32_t n;
     double* target;  // where the last step writes, when it gives the result; else null
+    int32_t length;  // of a row
 
-    double* out(const Op& op) const {
-        return rows + static_cast<std::ptrdiff_t>(op.row) * BulkPlan::kBlock;
+    double* row(int32_t number) const {
+        return rows + static_cast<std::ptrdiff_t>(number) * length;
     }
+    double* out(const Op& op) const { return row(op.row); }
 };
 
 // The folds over all operands of a step, lane by lane, each the loop of its step.
@@ -235,8 +237,7 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
         case Kind::Hypot3: TARVENIX_LANES(std::sqrt((a[i] * a[i] + b[i] * b[i]) + c[i] * c[i]));
         case Kind::SinCos:
         case Kind::CosSin: {
-            double* __restrict other =
-                block.rows + static_cast<std::ptrdiff_t>(op.partner) * BulkPlan::kBlock;
+            double* __restrict other = block.row(op.partner);
             const bool sineFirst = op.kind == Kind::SinCos;
             for (int32_t i = 0; i < n; ++i) {
                 double sine = 0.0;
@@ -388,6 +389,7 @@ BulkPlan::BulkPlan(const NumericPlan& plan) {
     inputCount_ = static_cast<int32_t>(plan.variableCount_);
     const int32_t steps = plan.stepCount_;
     ops_.reserve(static_cast<std::size_t>(steps));
+    operands_.reserve(static_cast<std::size_t>(plan.operandCount_));
     const double* result = nullptr;
     for (int32_t j = 0; j < steps; ++j) {
         const NumericPlan::Step& step = plan.steps_[j];
@@ -431,40 +433,52 @@ BulkPlan::BulkPlan(const NumericPlan& plan) {
     rowCount_ = firstConstant + static_cast<int32_t>(constants_.size());
 }
 
-void BulkPlan::prepare(BulkScratch& scratch, const double* value) const {
-    std::size_t rows = static_cast<std::size_t>(rowCount_);
-    scratch.rows.resize(rows * kBlock);
+int32_t BulkPlan::blockFor(int64_t n) const {
+    const std::size_t rowBytes = static_cast<std::size_t>(std::max(rowCount_, 1)) * sizeof(double);
+    const std::size_t fitting = kScratchBytes / rowBytes / kMinBlock * kMinBlock;
+    const auto points = static_cast<int64_t>(std::clamp<std::size_t>(fitting, kMinBlock, kBlock));
+    return static_cast<int32_t>(std::clamp<int64_t>(n, 1, points));
+}
+
+void BulkPlan::prepare(BulkScratch& scratch, const double* value, int64_t points) const {
+    const std::size_t rows = static_cast<std::size_t>(rowCount_);
+    const int32_t block = blockFor(points);
+    const std::size_t length = static_cast<std::size_t>(block);
+    scratch.rows.resize(rows * length);
     scratch.table.resize(rows);
-    scratch.declined.resize(kBlock);
+    scratch.declined.resize(length);
+    scratch.block = block;
     double* base = scratch.rows.data();
-    for (std::size_t r = 0; r < rows; ++r) scratch.table[r] = base + r * kBlock;
+    for (std::size_t r = 0; r < rows; ++r) scratch.table[r] = base + r * length;
     const std::size_t firstConstant = rows - constants_.size();
     for (std::size_t k = 0; k < constants_.size(); ++k) {
-        std::fill_n(base + (firstConstant + k) * kBlock, kBlock, constants_[k]);
+        std::fill_n(base + (firstConstant + k) * length, length, constants_[k]);
     }
     for (int32_t k = 0; k < inputCount_; ++k) {
-        std::fill_n(base + static_cast<std::size_t>(k) * kBlock, kBlock, value[k]);
+        std::fill_n(base + static_cast<std::size_t>(k) * length, length, value[k]);
     }
 }
 
 int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t first,
                       int64_t n, double* out, BulkScratch& scratch, BulkIsa isa) const {
-    prepare(scratch, value);
+    prepare(scratch, value, n);
     return runPrepared(columns, first, n, out, scratch, isa);
 }
 
 int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64_t n, double* out,
                               BulkScratch& scratch, BulkIsa isa) const {
     double* base = scratch.rows.data();
-    Block block{scratch.table.data(), base, operands_.data(), scratch.declined.data(), 0, nullptr};
+    const int32_t length = scratch.block;
+    Block block{scratch.table.data(), base, operands_.data(), scratch.declined.data(), 0, nullptr,
+                length};
     // A held value is written by its partner, so its row is where the result is.
     const bool lastGivesResult = !ops_.empty() && ops_.back().row == resultRow_ &&
                                  ops_.back().kind != Kind::Held;
     const bool mayDecline = std::any_of(ops_.begin(), ops_.end(),
                                         [](const Op& op) { return op.kind == Kind::If; });
     int32_t nanCount = 0;
-    for (int64_t start = first; start < first + n; start += kBlock) {
-        const int32_t m = static_cast<int32_t>(std::min<int64_t>(kBlock, first + n - start));
+    for (int64_t start = first; start < first + n; start += length) {
+        const int32_t m = static_cast<int32_t>(std::min<int64_t>(length, first + n - start));
         for (int32_t k = 0; k < inputCount_; ++k) {
             if (columns[k] != nullptr) scratch.table[static_cast<std::size_t>(k)] = columns[k] + start;
         }

@@ -21,9 +21,10 @@ BulkIsa bestBulkIsa();
 bool bulkIsaAvailable(BulkIsa isa);
 
 // What one thread needs for a run: the rows of the steps, of the constants and of the inputs
-// without a column, and the mark of each point the plan declines. Kept by its owner from run to
-// run, so that it grows only when a plan needs more than it had.
+// without a column, each of the points of a block, and the mark of each point the plan declines.
+// Kept by its owner from run to run, so that it grows only when a plan needs more than it had.
 struct BulkScratch {
+    int32_t block = 0;  // the points of a block of this run: the length of each row
     std::vector<double> rows;
     std::vector<const double*> table;
     std::vector<unsigned char> declined;
@@ -40,9 +41,18 @@ struct BulkScratch {
 // takes to the ordinary road.
 class BulkPlan {
 public:
-    // Points are calculated kBlock at a time: the rows of a long formula stay in the core's
-    // second-level cache, and a step's dispatch is shared by the block.
+    // Points are calculated kBlock at a time: the rows of a formula stay in the core's
+    // second-level cache (kScratchBytes, its size on common cores), and a step's dispatch is
+    // shared by the block. A run of fewer points has blocks of as many as it has, so that the
+    // rows are no longer than its points need; a formula of so many steps that its rows of
+    // kBlock points would pass kScratchBytes has blocks of fewer points, as many as fit, down to
+    // kMinBlock (the lanes of the widest vector), so that a thread's rows of a long formula take
+    // 72 bytes a step (a fraction of what the step takes in the slot), not 2 KiB.
     static constexpr int32_t kBlock = 256;
+    static constexpr int32_t kMinBlock = 8;
+    static constexpr std::size_t kScratchBytes = std::size_t{1} << 20;
+    // The points of a block of a run of n points.
+    int32_t blockFor(int64_t n) const;
 
     explicit BulkPlan(const NumericPlan& plan);
 
@@ -56,10 +66,11 @@ public:
     int32_t run(const double* const* columns, const double* value, int64_t first, int64_t n,
                 double* out, BulkScratch& scratch, BulkIsa isa) const;
     // run in two parts, for a thread that takes several ranges of points in one call: prepare
-    // sizes the scratch for this plan and fills the rows of the constants and of the inputs
-    // without a column (it may throw, having filled nothing that runPrepared would read), after
-    // which runPrepared takes any number of ranges and allocates nothing.
-    void prepare(BulkScratch& scratch, const double* value) const;
+    // sizes the scratch for this plan and a call of points in all, and fills the rows of the
+    // constants and of the inputs without a column (it may throw, having filled nothing that
+    // runPrepared would read), after which runPrepared takes any number of ranges of that call
+    // and allocates nothing.
+    void prepare(BulkScratch& scratch, const double* value, int64_t points) const;
     int32_t runPrepared(const double* const* columns, int64_t first, int64_t n, double* out,
                         BulkScratch& scratch, BulkIsa isa) const;
 

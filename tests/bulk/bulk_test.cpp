@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -12,6 +13,10 @@
 #include <vector>
 
 #include "tarvenix_engine.h"
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -296,6 +301,73 @@ TEST_F(BulkTest, EnginesCalculateInBulkAtOnce) {
     for (const std::vector<double>& out : outs) {
         EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(double)), 0);
     }
+}
+
+// The resident size of the process in bytes, or -1 where the system does not tell it.
+int64_t residentBytes() {
+#if defined(__linux__)
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return -1;
+    long long size = 0, resident = -1;
+    int read = std::fscanf(statm, "%lld %lld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
+#else
+    return -1;
+#endif
+}
+
+// A long sum of products, and the resident bytes that compiling it took.
+class LongFormulaBulkTest : public BulkTest {
+protected:
+    static constexpr int32_t kTerms = 20000;  // 138 KB of text, a slot of some 13 MB
+    void SetUp() override {
+        BulkTest::SetUp();
+        for (int32_t i = 0; i < kTerms; ++i) {
+            if (i > 0) formula_ += '+';
+            formula_.append(std::to_string(i % 97 + 2)).append("*x*y");
+        }
+        before_ = residentBytes();
+        if (before_ < 0) GTEST_SKIP() << "no resident size on this system";
+        ASSERT_EQ(TVX_Compile(e_, 0, formula_.c_str()), TVX_OK);
+        slotBytes_ = residentBytes() - before_;
+    }
+    // What a bulk call of n points on threads raises the resident size by, its results checked
+    // against TVX_CalcNumber at the first and last points.
+    int64_t bulkRaise(int32_t n, int32_t threads) {
+        std::vector<double> xs = column(n, 0.5, 1.5, 5);
+        std::vector<double> ys = column(n, 2.0, 2.5, 6);
+        std::vector<const double*> columns = columnsOf(xs, ys);
+        std::vector<double> out(static_cast<std::size_t>(n));
+        const int64_t start = residentBytes();
+        EXPECT_EQ(TVX_CalcBulkThreads(e_, 0, n, columns.data(), out.data(), threads), 0);
+        const int64_t raise = residentBytes() - start;
+        for (int32_t i : {0, n - 1}) {
+            TVX_SetVarNumber(e_, 0, 0, xs[static_cast<std::size_t>(i)]);
+            TVX_SetVarNumber(e_, 0, 1, ys[static_cast<std::size_t>(i)]);
+            double expected = 0.0;
+            EXPECT_EQ(TVX_CalcNumber(e_, 0, &expected), TVX_OK);
+            EXPECT_EQ(bitsOf(out[static_cast<std::size_t>(i)]), bitsOf(expected)) << "point " << i;
+        }
+        return raise;
+    }
+    std::string formula_;
+    int64_t before_ = 0;
+    int64_t slotBytes_ = 0;
+};
+
+// A bulk call of a few points over a long formula takes memory for those points only, a small
+// share of what the slot itself takes, not a block of 256 points for every step.
+TEST_F(LongFormulaBulkTest, AFewPointsTakeASmallShareOfTheSlot) {
+    const int64_t raise = bulkRaise(3, 1);
+    EXPECT_LT(raise, slotBytes_ / 3) << "slot " << slotBytes_ << " bytes";
+}
+
+// Eight threads over many points of a long formula, each in blocks of a bounded scratch, take
+// together less than twice what the slot takes.
+TEST_F(LongFormulaBulkTest, ThreadsOverManyPointsTakeABoundedScratch) {
+    const int64_t raise = bulkRaise(16384, 8);
+    EXPECT_LT(raise, 2 * slotBytes_) << "slot " << slotBytes_ << " bytes";
 }
 
 }  // namespace
