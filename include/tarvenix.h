@@ -48,6 +48,8 @@ extern "C" {
  * - Texts are zero-terminated 8-bit strings, taken and handed back byte for byte. A text handed
  *   out points into library memory: never free or change it, copy it to keep it. A text handed
  *   out is never null: a missing text is a static empty text that lives as long as the process.
+ *   No value holds a text longer than 16,777,216 bytes: an operation of a formula that would make
+ *   one gives the error "Text longer than 16777216 bytes" instead, before building it.
  * - "The buffer" below is the engine's one text buffer. A text in it stays valid until the next
  *   FC_CalcNumber, FC_CalcInteger, FC_CalcString, FC_GetVarString, FC_GetPseudocodeListing or
  *   FC_Finish (any calculation may use the buffer as scratch space).
