@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -60,6 +59,9 @@ constexpr int X0 = 0, X1 = 1, X2 = 2;
 constexpr int kFirstKept = 3, kRegisters = 16;
 constexpr int kFirstPreserved = kWin64 ? 6 : kRegisters;  // kept across a call
 
+// The table of constants is read by packed operations, which need it aligned to 16 bytes.
+constexpr std::size_t kTableAlignment = 16;
+
 // cmpsd predicates.
 constexpr uint8_t kEqual = 0, kLess = 1, kLessEqual = 2, kNotEqual = 4, kNotLess = 5;
 
@@ -73,9 +75,15 @@ struct Place {
     int32_t disp = 0;          // from rbx: the value, or the field
 };
 
-// Xbyak writes into ordinary memory, from which translate copies the code into executable
-// memory: it is never made executable where it is written.
+// Xbyak writes into ordinary memory, from which the code is copied into a code space: it is never
+// made executable where it is written.
+// Aligned as the table of constants is, which is all that the code needs of where it is written
+// (Xbyak aligns to a page by default, which takes more work of the heap).
 struct OrdinaryMemory : Xbyak::Allocator {
+    uint8_t* alloc(std::size_t size) override {
+        return static_cast<uint8_t*>(Xbyak::AlignedMalloc(size, kTableAlignment));
+    }
+    void free(uint8_t* p) override { Xbyak::AlignedFree(p); }
     bool useProtect() const override { return false; }
 };
 struct WithOrdinaryMemory {
@@ -107,7 +115,7 @@ public:
     // The table after the code, aligned for the packed reads, each reference to an entry
     // resolved.
     void finish() {
-        align(16);
+        align(kTableAlignment);
         tableAt_ = getSize();
         for (uint64_t bits : table_) {
             dq(bits);
@@ -245,7 +253,8 @@ public:
         for (std::size_t i = 0; i < stepAt_.size(); ++i) {
             if (i == 0) part("prologue", stepAt_[0]);
             const std::size_t to = i + 1 < stepAt_.size() ? stepAt_[i + 1] : epilogueAt_;
-            part(std::to_string(i) + " " + kKindNames[static_cast<std::size_t>(plan_.steps_[i].kind)], to);
+            const char* kind = kKindNames[static_cast<std::size_t>(plan_.steps_[i].kind)];
+            part(std::to_string(i) + " " + kind, to);
         }
         part("epilogue", out_.tableAt());
         part("constants", size());
@@ -260,6 +269,7 @@ private:
     static int32_t valueOf(int32_t i) {
         return i * static_cast<int32_t>(sizeof(Step)) + static_cast<int32_t>(offsetof(Step, value));
     }
+    static Place stepValue(int32_t i) { return {Place::StepValue, 0, 0, valueOf(i)}; }
     // Where an operand is read, given the field of a step or an operand that holds its place.
     Place placeOf(const double* const& field) {
         const auto* steps = reinterpret_cast<const std::byte*>(plan_.steps_);
@@ -270,7 +280,7 @@ private:
             int32_t j = static_cast<int32_t>(static_cast<std::size_t>(p - steps) / sizeof(Step));
             int reg = kept_[static_cast<std::size_t>(j)];
             if (reg != 0) return {Place::Register, reg};
-            return {Place::StepValue, 0, 0, valueOf(j)};
+            return stepValue(j);
         }
         const auto* constants = reinterpret_cast<const std::byte*>(plan_.values_);
         if (p >= constants && p < steps) return {Place::Constant, 0, out_.constant(*field)};
@@ -404,6 +414,8 @@ private:
     }
     // A comparison's truth as 1.0 or 0.0.
     void truthOne(int r) { out_.operation(kAnd, r, Emitter::kOne); }
+    // |x|
+    void clearSign() { out_.operation(kAnd, X0, Emitter::kSignMask); }
     // xmm := mask of truthOf(value), 0 < value
     void truthMask(int r, const Place& value) {
         zero(r);
@@ -457,14 +469,14 @@ private:
             case Kind::Square: load(X0, a()); reg(kMultiply, X0, X0); return true;
             case Kind::Sqrt: load(X0, a()); reg(kRoot, X0, X0); return true;
             case Kind::SqrtA: reg(kRoot, X0, X0); return true;
-            case Kind::Abs: load(X0, a()); out_.operation(kAnd, X0, Emitter::kSignMask); return true;
-            case Kind::AbsA: out_.operation(kAnd, X0, Emitter::kSignMask); return true;
+            case Kind::Abs: load(X0, a()); clearSign(); return true;
+            case Kind::AbsA: clearSign(); return true;
             case Kind::Pow: return smallPower();
             case Kind::SinCos: return sineAndCosine(true);
             case Kind::CosSin: return sineAndCosine(false);
             case Kind::Function: load(X0, a()); return callFunction();
             case Kind::FunctionA: return callFunction();
-            case Kind::Held: out_.movsd(out_.xmm0, out_.ptr[out_.rbx + valueOf(index_)]); return true;
+            case Kind::Held: load(X0, stepValue(index_)); return true;
             case Kind::Less: return comparison(a(), b(), kLess);
             case Kind::LessEqual: return comparison(a(), b(), kLessEqual);
             case Kind::Greater: return comparison(b(), a(), kLess);
@@ -670,7 +682,7 @@ private:
         out_.lea(out_.rsi, out_.ptr[out_.rbx + cosine]);
         void (*both)(double, double*, double*) = &::sincos;
         callAddress(reinterpret_cast<const void*>(both));
-        out_.movsd(out_.xmm0, out_.ptr[out_.rbx + valueOf(index_)]);
+        load(X0, stepValue(index_));
         return true;
 #else
         (void)sineFirst;

@@ -204,7 +204,8 @@ std::string entryOf(double value) {
     for (int half = 0; half < 2; ++half) {
         for (int k = 0; k < 8; ++k) {
             char byte[4];
-            std::snprintf(byte, sizeof byte, " %02x", static_cast<unsigned>((bitsOf(value) >> (8 * k)) & 0xFF));
+            const unsigned bits = static_cast<unsigned>((bitsOf(value) >> (8 * k)) & 0xFF);
+            std::snprintf(byte, sizeof byte, " %02x", bits);
             hex += byte;
         }
     }
@@ -244,7 +245,8 @@ TEST_F(MachineCodeTest, TheListingShowsEachStepsKindAndTheConstantsTheCodeCarrie
         EXPECT_EQ(listing.parts.front(), "prologue") << text;
         EXPECT_EQ(listing.parts.at(listing.parts.size() - 2), "epilogue") << text;
         EXPECT_EQ(listing.header, convention + std::to_string(listing.bytes) + " bytes") << text;
-        std::string table = entryOf(std::bit_cast<double>(uint64_t{0x7fffffffffffffff})) + entryOf(1.0);
+        const double signMask = std::bit_cast<double>(uint64_t{0x7fffffffffffffff});
+        std::string table = entryOf(signMask) + entryOf(1.0);
         for (double constant : c.constants) table += entryOf(constant);
         EXPECT_EQ(listing.constants, table) << text;
     }
