@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "history_file.h"
+#include "program_info.h"
 
 namespace calculator {
 
@@ -143,8 +144,8 @@ void LineEditor::loadHistory()
 
 void LineEditor::giveUpHistoryFile(const std::error_code& error)
 {
-    std::fprintf(stderr, "calculator: the history cannot be kept in %s (%s); it lasts for this session only\n",
-                 file_->c_str(), error.message().c_str());
+    std::fprintf(stderr, "%s: the history cannot be kept in %s (%s); it lasts for this session only\n",
+                 programName().c_str(), file_->c_str(), error.message().c_str());
     std::fflush(stderr);
     file_.reset();
 }

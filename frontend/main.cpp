@@ -30,10 +30,10 @@ std::optional<calculator::RunMode> modeThatStarts(calculator::ModeRequest reques
     const auto reason = calculator::windowUnavailableReason(argc, argv);
     if (!reason) return calculator::RunMode::Window;
     if (request == calculator::ModeRequest::Window) {
-        std::cerr << "calculator: no window can be opened (" << *reason << ")" << std::endl;
+        std::cerr << calculator::programName() << ": no window can be opened (" << *reason << ")" << std::endl;
         return std::nullopt;
     }
-    std::cerr << "calculator: no window can be opened (" << *reason << "); the console mode runs instead"
+    std::cerr << calculator::programName() << ": no window can be opened (" << *reason << "); the console mode runs instead"
               << std::endl;
     return calculator::RunMode::Console;
 }
@@ -42,10 +42,11 @@ std::optional<calculator::RunMode> modeThatStarts(calculator::ModeRequest reques
 
 int main(int argc, char** argv)
 {
+    if (argc > 0) calculator::setProgramName(argv[0]);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto read = calculator::readCommandLine(arguments);
     if (const auto* error = std::get_if<calculator::CommandLineError>(&read)) {
-        std::cerr << "calculator: " << error->message << "\n" << calculator::usageLine();
+        std::cerr << calculator::programName() << ": " << error->message << "\n" << calculator::usageLine();
         return kUsageStatus;
     }
     const auto& line = std::get<calculator::CommandLine>(read);

@@ -1,16 +1,41 @@
 // What the calculator says about itself: its version, its usage and the console's banner.
 #include "program_info.h"
 
+#include <string_view>
+
 namespace calculator {
+
+namespace {
+
+std::string& storedName()
+{
+    static std::string name = "calculator";
+    return name;
+}
+
+}  // namespace
+
+void setProgramName(const char* invokedAs)
+{
+    if (invokedAs == nullptr) return;
+    const std::string_view path(invokedAs);
+    const std::string_view name = path.substr(path.find_last_of('/') + 1);
+    if (!name.empty()) storedName() = name;
+}
+
+const std::string& programName()
+{
+    return storedName();
+}
 
 std::string versionText()
 {
-    return "calculator (Tarvenix) " TARVENIX_VERSION "\n";
+    return programName() + " (Tarvenix) " TARVENIX_VERSION "\n";
 }
 
 std::string usageLine()
 {
-    return "Usage: calculator [--console | --window] [--help] [--version] [Qt options]\n";
+    return "Usage: " + programName() + " [--console | --window] [--help] [--version] [Qt options]\n";
 }
 
 std::string helpText()

@@ -5,7 +5,12 @@
 
 namespace calculator {
 
-// "calculator (Tarvenix) 1.0.0".
+// The name the program was started by (the last part of argv[0]), which its messages and its
+// usage show: "calculator" in the build tree, "tarvenix-calculator" where a package installed it.
+void setProgramName(const char* invokedAs);
+const std::string& programName();
+
+// "calculator (Tarvenix) 1.1.0".
 std::string versionText();
 
 // The one line of the usage: "Usage: calculator [--console | --window] ...".

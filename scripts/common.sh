@@ -8,15 +8,16 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 job_packages() {
   # Every job builds the library, whose machine code is written with Xbyak's header.
   local build="cmake ninja-build g++ pkg-config libxbyak-dev"
-  local calculator="$build qt6-base-dev libedit-dev"
+  # The program's console edits lines with libedit and reads the terminal's colours by terminfo.
+  local calculator="$build qt6-base-dev libedit-dev libncurses-dev"
   case "$1" in
     calculator) echo "$calculator" ;;
     # The release suite: the program and its terminal test, the unit tests, the benchmarks with
-    # their peers, the locale tests, the packages with their checker, and the Python package with
-    # its suites (Debian's interpreter and libraries, and what the offline pip install builds
-    # with) and its benchmark's peer.
+    # their peers, the locale tests, the Debian packages with their build tools and their checker,
+    # and the Python package with its suites (Debian's interpreter and libraries, and what the
+    # offline pip install builds with) and its benchmark's peer.
     test) echo "$calculator libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libfparser-dev" \
-               "locales python3 dpkg-dev lintian python3-dev pybind11-dev python3-numpy" \
+               "locales python3 dpkg-dev debhelper dh-python lintian python3-dev pybind11-dev python3-numpy" \
                "python3-pandas python3-dask python3-distributed python3-pytest python3-numexpr" \
                "python3-venv python3-setuptools python3-wheel" ;;
     # The same suite under the sanitizers builds no benchmarks and no packages.

@@ -1,7 +1,7 @@
 # Checks --help and --version (their text on standard output, nothing else, exit code 0) and the
 # command lines that are refused (one line on why and the usage on standard error, exit code 2),
 # each at once: with no display and no input, so that a program which went on would show it.
-# cmake -DCALCULATOR=<program> -DVERSION=<version> -P program_information.cmake
+# cmake -DCALCULATOR=<program> -DVERSION=<version> -DWORK=<scratch dir> -P program_information.cmake
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
 set(ENV{QT_QPA_PLATFORM} offscreen)
@@ -45,3 +45,17 @@ foreach(i RANGE 0 ${last} 4)
     message(FATAL_ERROR "calculator ${arguments}: code '${code}', errors '${errors}', output:\n${output}")
   endif()
 endforeach()
+
+# Started by another name, as the package installs it, the program says that name.
+file(MAKE_DIRECTORY "${WORK}")
+file(CREATE_LINK "${CALCULATOR}" "${WORK}/tarvenix-calculator" SYMBOLIC)
+execute_process(COMMAND "${WORK}/tarvenix-calculator" --version INPUT_FILE /dev/null
+  OUTPUT_VARIABLE output RESULT_VARIABLE code TIMEOUT 30)
+if(NOT code STREQUAL "0" OR NOT output STREQUAL "tarvenix-calculator (Tarvenix) ${VERSION}\n")
+  message(FATAL_ERROR "tarvenix-calculator --version: code '${code}', output:\n${output}")
+endif()
+execute_process(COMMAND "${WORK}/tarvenix-calculator" --bogus INPUT_FILE /dev/null
+  ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 30)
+if(NOT code STREQUAL "2" OR NOT errors MATCHES "^tarvenix-calculator: unknown option '--bogus'\nUsage: tarvenix-calculator ")
+  message(FATAL_ERROR "tarvenix-calculator --bogus: code '${code}', errors:\n${errors}")
+endif()

@@ -1,8 +1,10 @@
 # Script of the install test: install, then build and run the hosts of both libraries and the
-# calculator against the installed files; then make the Debian packages, check them with lintian,
-# install them with dpkg into a root of their own and do the same against that root.
+# calculator against the installed files; then build the Debian packages from a copy of the
+# sources as Debian builds them (dpkg-buildpackage), check them with lintian, install them with
+# dpkg into a root of their own and do the same against that root, with the Python module too.
 # cmake -DBUILD_DIR=<release build> -DSOURCE_DIR=<sources> -DWORK_DIR=<scratch>
-#       -DCXX=<compiler> -DMULTIARCH=<multiarch triplet> -P install_test.cmake
+#       -DMULTIARCH=<multiarch triplet> -DVERSION=<the project's version> -P install_test.cmake
+# The package build takes as many jobs as CMAKE_BUILD_PARALLEL_LEVEL says, or every core.
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -116,42 +118,63 @@ if(NOT DPKG)
   message(STATUS "not a Debian system: the Debian packages are not checked")
   return()
 endif()
-find_program(DPKG_DEB dpkg-deb REQUIRED)
-find_program(LINTIAN lintian)
-if(NOT LINTIAN)
-  message(FATAL_ERROR "lintian is needed to check the Debian packages (apt-get install lintian)")
-endif()
+foreach(tool dpkg-deb dpkg-buildpackage dpkg-parsechangelog dh dh_python3 lintian)
+  find_program(tool_path_${tool} ${tool})
+  if(NOT tool_path_${tool})
+    message(FATAL_ERROR "${tool} is needed to build and check the Debian packages "
+                        "(apt-get install dpkg-dev debhelper dh-python lintian)")
+  endif()
+endforeach()
+set(DPKG_DEB ${tool_path_dpkg-deb})
+set(LINTIAN ${tool_path_lintian})
 
-# ---- A build for any other prefix than /usr is refused for the packages.
-execute_process(COMMAND cpack -B ${WORK_DIR}/refused --config ${BUILD_DIR}/CPackConfig.cmake
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(status EQUAL 0 OR NOT "${out}${err}" MATCHES "-DCMAKE_INSTALL_PREFIX=/usr")
-  message(FATAL_ERROR "cpack made packages from a build for another prefix than /usr:\n${out}\n${err}")
+# ---- The packages, built from a copy of the sources: the package build writes into the tree
+# (its build folder, debian/tmp) and its packages beside it. Build trees are not copied.
+set(source_copy ${WORK_DIR}/source/tarvenix)
+file(MAKE_DIRECTORY ${source_copy})
+file(GLOB entries LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/* ${SOURCE_DIR}/.[!.]*)
+list(FILTER entries EXCLUDE REGEX "^(build|obj-.*|\\.git)$")
+foreach(entry IN LISTS entries)
+  file(COPY ${SOURCE_DIR}/${entry} DESTINATION ${source_copy})
+endforeach()
+run(dpkg-parsechangelog -l ${source_copy}/debian/changelog -S Version)
+string(STRIP "${output}" version)
+string(REGEX REPLACE "-[^-]*$" "" upstream "${version}")
+if(NOT upstream STREQUAL VERSION)
+  message(FATAL_ERROR "debian/changelog's newest entry is ${version}, for another version than the "
+                      "project's ${VERSION}: a release adds its entry there")
 endif()
-
-# ---- The packages, from a build for /usr.
-set(package_build ${WORK_DIR}/package-build)
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${package_build} -G Ninja -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_INSTALL_PREFIX=/usr -DTARVENIX_BUILD_TESTS=OFF
-    -DTARVENIX_BUILD_BENCH=OFF)
-run(${CMAKE_COMMAND} --build ${package_build})
-run(cpack -B ${WORK_DIR}/debs --config ${package_build}/CPackConfig.cmake)
 run(${DPKG} --print-architecture)
 string(STRIP "${output}" arch)
+# One package build: in parallel as the suite's builds, with no debug-symbol packages.
+set(jobs $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+if(NOT jobs)
+  cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+set(ENV{DEB_BUILD_OPTIONS} "parallel=${jobs} noautodbgsym")
+execute_process(COMMAND dpkg-buildpackage -us -uc -b WORKING_DIRECTORY ${source_copy}
+  RESULT_VARIABLE status OUTPUT_FILE ${WORK_DIR}/package-build.log ERROR_FILE ${WORK_DIR}/package-build.log)
+if(NOT status EQUAL 0)
+  file(READ ${WORK_DIR}/package-build.log build_log)
+  message(FATAL_ERROR "dpkg-buildpackage failed:\n${build_log}")
+endif()
 set(lib usr/lib/${MULTIARCH})
+set(packages libtarvenix1 libtarvenix-dev tarvenix-calculator python3-tarvenix)
 
 # package -> files it must hold, then files it must not (" -" starts them).
+set(doc ./usr/share/doc)
 set(contents
-  "libtarvenix1|./${lib}/libtarvenix.so.1 |./${lib}/libtarvenix.so.1.0.0\n|./${lib}/libtarvenix_engine.so.1 |./${lib}/libtarvenix_engine.so.1.0.0\n|./usr/share/doc/libtarvenix1/copyright|./usr/share/doc/libtarvenix1/changelog.gz| -|./${lib}/libtarvenix.so |./${lib}/libtarvenix_engine.so |include/|pkgconfig/|cmake/"
-  "libtarvenix-dev|./usr/include/tarvenix.h|./usr/include/tarvenix.hpp|./usr/include/tarvenix_engine.h|./usr/include/tarvenix_engine.hpp|./${lib}/libtarvenix.so -> |./${lib}/libtarvenix_engine.so -> |./${lib}/pkgconfig/tarvenix.pc|./${lib}/pkgconfig/tarvenix-engine.pc|./${lib}/cmake/Tarvenix/TarvenixConfig.cmake|./${lib}/cmake/Tarvenix/TarvenixTargets.cmake|./usr/share/doc/libtarvenix-dev/copyright|./usr/share/doc/libtarvenix-dev/changelog.gz| -|libtarvenix.so.1.0.0\n|libtarvenix_engine.so.1.0.0\n|bin/"
-  "tarvenix-calculator|./usr/bin/calculator\n|./usr/share/man/man1/calculator.1.gz|./usr/share/doc/tarvenix-calculator/copyright|./usr/share/doc/tarvenix-calculator/changelog.gz| -|./usr/lib/|include/")
+  "libtarvenix1|./${lib}/libtarvenix.so.1 |./${lib}/libtarvenix.so.${upstream}\n|./${lib}/libtarvenix_engine.so.1 |./${lib}/libtarvenix_engine.so.${upstream}\n|${doc}/libtarvenix1/copyright|${doc}/libtarvenix1/changelog.Debian.gz| -|./${lib}/libtarvenix.so |./${lib}/libtarvenix_engine.so |include/|pkgconfig/|cmake/"
+  "libtarvenix-dev|./usr/include/tarvenix.h|./usr/include/tarvenix.hpp|./usr/include/tarvenix_engine.h|./usr/include/tarvenix_engine.hpp|./${lib}/libtarvenix.so -> |./${lib}/libtarvenix_engine.so -> |./${lib}/pkgconfig/tarvenix.pc|./${lib}/pkgconfig/tarvenix-engine.pc|./${lib}/cmake/Tarvenix/TarvenixConfig.cmake|./${lib}/cmake/Tarvenix/TarvenixTargets.cmake|${doc}/libtarvenix-dev/language.md.gz|${doc}/libtarvenix-dev/embedding.md.gz|${doc}/libtarvenix-dev/copyright| -|libtarvenix.so.${upstream}\n|libtarvenix_engine.so.${upstream}\n|bin/"
+  "tarvenix-calculator|./usr/bin/tarvenix-calculator\n|./usr/share/man/man1/tarvenix-calculator.1.gz|${doc}/tarvenix-calculator/language.md.gz|${doc}/tarvenix-calculator/copyright| -|./usr/bin/calculator|./usr/lib/|include/"
+  "python3-tarvenix|./usr/lib/python3/dist-packages/tarvenix/__init__.py|./usr/lib/python3/dist-packages/tarvenix/_tarvenix.cpython-|./usr/lib/python3/dist-packages/tarvenix-${upstream}.dist-info/METADATA|${doc}/python3-tarvenix/python.md.gz|${doc}/python3-tarvenix/copyright| -|./${lib}/|include/|bin/")
 set(debs)
 foreach(entry IN LISTS contents)
   string(REPLACE "|" ";" entry "${entry}")
   list(POP_FRONT entry package)
-  set(deb ${WORK_DIR}/debs/${package}_1.0.0_${arch}.deb)
+  set(deb ${WORK_DIR}/source/${package}_${version}_${arch}.deb)
   if(NOT EXISTS ${deb})
-    message(FATAL_ERROR "cpack made no ${package}_1.0.0_${arch}.deb")
+    message(FATAL_ERROR "dpkg-buildpackage made no ${package}_${version}_${arch}.deb")
   endif()
   list(APPEND debs ${deb})
   run(${DPKG} --contents ${deb})
@@ -169,9 +192,17 @@ foreach(entry IN LISTS contents)
       message(FATAL_ERROR "${package} holds ${file}, which belongs elsewhere:\n${listing}")
     endif()
   endforeach()
+  # Every package carries the licence, in the machine-readable form.
+  execute_process(COMMAND ${DPKG_DEB} --fsys-tarfile ${deb} COMMAND tar -xO ${doc}/${package}/copyright
+    OUTPUT_VARIABLE copyright RESULT_VARIABLE status)
+  if(NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     OR NOT copyright MATCHES "\nLicense: Expat\n Permission is hereby granted, free of charge,")
+    message(FATAL_ERROR "${package}'s copyright does not grant the MIT licence:\n${copyright}")
+  endif()
 endforeach()
 
-# The control files: what each package depends on, the libraries' shlibs and the ldconfig trigger.
+# The control files: what each package depends on, the symbols of both libraries (checked against
+# the exports by the build) and the ldconfig trigger.
 function(expect_control deb part pattern)
   run(${DPKG_DEB} --info ${deb} ${part})
   if(NOT output MATCHES "${pattern}")
@@ -181,23 +212,27 @@ endfunction()
 list(GET debs 0 runtime_deb)
 list(GET debs 1 dev_deb)
 list(GET debs 2 calculator_deb)
-expect_control(${runtime_deb} shlibs
-  "^libtarvenix 1 libtarvenix1 \\(>= 1\\.0\\.0\\)\nlibtarvenix_engine 1 libtarvenix1 \\(>= 1\\.0\\.0\\)\n$")
-expect_control(${runtime_deb} triggers "^activate-noawait ldconfig\n$")
-expect_control(${runtime_deb} control "\nMulti-Arch: same\n.*\nSection: libs\n")
-expect_control(${dev_deb} control "\nDepends: libtarvenix1 \\(= 1\\.0\\.0\\)\n")
-expect_control(${calculator_deb} control "\nDepends: libtarvenix1 \\(= 1\\.0\\.0\\), [^\n]*libedit2[^\n]*libqt6widgets6")
+list(GET debs 3 python_deb)
+expect_control(${runtime_deb} symbols
+  "^libtarvenix\\.so\\.1 libtarvenix1 #MINVER#\n.* FC_Start@TARVENIX_1 1\\.0\\.0\n.*libtarvenix_engine\\.so\\.1 libtarvenix1 #MINVER#\n.* TVX_NewEngine@TARVENIX_ENGINE_1 1\\.0\\.0\n")
+expect_control(${runtime_deb} triggers "activate-noawait ldconfig\n")
+expect_control(${runtime_deb} control "\nSection: libs\n.*\nMulti-Arch: same\n")
+expect_control(${dev_deb} control "\nDepends: libtarvenix1 \\(= ${version}\\)")
+expect_control(${calculator_deb} control "\nDepends: [^\n]*libedit2[^\n]*libqt6widgets6[^\n]*libtarvenix1 \\(>= ")
+expect_control(${python_deb} control "\nDepends: [^\n]*python3-numpy[^\n]*libtarvenix1 \\(>= ")
 execute_process(COMMAND ${DPKG_DEB} --info ${runtime_deb} postinst RESULT_VARIABLE has_postinst
   OUTPUT_QUIET ERROR_QUIET)
 if(has_postinst EQUAL 0)
   message(FATAL_ERROR "libtarvenix1 has a postinst: its ldconfig trigger is all it needs")
 endif()
 
-# lintian: errors fail the test; what else it says is shown.
-execute_process(COMMAND ${LINTIAN} --fail-on error --tag-display-limit 0 ${debs}
+# lintian: nothing at its default level (errors and warnings), and none of its hardening tags,
+# which are informational; the other informational tags are shown.
+execute_process(COMMAND ${LINTIAN} --info --fail-on error,warning --tag-display-limit 0
+  ${WORK_DIR}/source/tarvenix_${version}_${arch}.changes
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "lintian finds errors in the Debian packages:\n${out}\n${err}")
+if(NOT status EQUAL 0 OR out MATCHES "hardening")
+  message(FATAL_ERROR "lintian finds faults in the Debian packages:\n${out}\n${err}")
 endif()
 if(NOT out STREQUAL "")
   message(STATUS "lintian says:\n${out}")
@@ -218,7 +253,7 @@ foreach(deb IN LISTS debs)
   list(APPEND depends ${names})
 endforeach()
 list(REMOVE_DUPLICATES depends)
-list(REMOVE_ITEM depends libtarvenix1 libtarvenix-dev tarvenix-calculator)
+list(REMOVE_ITEM depends ${packages})
 file(WRITE ${admin}/status "")
 foreach(name IN LISTS depends)
   # The machine may have a package for several architectures; ours need the native one.
@@ -232,30 +267,41 @@ foreach(name IN LISTS depends)
   file(TOUCH ${admin}/info/${name}:${arch}.list)
 endforeach()
 
-# --force-not-root: a developer who is not root runs the test too; the root is theirs.
+# --force-not-root: a developer who is not root runs the test too; the root is theirs. The
+# Python module's package is unpacked and its dependencies checked, but not configured: its
+# maintainer scripts byte-compile its files with the system's own tools, which need a system
+# around them (the root holds no more than the packages' files).
 set(dpkg_root ${DPKG} --root=${root} --force-not-root --log=${WORK_DIR}/dpkg.log)
+list(REMOVE_ITEM debs ${python_deb})
 run(${dpkg_root} --install ${debs})
-run(${dpkg_root} --status libtarvenix1 libtarvenix-dev tarvenix-calculator)
+run(${dpkg_root} --unpack ${python_deb})
+run(${dpkg_root} --no-act --configure python3-tarvenix)
+run(${dpkg_root} --status ${packages})
 string(REGEX MATCHALL "Status: install ok installed" statuses "${output}")
 list(LENGTH statuses count)
-if(NOT count EQUAL 3)
-  message(FATAL_ERROR "dpkg did not install all three packages:\n${output}")
+if(NOT count EQUAL 3 OR NOT output MATCHES "Package: python3-tarvenix\nStatus: install ok unpacked\n")
+  message(FATAL_ERROR "dpkg did not install all four packages:\n${output}")
 endif()
 
 check_cmake_hosts(${root}/usr ${root}/${lib} packages)
 check_pkgconfig_hosts(${root}/${lib}/pkgconfig ${root} ${root}/${lib} packages)
 set(ENV{LD_LIBRARY_PATH} ${root}/${lib})
-check_calculator(${root}/usr/bin/calculator packages)
+check_calculator(${root}/usr/bin/tarvenix-calculator packages)
+set(ENV{PYTHONPATH} ${root}/usr/lib/python3/dist-packages)
+# (Lines, not semicolons: a semicolon would cut the argument in two.)
+run(/usr/bin/python3 -c "import tarvenix\nprint(tarvenix.__file__)\nprint(tarvenix.compile('2*x+1')(x=3))")
+expect_output("^${root}/usr/lib/python3/dist-packages/tarvenix/__init__.py\n7.0\n$" "the Python module (packages)")
+unset(ENV{PYTHONPATH})
 unset(ENV{LD_LIBRARY_PATH})
 
-# The library cannot go while the others need it; all three go without a trace.
+# The library cannot go while the others need it; all four go without a trace.
 execute_process(COMMAND ${dpkg_root} --remove libtarvenix1 RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
 if(status EQUAL 0)
   message(FATAL_ERROR "dpkg removed libtarvenix1 while the others depend on it")
 endif()
-run(${dpkg_root} --purge tarvenix-calculator libtarvenix-dev libtarvenix1)
+run(${dpkg_root} --purge python3-tarvenix tarvenix-calculator libtarvenix-dev libtarvenix1)
 file(GLOB_RECURSE left LIST_DIRECTORIES false ${root}/usr/*)
 if(left)
   message(FATAL_ERROR "files left after the packages were purged: ${left}")
 endif()
-message(STATUS "the three Debian packages pass lintian, install with dpkg and work")
+message(STATUS "the four Debian packages pass lintian, install with dpkg and work")

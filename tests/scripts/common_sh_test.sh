@@ -61,6 +61,19 @@ for job in calculator test sanitize fuzz; do
   has "$(packages "$job")" libxbyak-dev || fail "the $job job lacks libxbyak-dev"
 done
 has "$(packages test)" lintian || fail "the test job lacks lintian"
+# The install test builds the Debian packages: the test job has every build dependency the
+# source package names (the debhelper sequences come with their helpers' packages).
+control="$(dirname "$common")/../debian/control"
+build_depends="$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$control" | sed '$d' | sed 's/^Build-Depends://' |
+  tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$')"
+[ -n "$build_depends" ] || fail "no Build-Depends read from $control"
+for p in $build_depends; do
+  case "$p" in
+    debhelper-compat) p=debhelper ;;
+    dh-sequence-python3) p=dh-python ;;
+  esac
+  has "$(packages test)" "$p" || fail "the test job lacks $p, which the Debian packages' build needs"
+done
 has "$(packages sanitize)" libbenchmark-dev && fail "the sanitize job builds no benchmarks"
 has "$(packages fuzz)" clang || fail "the fuzz job lacks clang"
 packages nosuchjob >/dev/null 2>&1 && fail "job_packages accepts an unknown job"
