@@ -148,34 +148,27 @@ void Formula::set(TVX_Engine* e, int32_t var, py::handle value) {
 }
 
 py::object Formula::call(PyObject* args, PyObject* kwargs) {
-    std::size_t count = variables_.size();
-    auto positional = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
-    if (positional > count) {
-        throw py::type_error("the formula has " + std::to_string(count) + " variables, but " +
-                             std::to_string(positional) + " values were given");
+    std::size_t positional = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
+    if (positional > variables_.size()) {
+        throw py::type_error("the formula has " + std::to_string(variables_.size()) +
+                             " variables, but " + std::to_string(positional) + " values were given");
     }
     EngineLock lock(*engine_);
     TVX_Engine* e = engine_->engine();
-    given_.assign(count, false);
+    given_.assign(variables_.size(), false);
     for (std::size_t k = 0; k < positional; ++k) {
-        set(e, static_cast<int32_t>(k), PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(k)));
-        given_[k] = true;
+        give(e, static_cast<int32_t>(k), PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(k)),
+             variables_[k].name);
     }
     Py_ssize_t position = 0;
     PyObject* key = nullptr;
     PyObject* value = nullptr;
     while (kwargs != nullptr && PyDict_Next(kwargs, &position, &key, &value) != 0) {
         int32_t var = variableOf(key);
-        if (var < 0) {
-            throw py::type_error("the formula has no variable '" + utf8Of(key) + "'");
-        }
-        if (given_[static_cast<std::size_t>(var)]) {
-            throw py::type_error("the variable '" + utf8Of(key) + "' is given twice");
-        }
-        set(e, var, value);
-        given_[static_cast<std::size_t>(var)] = true;
+        if (var < 0) throw py::type_error("the formula has no variable '" + utf8Of(key) + "'");
+        give(e, var, value, key);
     }
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < variables_.size(); ++k) {
         if (!given_[k]) {
             throw py::type_error("no value for the variable '" + variables_[k].spelled + "'");
         }
@@ -184,6 +177,14 @@ py::object Formula::call(PyObject* args, PyObject* kwargs) {
     engine_->takePending();
     int32_t code = TVX_CalcValue(e, id_, &result);
     return resultOf(code, result);
+}
+
+// Sets the variable of one value of a call, which may give each variable once.
+void Formula::give(TVX_Engine* e, int32_t var, py::handle value, py::handle key) {
+    auto k = static_cast<std::size_t>(var);
+    if (given_[k]) throw py::type_error("the variable '" + utf8Of(py::str(key)) + "' is given twice");
+    set(e, var, value);
+    given_[k] = true;
 }
 
 // An error result raises CalculationError, caused by the exception of the host function that
@@ -204,49 +205,64 @@ py::object Formula::resultOf(int32_t code, const TVX_Value* value) {
 
 int64_t Formula::bulk(py::list columns, py::array_t<double, py::array::c_style> out,
                       int32_t threads) {
-    std::size_t count = variables_.size();
-    if (columns.size() != count) throw py::value_error("one column or scalar per variable");
-    int64_t n = out.size();
-    std::vector<const double*> pointers(count, nullptr);
-    // The arrays stay referenced by the list for the whole call.
-    std::vector<py::array_t<double, py::array::c_style>> arrays(count);
+    if (columns.size() != variables_.size()) {
+        throw py::value_error("one column or scalar per variable");
+    }
     EngineLock lock(*engine_);
     TVX_Engine* e = engine_->engine();
-    for (std::size_t k = 0; k < count; ++k) {
-        py::handle column = columns[k];
-        if (py::isinstance<py::array>(column)) {
-            if (!py::array_t<double, py::array::c_style>::check_(column) ||
-                py::reinterpret_borrow<py::array>(column).ndim() != 1) {
-                throw py::type_error("a column is a contiguous one-dimensional float64 array");
-            }
-            arrays[k] = py::reinterpret_borrow<py::array_t<double, py::array::c_style>>(column);
-            if (arrays[k].size() != n) throw py::value_error("a column of another length");
-            pointers[k] = arrays[k].data();
-        } else {
-            set(e, static_cast<int32_t>(k), column);
-        }
-    }
+    std::vector<const double*> pointers = columnsOf(e, columns, out.size());
     double* results = out.mutable_data();
     engine_->takePending();
-    int64_t failed = 0;
     int32_t code = TVX_OK;
+    int64_t failed = 0;
     {
         py::gil_scoped_release released;
-        std::vector<const double*> chunk(count, nullptr);
-        for (int64_t start = 0; start < n && code >= 0; start += kBulkChunk) {
-            auto points = static_cast<int32_t>(std::min(kBulkChunk, n - start));
-            for (std::size_t k = 0; k < count; ++k) {
-                chunk[k] = pointers[k] != nullptr ? pointers[k] + start : nullptr;
-            }
-            code = threads > 1 ? TVX_CalcBulkThreads(e, id_, points, chunk.data(), results + start,
-                                                     threads)
-                               : TVX_CalcBulk(e, id_, points, chunk.data(), results + start);
-            if (code > 0) failed += code;
-        }
+        failed = calculateBulk(e, pointers, out.size(), results, threads, code);
     }
     py::object pending = engine_->takePending();
     raiseInterrupt(pending);
     if (code < 0) raiseForCode(code, "bulk calculation");
+    return failed;
+}
+
+// The column of each variable (the list holds the arrays for the call's life), or null for a
+// scalar, which is set here and holds for every point.
+std::vector<const double*> Formula::columnsOf(TVX_Engine* e, py::list columns, int64_t n) {
+    std::vector<const double*> pointers(variables_.size(), nullptr);
+    for (std::size_t k = 0; k < variables_.size(); ++k) {
+        py::handle column = columns[k];
+        if (!py::isinstance<py::array>(column)) {
+            set(e, static_cast<int32_t>(k), column);
+            continue;
+        }
+        if (!py::array_t<double, py::array::c_style>::check_(column) ||
+            py::reinterpret_borrow<py::array>(column).ndim() != 1) {
+            throw py::type_error("a column is a contiguous one-dimensional float64 array");
+        }
+        auto array = py::reinterpret_borrow<py::array_t<double, py::array::c_style>>(column);
+        if (array.size() != n) throw py::value_error("a column of another length");
+        pointers[k] = array.data();
+    }
+    return pointers;
+}
+
+// The library's bulk calculation in chunks it can count, without the GIL: the number of empty
+// or error results, and in code the first refusal.
+int64_t Formula::calculateBulk(TVX_Engine* e, const std::vector<const double*>& columns, int64_t n,
+                               double* results, int32_t threads, int32_t& code) const {
+    std::vector<const double*> chunk(columns.size(), nullptr);
+    int64_t failed = 0;
+    for (int64_t start = 0; start < n; start += kBulkChunk) {
+        auto points = static_cast<int32_t>(std::min(kBulkChunk, n - start));
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            chunk[k] = columns[k] != nullptr ? columns[k] + start : nullptr;
+        }
+        code = threads > 1
+                   ? TVX_CalcBulkThreads(e, id_, points, chunk.data(), results + start, threads)
+                   : TVX_CalcBulk(e, id_, points, chunk.data(), results + start);
+        if (code < 0) break;
+        failed += code;
+    }
     return failed;
 }
 

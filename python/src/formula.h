@@ -48,6 +48,10 @@ private:
     void readVariables(TVX_Engine* e);
     int32_t variableOf(py::handle name) const;
     void set(TVX_Engine* e, int32_t var, py::handle value);
+    void give(TVX_Engine* e, int32_t var, py::handle value, py::handle key);
+    std::vector<const double*> columnsOf(TVX_Engine* e, py::list columns, int64_t n);
+    int64_t calculateBulk(TVX_Engine* e, const std::vector<const double*>& columns, int64_t n,
+                          double* results, int32_t threads, int32_t& code) const;
     py::object resultOf(int32_t code, const TVX_Value* value);
 
     std::shared_ptr<EngineHandle> engine_;

@@ -97,7 +97,7 @@ py::object toPython(const TVX_Value* value, bool errorsAsValues) {
             if (seconds != kNoMoment) return names().momentOf(seconds);
             break;  // shows as its message, as an error does
         }
-        default: break;
+        case TVX_KIND_ERROR: break;
     }
     py::object error = errorValue(TVX_ValueText(value));
     if (errorsAsValues) return error;
