@@ -13,6 +13,7 @@
 #include "execution/bulk_workers.h"
 #include "compiler/compile_driver.h"
 #include "execution/compiled_expression.h"
+#include "execution/executable_memory.h"
 #include "compiler/registry.h"
 #include "values/counters.h"
 #include "values/dyn_array.h"
@@ -58,6 +59,9 @@ struct LentResult {
 constexpr int32_t kReportSize = 500;
 
 struct Engine {
+    // Where the machine code of the slots' plans shares its pages; before the slots, so that it
+    // goes after every plan.
+    CodeTail codeTail;
     DynArray<ExprSlot> slots{64, 64};
     Registry registry;  // the constant, function and operator group tables
     String lastMessage;

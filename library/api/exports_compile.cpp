@@ -108,7 +108,7 @@ int32_t compile(Engine& e, int32_t id, const char* source) {
                                          e.lastMessage, &e.messagePlace);
     bool compiled = message[0] == '\0';
     e.messagePlaced = !compiled;
-    if (compiled) preparePlan(slot);
+    if (compiled) preparePlan(slot, e.codeTail);
     e.notePlan(id, slot.plan);
     e.freeIds.setCompiled(id, slot.compiled());
     return compiled ? FC_OK : FC_COMPILE_FAILED;

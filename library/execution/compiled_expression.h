@@ -103,8 +103,9 @@ inline void refreshBindings(ExprSlot& slot) {
 bool bindVariable(ExprSlot& slot, int32_t var, const double* where);
 
 // Makes the numeric plan of a slot just compiled, when the slot qualifies, and its table of input
-// registers; without memory for either the slot simply has none, and the slower roads serve.
-void preparePlan(ExprSlot& slot);
+// registers; without memory for either the slot simply has none, and the slower roads serve. The
+// plan's machine code shares the pages of codeTail, its engine's.
+void preparePlan(ExprSlot& slot, CodeTail& codeTail);
 
 // The number of a register of the slot, as listings name it.
 inline int32_t numberOf(const ExprSlot& slot, const Datum* reg) {

@@ -35,6 +35,13 @@ bool sealPages(std::byte* at, std::size_t bytes) {
     return VirtualProtect(at, bytes, PAGE_EXECUTE_READ, &before) != 0 &&
            FlushInstructionCache(GetCurrentProcess(), at, bytes) != 0;
 }
+bool discardPages(std::byte* at, std::size_t bytes) {
+    return VirtualAlloc(at, bytes, MEM_RESET, PAGE_NOACCESS) != nullptr;
+}
+bool reopenPages(std::byte* at, std::size_t bytes) {
+    DWORD before = 0;
+    return VirtualProtect(at, bytes, PAGE_READWRITE, &before) != 0;
+}
 // A mapping goes whole: VirtualFree releases all that its VirtualAlloc reserved.
 bool unmapPages(std::byte* at, std::size_t) { return VirtualFree(at, 0, MEM_RELEASE) != 0; }
 std::size_t systemPageBytes() {
@@ -52,6 +59,10 @@ std::byte* mapPages(std::size_t bytes) {
 bool sealPages(std::byte* at, std::size_t bytes) {
     return mprotect(at, bytes, PROT_READ | PROT_EXEC) == 0;
 }
+bool discardPages(std::byte* at, std::size_t bytes) { return madvise(at, bytes, MADV_DONTNEED) == 0; }
+bool reopenPages(std::byte* at, std::size_t bytes) {
+    return mprotect(at, bytes, PROT_READ | PROT_WRITE) == 0;
+}
 bool unmapPages(std::byte* at, std::size_t bytes) { return munmap(at, bytes) == 0; }
 std::size_t systemPageBytes() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -59,6 +70,8 @@ std::size_t systemPageBytes() { return static_cast<std::size_t>(sysconf(_SC_PAGE
 
 std::byte* mapPages(std::size_t) { return nullptr; }
 bool sealPages(std::byte*, std::size_t) { return false; }
+bool discardPages(std::byte*, std::size_t) { return false; }
+bool reopenPages(std::byte*, std::size_t) { return false; }
 bool unmapPages(std::byte*, std::size_t) { return false; }
 std::size_t systemPageBytes() { return 4096; }
 
@@ -69,7 +82,8 @@ std::size_t roundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit 
 }  // namespace
 
 const PageCalls& systemPages() {
-    static const PageCalls calls{&mapPages, &sealPages, &unmapPages, systemPageBytes()};
+    static const PageCalls calls{&mapPages,    &sealPages,  &discardPages,
+                                 &reopenPages, &unmapPages, systemPageBytes()};
     return calls;
 }
 
@@ -115,42 +129,145 @@ CodeSpace::Region* CodeSpace::newRegion(std::size_t bytes) {
     return &region;
 }
 
-CodeSpace::Region* CodeSpace::place(const void* code, std::size_t bytes, std::byte*& at) {
+bool CodeSpace::write(MachineCode& piece, CodeTail* tail, const void* code, std::size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (unmapFailed_ > 0) unmapEmpty();
-    const std::size_t needed = roundUp(bytes, kAlignment);
-    Region* region = open_;
-    if (needed > kSharedCodeBytes) {
-        region = newRegion(roundUp(needed, calls_.pageBytes));
-    } else if (region == nullptr || region->used + needed > region->bytes) {
-        region = newRegion(kRegionBytes);
-        if (region != nullptr) open_ = region;
+    try {
+        if (tail != nullptr) tail->pieces_.reserve(tail->pieces_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    if (region == nullptr) return nullptr;
-    at = region->base + region->used;
-    std::memcpy(at, code, bytes);
-    region->used += needed;
-    ++region->pieces;
-    return region;
+    if (tail != nullptr && tail->page_ != nullptr &&
+        tail->used_ + roundUp(bytes, kAlignment) <= calls_.pageBytes) {
+        return writeAfterTail(piece, *tail, code, bytes);
+    }
+    return writeAlone(piece, tail, code, bytes);
 }
 
-bool CodeSpace::seal(Region& region, const std::byte* end) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::size_t upTo = roundUp(static_cast<std::size_t>(end - region.base), calls_.pageBytes);
-    if (upTo <= region.sealed) return true;
-    if (!calls_.seal(region.base + region.sealed, upTo - region.sealed)) return false;
-    region.sealed = upTo;
-    if (region.used < upTo) region.used = upTo;
+// The tail page copied whole into another page, the code after it, the page sealed, and the
+// tail's pieces moved there; the old page keeps none, and is the spare from then on.
+bool CodeSpace::writeAfterTail(MachineCode& piece, CodeTail& tail, const void* code,
+                               std::size_t bytes) {
+    const std::size_t page = calls_.pageBytes;
+    Region* region = nullptr;
+    std::byte* fresh = reuseSpare(tail, region);
+    if (fresh == nullptr) {
+        fresh = takePages(page, region);
+        if (fresh == nullptr) return false;
+        ++region->pieces;  // the new piece, or until the region goes when the seal fails
+    }
+    std::memcpy(fresh, tail.page_, tail.used_);
+    std::memcpy(fresh + tail.used_, code, bytes);
+    if (!calls_.seal(fresh, page)) {
+        dropPiece(*region);
+        return false;
+    }
+    std::byte* old = tail.page_;
+    Region& oldRegion = *tail.pieces_.front()->region_;
+    calls_.discard(old, page);
+    ++oldRegion.pieces;  // held by the spare
+    for (MachineCode* moving : tail.pieces_) {
+        Region& from = *moving->region_;
+        moving->at_ = fresh + (moving->at_ - old);
+        moving->region_ = region;
+        ++region->pieces;
+        moving->moved_(moving->owner_, moving->at_);
+        dropPiece(from);
+    }
+    tail.spare_ = old;
+    tail.spareRegion_ = &oldRegion;
+    piece.at_ = fresh + tail.used_;
+    piece.region_ = region;
+    piece.tail_ = &tail;
+    tail.page_ = fresh;
+    tail.used_ += roundUp(bytes, kAlignment);
+    tail.pieces_.push_back(&piece);
     return true;
 }
 
-void CodeSpace::release(Region& region) {
+// The tail's spare page made writable, its hold on the region the new piece's; null where there
+// is none or the system refuses.
+std::byte* CodeSpace::reuseSpare(CodeTail& tail, Region*& region) {
+    std::byte* spare = tail.spare_;
+    if (spare == nullptr) return nullptr;
+    region = static_cast<Region*>(tail.spareRegion_);
+    tail.spare_ = nullptr;
+    tail.spareRegion_ = nullptr;
+    if (calls_.reopen(spare, calls_.pageBytes)) return spare;
+    dropPiece(*region);
+    return nullptr;
+}
+
+// The tail's spare page given up, with its hold on the region.
+void CodeSpace::dropSpare(CodeTail& tail) {
+    if (tail.spare_ == nullptr) return;
+    tail.spare_ = nullptr;
+    dropPiece(*static_cast<Region*>(tail.spareRegion_));
+    tail.spareRegion_ = nullptr;
+}
+
+// The code at the start of pages of its own, which become the tail when it leaves room in its
+// last one.
+bool CodeSpace::writeAlone(MachineCode& piece, CodeTail* tail, const void* code,
+                           std::size_t bytes) {
+    const std::size_t page = calls_.pageBytes;
+    const std::size_t pages = roundUp(bytes, page);
+    Region* region = nullptr;
+    std::byte* at = takePages(pages, region);
+    if (at == nullptr) return false;
+    ++region->pieces;  // the new piece, or until the region goes when the seal fails
+    std::memcpy(at, code, bytes);
+    if (!calls_.seal(at, pages)) {
+        dropPiece(*region);
+        return false;
+    }
+    piece.at_ = at;
+    piece.region_ = region;
+    const std::size_t used = roundUp(bytes, kAlignment);
+    if (tail != nullptr && used < page) {
+        for (MachineCode* left : tail->pieces_) left->tail_ = nullptr;
+        tail->pieces_.clear();
+        tail->pieces_.push_back(&piece);
+        tail->page_ = at;
+        tail->used_ = used;
+        piece.tail_ = tail;
+    }
+    return true;
+}
+
+std::byte* CodeSpace::takePages(std::size_t bytes, Region*& region) {
+    if (bytes > kSharedCodeBytes) {
+        region = newRegion(bytes);
+    } else if (open_ == nullptr || open_->used + bytes > open_->bytes) {
+        region = newRegion(kRegionBytes);
+        if (region != nullptr) open_ = region;
+    } else {
+        region = open_;
+    }
+    if (region == nullptr) return nullptr;
+    std::byte* at = region->base + region->used;
+    region->used += bytes;
+    return at;
+}
+
+void CodeSpace::release(MachineCode& piece) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (unmapFailed_ > 0) unmapEmpty();
-    if (--region.pieces == 0) {
-        if (&region == open_) open_ = nullptr;
-        if (!unmap(region)) ++unmapFailed_;
+    if (CodeTail* tail = piece.tail_) {
+        std::erase(tail->pieces_, &piece);
+        if (tail->pieces_.empty()) {
+            tail->page_ = nullptr;
+            tail->used_ = 0;
+            dropSpare(*tail);
+        }
     }
+    dropPiece(*piece.region_);
+}
+
+void CodeSpace::dropPiece(Region& region) {
+    if (--region.pieces > 0) return;
+    if (&region == open_) open_ = nullptr;
+    if (!unmap(region)) ++unmapFailed_;
 }
 
 bool CodeSpace::unmap(Region& region) {
@@ -168,36 +285,20 @@ void CodeSpace::unmapEmpty() {
     unmapFailed_ = failed;
 }
 
-bool MachineCode::place(CodeSpace& space, const void* code, std::size_t bytes) {
+bool MachineCode::write(CodeSpace& space, CodeTail* tail, const void* code, std::size_t bytes) {
     release();
-    std::byte* at = nullptr;
-    CodeSpace::Region* region = space.place(code, bytes, at);
-    if (region == nullptr) return false;
+    if (!space.write(*this, tail, code, bytes)) return false;
     space_ = &space;
-    region_ = region;
-    at_ = at;
-    bytes_ = bytes;
-    return true;
-}
-
-bool MachineCode::seal() {
-    if (region_ == nullptr) return false;
-    if (!sealed_ && !space_->seal(*region_, at_ + bytes_)) {
-        release();
-        return false;
-    }
-    sealed_ = true;
     return true;
 }
 
 void MachineCode::release() {
-    if (region_ == nullptr) return;
-    space_->release(*region_);
+    if (space_ == nullptr) return;
+    space_->release(*this);
     space_ = nullptr;
     region_ = nullptr;
+    tail_ = nullptr;
     at_ = nullptr;
-    bytes_ = 0;
-    sealed_ = false;
 }
 
 }  // namespace tarvenix

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <vector>
 
 namespace tarvenix {
 
@@ -22,32 +23,61 @@ namespace tarvenix {
 inline constexpr bool kExecutableMemory = TARVENIX_EXECUTABLE_MEMORY != 0;
 
 // What a code space asks of the system: whole mappings, writable and not executable when made;
-// a range of whole pages of one sealed (executable, no longer writable); a mapping given back
-// whole. Each is false (null) where the system refuses. systemPages() is this system's, a
-// table whose every call refuses where there is no executable memory; a test gives a space
-// calls of its own.
+// a range of whole pages of one sealed (executable, no longer writable); a range of sealed pages
+// that no code is in any more given back to the system, the pages staying mapped (false where
+// the system keeps them, which costs memory only); such a range made writable again, not
+// executable; a mapping given back whole. Each is false (null) where the system refuses.
+// systemPages() is this system's, a table whose every call refuses where there is no executable
+// memory; a test gives a space calls of its own.
 struct PageCalls {
     std::byte* (*map)(std::size_t bytes);
     bool (*seal)(std::byte* at, std::size_t bytes);
+    bool (*discard)(std::byte* at, std::size_t bytes);
+    bool (*reopen)(std::byte* at, std::size_t bytes);
     bool (*unmap)(std::byte* at, std::size_t bytes);
     std::size_t pageBytes;
 };
 const PageCalls& systemPages();
 
-// Regions of pages that hold the code of many plans, placed one after another at an alignment of
-// 16 (the code's table of constants, after the code, is read by packed operations).
+class MachineCode;
+
+// The code of one owner (an engine) in the last page it sealed that has room left, which its next
+// code shares. An owner's plans never run while one of them writes its code: an owner is used by
+// one thread at a time, and machine code calls nothing that writes code. So its pieces may move,
+// which the code space does for the owner's pieces only.
+class CodeTail {
+public:
+    CodeTail() = default;
+    CodeTail(const CodeTail&) = delete;
+    CodeTail& operator=(const CodeTail&) = delete;
+
+private:
+    friend class CodeSpace;
+    std::byte* page_ = nullptr;
+    std::size_t used_ = 0;               // bytes of the page written, from its start
+    std::vector<MachineCode*> pieces_;   // the live ones in the page
+    // The page the tail left last, which no code is in, for the next one; it holds its region
+    // while the tail has pieces.
+    std::byte* spare_ = nullptr;
+    void* spareRegion_ = nullptr;
+};
+
+// Regions of pages that hold the machine code of the plans of every engine, each piece at an
+// alignment of 16 (the code's table of constants, after the code, is read by packed operations).
 //
-// Never writable and executable at once: a region is mapped writable; code is copied into it
-// only past its sealed pages; a piece of code is made runnable by sealing every page from the
-// region's first unsealed one to the page of its end, which seals the code placed beside it too
-// (complete, as copies happen under the lock), and code placed later goes past those pages. A
-// sealed page is never written again, and goes only with its whole region, when no code in it
-// is left. So a plan places its code a while before it first runs it, and other plans place
-// theirs beside it meanwhile; the plan that seals first seals them all.
+// Never writable and executable at once: a region is mapped writable; code is written only into
+// pages that hold no code: taken from its part never sealed, or left by every piece that was in
+// them (below); they are sealed at once, before any of their code can run, and a page with code in
+// it is never written. A region goes when no code in it is left. So that pieces do not take a
+// page each, an owner's next code that fits into the room left in its tail page is written into
+// another page together with a copy of the tail page (the code is position-independent), that
+// page is sealed, the tail's pieces move there (each told its new entry), and the old page, its
+// contents given back to the system, is the one the next such code is written into, made
+// writable again while no code is in it.
 //
-// Every member takes the lock: plans of engines on different threads place, seal and release at
+// Every member takes the lock: plans of engines on different threads write and release code at
 // the same time. A region whose unmap the system refuses stays in the list, empty, and every
-// later place or release tries again.
+// later write or release tries again.
 class CodeSpace {
 public:
     explicit CodeSpace(const PageCalls& calls = systemPages()) : calls_(calls) {}
@@ -63,7 +93,7 @@ public:
     std::size_t regionCount() const;
     std::size_t mappedBytes() const;
 
-    // Code is placed into the open region while it has room. A region is this large, so that
+    // Pages are taken from the open region while it has room. A region is this large, so that
     // thousands of plans share a few mappings (the system allows some 65,000 a process, for all
     // of the host's needs); code larger than a share of it gets a region of its own.
     static constexpr std::size_t kRegionBytes = std::size_t{1} << 20;
@@ -75,52 +105,57 @@ private:
     struct Region {
         std::byte* base = nullptr;
         std::size_t bytes = 0;
-        std::size_t used = 0;      // the next code goes here
-        std::size_t sealed = 0;    // the pages before this are executable
-        std::size_t pieces = 0;    // the codes in it that have not gone
+        std::size_t used = 0;    // the pages before this are taken
+        std::size_t pieces = 0;  // the codes in it that have not gone
         std::list<Region>::iterator self;
     };
-    Region* place(const void* code, std::size_t bytes, std::byte*& at);
-    bool seal(Region& region, const std::byte* end);
-    void release(Region& region);
+    bool write(MachineCode& piece, CodeTail* tail, const void* code, std::size_t bytes);
+    bool writeAfterTail(MachineCode& piece, CodeTail& tail, const void* code, std::size_t bytes);
+    bool writeAlone(MachineCode& piece, CodeTail* tail, const void* code, std::size_t bytes);
+    void release(MachineCode& piece);
+    std::byte* takePages(std::size_t bytes, Region*& region);
+    std::byte* reuseSpare(CodeTail& tail, Region*& region);
+    void dropSpare(CodeTail& tail);
     Region* newRegion(std::size_t bytes);
-    bool unmap(Region& region);  // false, the region kept, where the system refuses
-    void unmapEmpty();           // every region without code, after refused unmaps
+    void dropPiece(Region& region);  // and the region with its last piece
+    bool unmap(Region& region);      // false, the region kept, where the system refuses
+    void unmapEmpty();               // every region without code, after refused unmaps
 
     const PageCalls& calls_;
     mutable std::mutex mutex_;
     std::list<Region> regions_;
-    Region* open_ = nullptr;      // where small code goes
-    std::size_t unmapFailed_ = 0; // regions left empty because the system refused their unmap
+    Region* open_ = nullptr;       // where pages are taken
+    std::size_t unmapFailed_ = 0;  // regions left empty because the system refused their unmap
 };
 
-// One piece of machine code in a code space: placed, then sealed, then run until it goes.
+// One piece of machine code in a code space, sealed and runnable from its writing until it goes;
+// it may move while its owner writes other code, and then calls moved with its new entry.
 class MachineCode {
 public:
-    MachineCode() = default;
+    using Moved = void (*)(const void* owner, std::byte* entry);
+    MachineCode(Moved moved, const void* owner) : moved_(moved), owner_(owner) {}
     ~MachineCode() { release(); }
     MachineCode(const MachineCode&) = delete;
     MachineCode& operator=(const MachineCode&) = delete;
 
-    // Copies the bytes of position-independent code into the space; false, holding nothing,
-    // where the space has no room and the system gives none.
-    bool place(CodeSpace& space, const void* code, std::size_t bytes);
-    // Makes the code runnable, sealing its pages if no other code has; false, holding nothing,
-    // where the system refuses.
-    bool seal();
-    // Where the code starts once sealed, else null. Not const: a function pointer is made from
-    // it, and the sealed pages can no longer be written anyway.
-    std::byte* entry() const { return sealed_ ? at_ : nullptr; }
-    bool placed() const { return region_ != nullptr; }
-    // Gives its space back, sealed or not.
+    // Copies the bytes of position-independent code into the space, beside the other code of
+    // tail's owner (null: an owner of its own), and seals it; false, holding nothing, where the
+    // space has no room and the system gives none, or refuses to seal.
+    bool write(CodeSpace& space, CodeTail* tail, const void* code, std::size_t bytes);
+    // Where the code starts, else null. Not const: a function pointer is made from it, and the
+    // sealed pages can no longer be written anyway.
+    std::byte* entry() const { return at_; }
+    // Gives its space back.
     void release();
 
 private:
+    friend class CodeSpace;
+    Moved moved_;
+    const void* owner_;
     CodeSpace* space_ = nullptr;
     CodeSpace::Region* region_ = nullptr;
+    CodeTail* tail_ = nullptr;  // where it is one of the pieces
     std::byte* at_ = nullptr;
-    std::size_t bytes_ = 0;
-    bool sealed_ = false;
 };
 
 }  // namespace tarvenix

@@ -745,30 +745,11 @@ private:
 
 #endif  // TARVENIX_MACHINE_CODE
 
-// Translates once per build, half-way to the count, into the shared space, and at the count seals
-// the code and makes it the runner; a plan that cannot be translated, or finds no space for its
-// code, runs its steps one by one.
+// Translates once per build; a plan that cannot be translated, or finds no space for its code,
+// runs its steps one by one. The code is position-independent: it reaches the steps and the
+// functions it calls at their absolute addresses, and its table of constants, which travels
+// after it, relative to itself; so it may move (machineCodeMoved).
 bool NumericPlan::translate() const {
-    if (machine_ == nullptr && !writeMachineCode()) return false;
-    if (untilSealed_ > 0) {
-        untilTranslated_ = untilSealed_;
-        untilSealed_ = 0;
-        return false;
-    }
-    if (!machine_->seal()) {
-        machine_.reset();
-        return false;
-    }
-    machineCode_ = reinterpret_cast<Runner>(machine_->entry());
-    stepsRunner_ = stepRunner_;
-    if (runner_ == stepRunner_) runner_ = machineCode_;
-    stepRunner_ = machineCode_;
-    return true;
-}
-
-// The code is position-independent: it reaches the steps and the functions it calls at their
-// absolute addresses, and its table of constants, which travels after it, relative to itself.
-bool NumericPlan::writeMachineCode() const {
 #if TARVENIX_MACHINE_CODE
     // The code reaches every field of the steps and operands at a 32-bit offset from the first
     // step, which a plan's storage below this size ensures.
@@ -777,16 +758,30 @@ bool NumericPlan::writeMachineCode() const {
     try {
         Translator translator(*this);
         if (!translator.write()) return false;
-        auto code = std::make_unique<MachineCode>();
-        if (!code->place(CodeSpace::shared(), translator.code(), translator.size())) return false;
+        auto code = std::make_unique<MachineCode>(&machineCodeMoved, this);
+        if (!code->write(CodeSpace::shared(), codeTail_, translator.code(), translator.size())) {
+            return false;
+        }
         machine_ = std::move(code);
     } catch (...) {
         return false;  // no memory for the translation: the steps run as they are
     }
+    machineCode_ = reinterpret_cast<Runner>(machine_->entry());
+    stepsRunner_ = stepRunner_;
+    if (runner_ == stepRunner_) runner_ = machineCode_;
+    stepRunner_ = machineCode_;
     return true;
 #else
     return false;
 #endif
+}
+
+void NumericPlan::machineCodeMoved(const void* plan, std::byte* entry) {
+    const NumericPlan& moved = *static_cast<const NumericPlan*>(plan);
+    const Runner code = reinterpret_cast<Runner>(entry);
+    if (moved.runner_ == moved.machineCode_) moved.runner_ = code;
+    if (moved.stepRunner_ == moved.machineCode_) moved.stepRunner_ = code;
+    moved.machineCode_ = code;
 }
 
 std::string NumericPlan::machineCodeListing() const {
@@ -804,7 +799,6 @@ std::string NumericPlan::machineCodeListing() const {
 
 void NumericPlan::dropMachineCode() {
     untilTranslated_ = 0;
-    untilSealed_ = 0;
     machine_.reset();
     if (machineCode_ == nullptr) return;
     if (runner_ == machineCode_) runner_ = stepsRunner_;

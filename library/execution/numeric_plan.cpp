@@ -312,9 +312,7 @@ private:
         // Of the kinds that call a function only Function turns into others, which call too.
         if (kSinCosIsSinAndCos && sine_ != nullptr && cosine_ != nullptr) pairSinesAndCosines();
         plan_.stepRunner_ = callsOut_ ? &runSteps<true> : &runSteps<false>;
-        const int32_t count = calculationsBeforeMachineCode.load(std::memory_order_relaxed);
-        plan_.untilTranslated_ = count - count / 2;
-        plan_.untilSealed_ = count / 2;
+        plan_.untilTranslated_ = calculationsBeforeMachineCode.load(std::memory_order_relaxed);
         if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value &&
             singleRunner(plan_.steps_[0].kind) != nullptr) {
             plan_.stepRunner_ = singleRunner(plan_.steps_[0].kind);

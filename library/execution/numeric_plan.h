@@ -16,6 +16,7 @@ namespace tarvenix {
 
 struct ExprSlot;
 class BulkPlan;
+class CodeTail;
 class MachineCode;
 
 // A variable that reads a place of the host at every calculation: its variable record and the
@@ -122,6 +123,9 @@ public:
     // enough and not more than twice the size needed; false when the slot does not qualify, the
     // plan then unusable until it is built again.
     bool build(ExprSlot& slot);
+    // The pages that the plan's machine code shares with the code of the other plans of its owner
+    // (an engine, which outlives them), or null for pages of its own.
+    void setCodeTail(CodeTail* tail) { codeTail_ = tail; }
 
     NumericPlan();
     NumericPlan(const NumericPlan&) = delete;  // the steps point into the plan's own block
@@ -172,9 +176,8 @@ public:
         return runner_(*this, output, id, otherwise);
     }
 
-    // How many calculations of a plan of several steps run its steps one by one before its
-    // machine code runs, where the processor and the system allow it (0: never). The code is
-    // written half-way, so that plans calculated in turn share its pages (see CodeSpace). A
+    // How many calculations of a plan of several steps run its steps one by one before they are
+    // written out as machine code, where the processor and the system allow it (0: never). A
     // process-wide setting, which the tests change to reach both roads; 1000 by default, so that
     // a formula calculated a few times pays no translation.
     static void setCalculationsBeforeMachineCode(int32_t count);
@@ -183,6 +186,10 @@ public:
     void dropMachineCode();
     // Whether the calculations now run the plan's machine code.
     bool runsMachineCode() const { return machineCode_ != nullptr; }
+    // Where that code is (0 without), for the tests of where code goes.
+    std::uintptr_t machineCodeAddress() const {
+        return reinterpret_cast<std::uintptr_t>(machineCode_);
+    }
     // What the machine code holds, for the tests: the calling convention and size, then the
     // bytes of the prologue, of each step after its index and kind, of the epilogue and of the
     // table of constants, a line each; empty while the steps run one by one.
@@ -284,14 +291,15 @@ private:
     template <Kind K>
     static double stepByCall(const Step* step, double x, const NumericPlan* plan) noexcept;
     static StepCall stepCall(Kind kind);
-    // Counts a calculation of the steps one by one; half-way to the count of the setting, writes
-    // them out as machine code, and at the count seals it, which every later calculation then
-    // runs. False where they stay as they are.
+    // Counts a calculation of the steps one by one; at the count of the setting, writes them
+    // out as machine code, which every later calculation then runs. False where they stay as
+    // they are.
     bool countTowardsMachineCode() const {
         return untilTranslated_ > 0 && --untilTranslated_ == 0 && translate();
     }
     bool translate() const;  // in machine_code.cpp
-    bool writeMachineCode() const;
+    // The machine code's new entry, where it moved while another plan of the owner wrote its own.
+    static void machineCodeMoved(const void* plan, std::byte* entry);
 
     // The fields a calculation reads come first. The runner is reloadAndRun while an input may
     // have changed other than through the setters, else stepRunner_.
@@ -331,13 +339,13 @@ private:
     // Points every read of an input at its copy, or with bindings at the bound places.
     void pointInputReads(const Binding* bindings, uint32_t count) const;
     mutable std::unique_ptr<BulkPlan> bulk_;
-    // The machine code of this build, once written, and once sealed its runner (the step runner
-    // from then on); the calculations before it is written, and from then on before it runs.
+    // The machine code of this build, once written (the step runner while there is one), and the
+    // calculations before it is; the code of the slots of one engine shares its pages (tail).
     mutable std::unique_ptr<MachineCode> machine_;
     mutable Runner machineCode_ = nullptr;
     mutable Runner stepsRunner_ = nullptr;  // the runner the machine code replaced
     mutable int32_t untilTranslated_ = 0;
-    mutable int32_t untilSealed_ = 0;
+    CodeTail* codeTail_ = nullptr;
 };
 
 }  // namespace tarvenix

@@ -345,11 +345,11 @@ TEST_F(ScratchFailureTest, AnEngineWithoutItsQuickTablesCalculatesTheSame) {
     TVX_FreeEngine(next);
 }
 
-// A slot's plan is written out as machine code at its five hundredth calculation, which runs it
-// from the thousandth on; without memory for the translation the steps go on as they are, for
-// that calculation and every later one, with the same results, and nothing is left behind.
+// A slot's plan is written out as machine code at its thousandth calculation; without memory for
+// the translation the steps go on as they are, for that calculation and every later one, with
+// the same results, and nothing is left behind.
 TEST_F(ScratchFailureTest, AMachineCodeWithoutMemoryLeavesTheSteps) {
-    constexpr int32_t kArmedFrom = 400, kArmedTo = 1100;  // from before the writing to the running
+    constexpr int32_t kArmedFrom = 900, kArmedTo = 1100;  // around the thousandth
     const char* formula = kFormulas[0];
     int32_t empty = 0;
     std::vector<double> expected = pointByPoint(formula, points_, empty);

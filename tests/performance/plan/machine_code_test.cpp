@@ -140,7 +140,7 @@ TEST_F(MachineCodeTest, TheCountOfCalculationsDecidesWhenTheCodeIsWritten) {
     ASSERT_EQ(FC_Compile(0, "x*y+3*x-y/2"), FC_OK);
     double first = calculate(0.75, 2.25, 0.0);
     calculate(0.75, 2.25, 0.0);
-    EXPECT_FALSE(plan()->runsMachineCode()) << "written at the second, not yet run";
+    EXPECT_FALSE(plan()->runsMachineCode());
     double third = calculate(0.75, 2.25, 0.0);
     EXPECT_TRUE(plan()->runsMachineCode());
     EXPECT_EQ(bitsOf(first), bitsOf(third));
@@ -290,15 +290,15 @@ TEST(MachineCodeBindings, BoundPlacesAreReadAtEveryCalculation) {
     }
 }
 
-// 140,000 slots with machine code, calculated in turn, share a few regions: far below the
-// system's limit of mappings (vm.max_map_count, 65,530 by default), also once every other slot is
-// freed, no page is writable and executable, and once every slot is freed nothing is left
-// mapped. Each slot's code takes its own bytes, not a page.
+// 140,000 slots, each calculated until it runs machine code before the next is, share a few
+// regions: far below the system's limit of mappings (vm.max_map_count, 65,530 by default), also
+// once every other slot is freed; no page is writable and executable; each slot's code takes its
+// own bytes, not a page; and once every slot is freed nothing is left mapped.
 TEST(MachineCodeSpace, ManySlotsShareTheRegionsOfTheirCode) {
     if (!tarvenix::kExecutableMemory) GTEST_SKIP() << "no executable memory on this system";
     constexpr int32_t kSlots = 140000;
     constexpr std::size_t kFarBelowTheLimit = 10000;
-    NumericPlan::setCalculationsBeforeMachineCode(2);
+    NumericPlan::setCalculationsBeforeMachineCode(1);
     const std::size_t before = mappings().anonymousExecutable;
     TVX_Engine* e = TVX_NewEngine();
     ASSERT_NE(e, nullptr);
@@ -313,15 +313,10 @@ TEST(MachineCodeSpace, ManySlotsShareTheRegionsOfTheirCode) {
     for (int32_t id = 0; id < kSlots; ++id) {
         std::string formula = "x*y+3*x-y/" + std::to_string(id % 1000 + 2);
         ASSERT_EQ(TVX_Compile(e, id, formula.c_str()), TVX_OK) << formula;
+        ASSERT_EQ(calculate(id), expected(id)) << id;
+        ASSERT_TRUE(e->core.slots.at(id).plan->runsMachineCode()) << id;
     }
-    ASSERT_EQ(TVX_GetVarID(e, 0, "y"), 1);
-    for (int round = 0; round < 2; ++round) {
-        for (int32_t id = 0; id < kSlots; ++id) ASSERT_EQ(calculate(id), expected(id)) << id;
-    }
-    for (int32_t id : {0, kSlots / 2, kSlots - 1}) {
-        EXPECT_TRUE(e->core.slots.at(id).plan->runsMachineCode()) << id;
-    }
-    EXPECT_LT(CodeSpace::shared().mappedBytes(), std::size_t{kSlots} * 512)
+    EXPECT_LT(CodeSpace::shared().mappedBytes(), std::size_t{kSlots} * 1024)
         << "a few hundred bytes a slot";
     for (int32_t id = 1; id < kSlots; id += 2) TVX_FreeExpr(e, id);
     Mappings half = mappings();
@@ -336,12 +331,57 @@ TEST(MachineCodeSpace, ManySlotsShareTheRegionsOfTheirCode) {
     EXPECT_EQ(mappings().anonymousExecutable, before) << "nothing left mapped";
 }
 
+// The slots of one engine written in turn share pages: each code lies after the one before it,
+// and the earlier ones, moved, still give their results; a slot of another engine takes pages
+// of its own. Freed, compiled again and freed, nothing is left.
+TEST(MachineCodeSpace, TheSlotsOfAnEngineShareTheirPages) {
+    if (!tarvenix::kExecutableMemory) GTEST_SKIP() << "no executable memory on this system";
+    NumericPlan::setCalculationsBeforeMachineCode(1);
+    TVX_Engine* e = TVX_NewEngine();
+    TVX_Engine* other = TVX_NewEngine();
+    const char* const formulas[] = {"x*y+3*x-y/2", "(x+1)*(x-1)/(x*x+1)", "sqrt(x*x+y*y)*2.5-x",
+                                    "sin(x)^2+cos(x)^2", "if(x<y, 7)+1"};
+    auto calculate = [](TVX_Engine* engine, int32_t id) {
+        TVX_SetVarNumber(engine, id, 0, 0.75);
+        if (TVX_GetTableSize(engine, id) > 1) TVX_SetVarNumber(engine, id, 1, 2.0);
+        double result = 0.0;
+        EXPECT_EQ(TVX_CalcNumber(engine, id, &result), TVX_OK);
+        return result;
+    };
+    std::vector<double> first;
+    std::vector<uintptr_t> entries;
+    for (int32_t id = 0; id < 5; ++id) {
+        ASSERT_EQ(TVX_Compile(e, id, formulas[id]), TVX_OK);
+        first.push_back(calculate(e, id));
+        ASSERT_EQ(TVX_Compile(other, id, formulas[id]), TVX_OK);
+        calculate(other, id);
+    }
+    for (int32_t id = 0; id < 5; ++id) {
+        const NumericPlan* plan = e->core.slots.at(id).plan;
+        ASSERT_TRUE(plan->runsMachineCode()) << formulas[id];
+        EXPECT_EQ(bitsOf(calculate(e, id)), bitsOf(first[static_cast<std::size_t>(id)]))
+            << formulas[id];
+        entries.push_back(plan->machineCodeAddress());
+    }
+    for (std::size_t k = 1; k < entries.size(); ++k) {
+        EXPECT_GT(entries[k], entries[k - 1]) << "after the code before it";
+        EXPECT_LT(entries[k] - entries[0], 4096u) << "in the same page";
+    }
+    for (int32_t id = 0; id < 5; ++id) TVX_FreeExpr(e, id);
+    TVX_FreeEngine(e);
+    TVX_FreeEngine(other);
+    NumericPlan::setCalculationsBeforeMachineCode(kDefaultCalculations);
+    EXPECT_EQ(CodeSpace::shared().regionCount(), 0u);
+}
+
 // Pages the system counts for a space of a test, which refuses what the test asks: a region
-// mapped, or unmapped.
+// mapped, sealed or unmapped; and which pages were given back.
 struct FakeSystem {
     static inline int mapsRefused = 0;    // the next maps that fail
     static inline int unmapsRefused = 0;  // the next unmaps that fail
+    static inline int sealsRefused = 0;   // the next seals that fail
     static inline int mapped = 0;         // regions held
+    static inline std::vector<std::byte*> discarded;
     static std::byte* map(std::size_t bytes) {
         if (mapsRefused > 0) {
             --mapsRefused;
@@ -350,7 +390,27 @@ struct FakeSystem {
         ++mapped;
         return static_cast<std::byte*>(::operator new(bytes, std::align_val_t{4096}));
     }
-    static bool seal(std::byte*, std::size_t) { return true; }
+    static bool seal(std::byte*, std::size_t) {
+        if (sealsRefused > 0) {
+            --sealsRefused;
+            return false;
+        }
+        return true;
+    }
+    static bool discard(std::byte* at, std::size_t) {
+        discarded.push_back(at);
+        return true;
+    }
+    // Only a page given back, whose code has all gone, is made writable again.
+    static bool reopen(std::byte* at, std::size_t) {
+        EXPECT_FALSE(discarded.empty());
+        if (!discarded.empty()) {
+            EXPECT_EQ(discarded.back(), at) << "the page left last";
+        }
+        ++reopened;
+        return true;
+    }
+    static inline int reopened = 0;
     static bool unmap(std::byte* at, std::size_t) {
         if (unmapsRefused > 0) {
             --unmapsRefused;
@@ -361,45 +421,78 @@ struct FakeSystem {
         return true;
     }
 };
-const tarvenix::PageCalls kFakePages{&FakeSystem::map, &FakeSystem::seal, &FakeSystem::unmap, 4096};
+const tarvenix::PageCalls kFakePages{&FakeSystem::map,    &FakeSystem::seal,  &FakeSystem::discard,
+                                     &FakeSystem::reopen, &FakeSystem::unmap, 4096};
 
-// Code placed before a seal shares its page and is sealed with it; code placed after goes past
-// the sealed pages; an empty region goes at once, and a refused unmap keeps the region counted
-// until a later release gives it back; without a region no code is placed.
-TEST(CodeSpaceTest, PiecesShareRegionsAndEveryRegionIsGivenBack) {
+// Where a piece said it moved to.
+void noteMove(const void* owner, std::byte* entry) {
+    *static_cast<std::byte**>(const_cast<void*>(owner)) = entry;
+}
+
+// The code of one owner shares a page: each piece is written with a copy of the page before it
+// into a page without code (a fresh one, then the one the tail left, given back first), and the
+// pieces there move with their bytes; a piece that does not fit starts a page of its own; pieces
+// without an owner take pages of their own. An empty region goes at once, a refused unmap keeps
+// the region counted until a later release gives it back; without a region, or where the seal
+// is refused, no code is written.
+TEST(CodeSpaceTest, AnOwnersPiecesShareAPageWrittenOnlyWithoutCode) {
     CodeSpace space(kFakePages);
-    const std::vector<std::byte> code(100, std::byte{0xC3});
-    MachineCode a, b, c;
-    ASSERT_TRUE(a.place(space, code.data(), code.size()));
-    ASSERT_TRUE(b.place(space, code.data(), code.size()));
-    EXPECT_EQ(a.entry(), nullptr) << "not runnable before it is sealed";
-    ASSERT_TRUE(a.seal());
-    ASSERT_TRUE(b.seal());
-    EXPECT_EQ(b.entry() - a.entry(), 112) << "the next place at an alignment of 16";
-    ASSERT_TRUE(c.place(space, code.data(), code.size()));
-    ASSERT_TRUE(c.seal());
-    EXPECT_EQ(c.entry() - a.entry(), 4096) << "past the sealed page";
+    tarvenix::CodeTail tail;
+    std::vector<std::byte> code(100);
+    std::byte* whereA = nullptr;
+    std::byte* whereB = nullptr;
+    MachineCode a(&noteMove, &whereA), b(&noteMove, &whereB), c(&noteMove, nullptr);
+    code[0] = std::byte{1};
+    ASSERT_TRUE(a.write(space, &tail, code.data(), code.size()));
+    std::byte* firstPage = a.entry();
+    code[0] = std::byte{2};
+    ASSERT_TRUE(b.write(space, &tail, code.data(), code.size()));
+    EXPECT_EQ(whereA, a.entry()) << "told where it moved";
+    EXPECT_EQ(a.entry() - firstPage, 4096) << "into the next page";
+    EXPECT_EQ(b.entry() - a.entry(), 112) << "the next piece at an alignment of 16";
+    ASSERT_EQ(FakeSystem::discarded.size(), 1u);
+    EXPECT_EQ(FakeSystem::discarded[0], firstPage) << "the old page's memory given back";
+    EXPECT_EQ(FakeSystem::reopened, 0);
+    code[0] = std::byte{3};
+    ASSERT_TRUE(c.write(space, &tail, code.data(), code.size()));
+    EXPECT_EQ(FakeSystem::reopened, 1);
+    EXPECT_EQ(a.entry(), firstPage) << "back into the page the tail left";
+    EXPECT_EQ(whereA, a.entry());
+    EXPECT_EQ(whereB, b.entry());
+    EXPECT_EQ(c.entry() - b.entry(), 112);
+    EXPECT_EQ(a.entry()[0], std::byte{1});
+    EXPECT_EQ(b.entry()[0], std::byte{2});
+    EXPECT_EQ(c.entry()[0], std::byte{3});
+    MachineCode alone(&noteMove, nullptr);
+    ASSERT_TRUE(alone.write(space, nullptr, code.data(), code.size()));
+    EXPECT_EQ(alone.entry() - firstPage, 2 * 4096) << "a page of its own, past the two";
+    MachineCode d(&noteMove, nullptr);
+    ASSERT_TRUE(d.write(space, &tail, std::vector<std::byte>(4000).data(), 4000));
+    EXPECT_EQ(d.entry() - alone.entry(), 4096) << "too large for the room left";
     EXPECT_EQ(space.regionCount(), 1u);
-    EXPECT_EQ(std::memcmp(c.entry(), code.data(), code.size()), 0);
 
-    MachineCode large;
-    ASSERT_TRUE(large.place(space, std::vector<std::byte>(CodeSpace::kSharedCodeBytes + 1).data(),
+    MachineCode large(&noteMove, nullptr);
+    ASSERT_TRUE(large.write(space, &tail,
+                            std::vector<std::byte>(CodeSpace::kSharedCodeBytes + 1).data(),
                             CodeSpace::kSharedCodeBytes + 1));
     EXPECT_EQ(space.regionCount(), 2u) << "large code has a region of its own";
     FakeSystem::unmapsRefused = 1;
     large.release();
     EXPECT_EQ(space.regionCount(), 2u) << "a refused unmap keeps the region counted";
     a.release();
-    b.release();
     EXPECT_EQ(space.regionCount(), 1u) << "the next release gave it back";
-    c.release();
+    for (MachineCode* piece : {&b, &c, &alone, &d}) piece->release();
     EXPECT_EQ(space.regionCount(), 0u);
     EXPECT_EQ(FakeSystem::mapped, 0);
 
     FakeSystem::mapsRefused = 1;
-    EXPECT_FALSE(a.place(space, code.data(), code.size()));
-    EXPECT_FALSE(a.placed());
+    EXPECT_FALSE(a.write(space, &tail, code.data(), code.size()));
+    EXPECT_EQ(a.entry(), nullptr);
+    FakeSystem::sealsRefused = 1;
+    EXPECT_FALSE(a.write(space, &tail, code.data(), code.size()));
+    EXPECT_EQ(a.entry(), nullptr);
     EXPECT_EQ(space.regionCount(), 0u);
+    EXPECT_EQ(FakeSystem::mapped, 0);
 }
 
 }  // namespace
