@@ -1,4 +1,6 @@
-# Compares the defined dynamic symbols of the shared library with the list of exports.
+# Compares the defined dynamic symbols of the shared library with the list of exports, and that
+# list with the library's part of the Debian symbols file (-DSYMBOLS=<file> -DSONAME=<soname>),
+# whose every difference from the exports fails the package build.
 find_program(NM NAMES nm REQUIRED)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE table RESULT_VARIABLE status)
@@ -20,3 +22,26 @@ if(NOT found STREQUAL expected)
   message(FATAL_ERROR "Exported symbols differ.\nExpected: ${expected}\nFound:    ${found}")
 endif()
 message(STATUS "The library exports exactly the functions of ${EXPECTED}")
+
+if(DEFINED SYMBOLS)
+  file(STRINGS ${SYMBOLS} lines)
+  set(listed "")
+  set(inside FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ *#][^ ]*) ")
+      string(COMPARE EQUAL "${CMAKE_MATCH_1}" "${SONAME}" inside)
+    elseif(inside AND line MATCHES "^ ([A-Za-z_0-9]+)@[A-Za-z_0-9]+ ")
+      # The version node itself is listed as a symbol too; the functions are the rest.
+      set(name ${CMAKE_MATCH_1})
+      if(NOT name MATCHES "^TARVENIX")
+        list(APPEND listed ${name})
+      endif()
+    endif()
+  endforeach()
+  list(SORT listed)
+  if(NOT listed STREQUAL expected)
+    message(FATAL_ERROR "${SYMBOLS} lists for ${SONAME}:\n${listed}\nbut the library exports:\n${expected}\n"
+                        "(a new export goes there too, with the version that brings it)")
+  endif()
+  message(STATUS "${SYMBOLS} lists the same functions for ${SONAME}")
+endif()

@@ -2,6 +2,7 @@
 add_test(NAME exported_symbols
   COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:tarvenix>
           -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/exported_symbols.txt
+          -DSYMBOLS=${PROJECT_SOURCE_DIR}/debian/libtarvenix1.symbols -DSONAME=libtarvenix.so.1
           -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
 
 add_executable(header_in_c ${CMAKE_CURRENT_LIST_DIR}/header_in_c.c)

@@ -5,6 +5,7 @@ tarvenix_test_suite(engine_tests engines "tarvenix;tarvenix_engine")
 add_test(NAME engine_exported_symbols
   COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:tarvenix_engine>
           -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/exported_symbols.txt
+          -DSYMBOLS=${PROJECT_SOURCE_DIR}/debian/libtarvenix1.symbols -DSONAME=libtarvenix_engine.so.1
           -P ${PROJECT_SOURCE_DIR}/tests/api/check_exports.cmake)
 
 # The free-id structure against a plain scan, in the core.
