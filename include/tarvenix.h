@@ -4,7 +4,8 @@
 
 #include <stdint.h>
 
-#include "tarvenix_call.h" /* FC_CALL */
+#include "tarvenix_call.h"    /* FC_CALL */
+#include "tarvenix_version.h" /* TARVENIX_VERSION_MAJOR, _MINOR, _PATCH, TARVENIX_VERSION */
 
 /* Export marker: visible from the shared libraries, whose version scripts and .def files alone
    say which of them exports what (both are made from the same objects); imported by hosts on

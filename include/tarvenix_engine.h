@@ -4,7 +4,8 @@
 
 #include <stdint.h>
 
-#include "tarvenix_call.h" /* FC_CALL, the calling convention of the FC_ interface */
+#include "tarvenix_call.h"    /* FC_CALL, the calling convention of the FC_ interface */
+#include "tarvenix_version.h" /* TARVENIX_VERSION_MAJOR, _MINOR, _PATCH, TARVENIX_VERSION */
 
 /* Export marker: visible from libtarvenix_engine / TarvenixEngine.dll only (its version script
    and .def file say so; both libraries are made from the same objects). */
@@ -103,6 +104,78 @@ TVX_API int32_t FC_CALL TVX_GetLastMessage(TVX_Engine* e, const char** message);
  * FC_ interface. 0 with the place; 1 when the last message is empty or a calculation's (0 and 0
  * are stored); -1; -8. */
 TVX_API int32_t FC_CALL TVX_GetErrorPosition(TVX_Engine* e, int32_t* offset, int32_t* length);
+
+/* Kinds of message: one stable code for each message the library gives, so that a host can
+ * translate a message or react to it without reading its English text. Compile messages are
+ * 101 to 199, calculation messages 201 to 299; a code keeps its meaning in every later version,
+ * and a new message gets a new code. The texts (with "%s" for the piece named) are those of the
+ * language guide's message tables. */
+enum TVX_MessageKind {
+    TVX_MSG_NONE = 0, /* no message */
+    /* compile messages */
+    TVX_MSG_SYNTAX_ERROR = 101,            /* "Syntax error in token '%s'" */
+    TVX_MSG_NOT_AN_EXPRESSION = 102,       /* "Substring '%s' is not an expression" */
+    TVX_MSG_NOT_UNARY = 103,               /* "Operation '%s' is not unary" */
+    TVX_MSG_NOT_BINARY = 104,              /* "Operation '%s' is not binary" */
+    TVX_MSG_NOT_CHAINABLE = 105,           /* "Operation '%s' can not be chained" */
+    TVX_MSG_TERMS_EXPECTED = 106,          /* "Terms between operations signs '%s' expected" */
+    TVX_MSG_TERM_EXPECTED = 107,           /* "A term expected after operation sign '%s'" */
+    TVX_MSG_UNKNOWN_FUNCTION = 108,        /* "Unknown function '%s'" */
+    TVX_MSG_INCORRECT_FUNCTION_NAME = 109, /* "Incorrect function name in '%s'" */
+    TVX_MSG_MISSING_CLOSE_BRACKET = 110,   /* "Missing close bracket for '%s'" */
+    TVX_MSG_MISSING_OPEN_BRACKET = 111,    /* "Missing open bracket for '%s'" */
+    TVX_MSG_UNKNOWN_TERM = 112,            /* "Unknown term '%s'" */
+    TVX_MSG_NOT_ASSIGNABLE = 113,          /* "Can not assign to '%s', only to a name" */
+    TVX_MSG_NESTED_TOO_DEEPLY = 114,       /* "Expression is nested too deeply" */
+    TVX_MSG_TOO_COMPLEX = 115,             /* "Expression is too complex" */
+    TVX_MSG_UNCLASSIFIED = 116,            /* "Unclassified error in expression": no memory */
+    TVX_MSG_WRONG_ARGUMENT_COUNT = 117,    /* "Wrong number of arguments in '%s'" */
+    TVX_MSG_UNDECLARED_NAME = 118,         /* "Undeclared name '%s'" */
+    /* calculation messages */
+    TVX_MSG_MISSING_ARGUMENT = 201,        /* "Missing function argument" */
+    TVX_MSG_POS_ARGUMENTS = 202,           /* "Pos function must have two arguments" */
+    TVX_MSG_INVALID_DATE_OR_TIME = 203,    /* "Invalid date or time" */
+    TVX_MSG_NOT_COMPILED = 204,  /* "Can not calculate: expression was not correctly compiled" */
+    TVX_MSG_RUNTIME_ERROR = 205, /* "Runtime error in expression": no memory */
+    TVX_MSG_INVALID_PSEUDOCODE = 206, /* "Invalid pseudocode, this must never occur" */
+    TVX_MSG_HOST_FAILED = 207,        /* "Host function failed" */
+    TVX_MSG_HOST_MESSAGE = 208,       /* the message a host function gave with TVX_SetError */
+    TVX_MSG_TEXT_TOO_LONG = 209,      /* "Text longer than 16777216 bytes" */
+    TVX_MSG_OVER_BUDGET = 210         /* "Engine memory budget exceeded" (TVX_SetMemoryLimit) */
+};
+
+/* The kind of the last message (the one TVX_GetLastMessage hands out): a TVX_MSG_ code,
+ * TVX_MSG_NONE when the last message is empty. -1; -8. */
+TVX_API int32_t FC_CALL TVX_GetMessageKind(TVX_Engine* e);
+
+/* A hint for the last message when it is a compile's, in English, for the person who wrote the
+ * formula: for an unknown function the language's own spelling of a name other libraries use
+ * ("The tangent is tg(x)" for tan, the operator ^ for pow) or the built-in and host functions
+ * nearest to it by spelling ("Did you mean 'sin'?"); for a sign that other languages have
+ * (==, &&, ||) the language's own. The empty text when there is none, or when the last message
+ * is a calculation's or empty. Valid until the next TVX_Compile or TVX_FreeEngine. 0 with
+ * *hint; -1; -8. */
+TVX_API int32_t FC_CALL TVX_GetErrorHint(TVX_Engine* e, const char** hint);
+
+/* The library's version text, "1.1.0" (TARVENIX_VERSION of the headers it was built with),
+ * and its numbers where the pointers are not null: a host compares them with the
+ * TARVENIX_VERSION_ macros it was compiled with. Needs no engine; the text lives as long as the
+ * process. */
+TVX_API const char* FC_CALL TVX_GetVersion(int32_t* major, int32_t* minor, int32_t* patch);
+
+/* The built-in functions, then the built-in constants, by index from 0, for help and
+ * completion: *kind TVX_BUILTIN_FUNCTION or TVX_BUILTIN_CONSTANT; *name as the language guide
+ * writes it ("sin", "MinDiv", "pi"); *arguments the argument list ("(x)", "(text, start,
+ * count)", "()" for a function of none, "" for a constant), with [ ] around what may be left
+ * out and ... where more may follow; *summary one line. Host functions and constants that the
+ * host defined are not listed. Any output pointer may be null. 0 with the entry; 1 when index is
+ * past the last (nothing stored); -12 for a negative index; -1; -8. The texts live as long as
+ * the engine. */
+#define TVX_BUILTIN_FUNCTION 0
+#define TVX_BUILTIN_CONSTANT 1
+TVX_API int32_t FC_CALL TVX_GetBuiltin(TVX_Engine* e, int32_t index, int32_t* kind,
+                                       const char** name, const char** arguments,
+                                       const char** summary);
 
 /* Host functions and constants, per engine.
  *

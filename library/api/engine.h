@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "api/free_ids.h"
@@ -92,6 +93,11 @@ struct Engine {
     bool messagePlaced = false;
     // The result of the last TVX_CalcValue, made by the first.
     std::unique_ptr<LentResult> lentResult;
+    // The kind of the last message while there is one (a TVX_MSG_ kind), and the hint for it
+    // once asked for, made at most once after each compile.
+    int32_t messageKind = 0;
+    std::string hint;
+    bool hintMade = false;
 
     Engine();  // the process-wide engine
     struct Own {};

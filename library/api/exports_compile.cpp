@@ -9,6 +9,7 @@
 #include "compiler/compile_driver.h"
 #include "compiler/listing.h"
 #include "tarvenix.h"
+#include "values/messages.h"
 
 using namespace tarvenix;
 
@@ -21,6 +22,7 @@ int32_t calculate(Engine& e, int32_t id, Datum& result) {
     if (slot == nullptr) return FC_BAD_EXPR_ID;
     refreshBindings(*slot);
     execute(*slot, e.context, result, e.lastMessage, true);
+    e.messageKind = result.isError() ? kindOfMessage(result.message()) : TVX_MSG_NONE;
     return FC_OK;
 }
 
@@ -108,6 +110,9 @@ int32_t compile(Engine& e, int32_t id, const char* source) {
                                          e.lastMessage, &e.messagePlace);
     bool compiled = message[0] == '\0';
     e.messagePlaced = !compiled;
+    e.messageKind = compiled ? TVX_MSG_NONE : e.messagePlace.kind;
+    e.hint.clear();
+    e.hintMade = false;
     if (compiled) preparePlan(slot, e.codeTail);
     e.notePlan(id, slot.plan);
     e.freeIds.setCompiled(id, slot.compiled());

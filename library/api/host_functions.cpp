@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "api/engine.h"
+#include "values/messages.h"
 
 namespace tarvenix {
-
-const char kHostFailed[] = "Host function failed";
 
 namespace {
 

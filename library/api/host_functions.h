@@ -9,6 +9,7 @@
 #include "builtins/builtin.h"
 #include "tarvenix_engine.h"
 #include "values/datum.h"
+#include "values/messages.h"
 #include "values/shared_string.h"
 
 namespace tarvenix {
@@ -38,8 +39,6 @@ public:
 private:
     std::set<std::string, std::less<>> kept_;
 };
-
-extern const char kHostFailed[];  // "Host function failed"
 
 }  // namespace tarvenix
 

@@ -1,10 +1,9 @@
 // Built-in call convention: the argument vector of a call node, and the argument checks shared by
 // every built-in.
 #include "builtins/builtin.h"
+#include "values/messages.h"
 
 namespace tarvenix {
-
-const char kMissingArgument[] = "Missing function argument";
 
 bool requirePresent(CodeWord* v, int i) {
     if (argument(v, i) != nullptr) return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "values/datum.h"
+#include "values/messages.h"
 
 namespace tarvenix {
 
@@ -45,8 +46,6 @@ union CodeWord {
     CodeWord* next;
     Datum* reg;
 };
-
-extern const char kMissingArgument[];  // "Missing function argument"
 
 inline Datum& result(CodeWord* v) { return *v[0].reg; }
 

@@ -1,4 +1,5 @@
-// The built-in table: every function of the language with its registration text, in order.
+// The built-in table: every function of the language with its registration text, in order, and
+// its argument list and summary for help.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@ struct BuiltinFunction {
     int8_t maxArgs;
     // Its result depends on its arguments alone: all but the random numbers and the clock.
     bool pure;
+    const char* arguments;  // the argument list as help shows it: "(text, start, count)"
+    const char* summary;    // what the function gives, in one line
 };
 
 extern const BuiltinFunction kBuiltinFunctions[];

@@ -1,5 +1,6 @@
 // Text functions: len, pos, left, right, mid, each cutting only inside its text.
 #include "builtins/text.h"
+#include "values/messages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +12,6 @@ namespace tarvenix {
 // Where a function needs an argument's text it converts a copy: asText changes the Datum it is
 // applied to, and the argument register must keep its value and type.
 namespace {
-
-const char kPosNeedsTwo[] = "Pos function must have two arguments";
 
 // Sets the result to the owned text of the characters [start, start + count) of text. The caller
 // has already clamped the range to the text, so nothing outside it is read.

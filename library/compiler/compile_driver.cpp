@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "compiler/compile_error.h"
+#include "values/messages.h"
 
 namespace tarvenix {
 
 namespace {
-
-const char kUnclassified[] = "Unclassified error in expression";
 
 // The tokens kept between compiles: a formula of a few thousand characters reuses its storage,
 // and so does a longer one compiled again; storage of which a compile used less than one part in
@@ -139,10 +138,16 @@ const char* compileFormula(ExprSlot& slot, const char* source, const Registry& r
         return lastMessage.text();
     } catch (const CError& error) {
         lastMessage = error.message();
-        if (place != nullptr) *place = placeOf(source, &error, registry.workspace().context.templatePiece);
+        if (place != nullptr) {
+            *place = placeOf(source, &error, registry.workspace().context.templatePiece);
+            place->kind = kindOfMessage(error.format());
+        }
     } catch (...) {
         setUnclassified(lastMessage);
-        if (place != nullptr) *place = placeOf(source, nullptr, {});
+        if (place != nullptr) {
+            *place = placeOf(source, nullptr, {});
+            place->kind = TVX_MSG_UNCLASSIFIED;
+        }
     }
     // A generation that failed halfway must not leave registers or variable records behind.
     if (cleared) {

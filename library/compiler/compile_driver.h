@@ -26,10 +26,11 @@ struct CompileWorkspace {
 };
 
 // Where the piece that a compile message names lies in the formula, in bytes; the whole formula
-// for a message that names none. Meaningful only when the compile failed.
+// for a message that names none; and the message's kind. Meaningful only when the compile failed.
 struct MessagePlace {
     int32_t offset = 0;
     int32_t length = 0;
+    int32_t kind = 0;  // a TVX_MSG_ kind of the message table
 };
 
 // A syntax error in a token leaves the slot as it was; any later failure leaves it cleared with

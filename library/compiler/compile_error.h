@@ -15,10 +15,14 @@ struct SourcePiece {
 
 class CError {
 public:
-    // The message is the format with its one "%s" replaced by the argument.
-    CError(const char* format, const char* argument) : message_(format, argument) {}
-    CError(const char* format, const String& argument) : message_(format, argument.text()) {}
+    // The message is the format, a row of the message table, with its one "%s" replaced by the
+    // argument.
+    CError(const char* format, const char* argument) : message_(format, argument), format_(format) {}
+    CError(const char* format, const String& argument)
+        : message_(format, argument.text()), format_(format) {}
     const String& message() const { return message_; }
+    // The row's text, which tells the message's kind.
+    const char* format() const { return format_; }
 
     // The piece of the text being compiled that the message names, where the thrower has it at
     // hand: begin points into that text, which is the formula or the copy of a template
@@ -31,6 +35,7 @@ public:
 
 private:
     String message_;
+    const char* format_;
     SourcePiece piece_;
 };
 

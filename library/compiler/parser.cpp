@@ -12,27 +12,12 @@
 #include "compiler/compile_error.h"
 #include "compiler/sign_index.h"
 #include "compiler/tokenizer.h"
+#include "values/messages.h"
 #include "values/out_of_line.h"
 
 namespace tarvenix {
 
 namespace {
-
-const char kNestedTooDeeply[] = "Expression is nested too deeply";
-const char kNotExpression[] = "Substring '%s' is not an expression";
-const char kNotUnary[] = "Operation '%s' is not unary";
-const char kNotBinary[] = "Operation '%s' is not binary";
-const char kNotChainable[] = "Operation '%s' can not be chained";
-const char kTermsBetween[] = "Terms between operations signs '%s' expected";
-const char kTermExpected[] = "A term expected after operation sign '%s'";
-const char kUnknownFunction[] = "Unknown function '%s'";
-const char kIncorrectName[] = "Incorrect function name in '%s'";
-const char kMissingClose[] = "Missing close bracket for '%s'";
-const char kMissingOpen[] = "Missing open bracket for '%s'";
-const char kUnknownTerm[] = "Unknown term '%s'";
-const char kNotAssignable[] = "Can not assign to '%s', only to a name";
-const char kArgumentCount[] = "Wrong number of arguments in '%s'";
-const char kUndeclaredName[] = "Undeclared name '%s'";
 
 const char kConGroup[] = "*Con";
 const char kFormatFunction[] = "format";

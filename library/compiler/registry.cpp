@@ -36,25 +36,6 @@ const GroupDefinition kGroups[] = {
     {"*Pow", "^;", {opPow, Id::Pow}, 0, 1, 0},                  // power
 };
 
-struct ConstantDefinition {
-    const char* name;
-    DatumType type;
-    int32_t integer;
-    double real;
-};
-
-// Appended in this order without looking for an existing name.
-const ConstantDefinition kConstants[] = {
-    {"empty", Empty, 0, 0.0},                   // the plain empty value
-    {"false", Integer, 0, 0.0},                 // truth values are integers
-    {"true", Integer, 1, 0.0},                  //
-    {"pi", Real, 0, 3.141592653589793},         // IEEE bits 0x400921FB54442D18
-    {"SecMinute", Integer, 60, 0.0},            // seconds in a minute
-    {"SecHour", Integer, 3600, 0.0},            // in an hour
-    {"SecDay", Integer, 86400, 0.0},            // in a day
-    {"SecWeek", Integer, 604800, 0.0},          // in a week
-};
-
 // Folds as compareNoCase does, the letters a-z only, so that the index and DynArray::find agree.
 unsigned char foldName(char c) {
     return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
@@ -80,6 +61,22 @@ bool sameName(const char* known, std::string_view name) {
 }
 
 }  // namespace
+
+// Appended in this order without looking for an existing name.
+// clang-format off
+const ConstantDefinition kBuiltinConstants[] = {
+    {"empty", Empty, 0, 0.0, "the plain empty value"},
+    {"false", Integer, 0, 0.0, "the integer 0"},                       // truth values are integers
+    {"true", Integer, 1, 0.0, "the integer 1"},
+    {"pi", Real, 0, 3.141592653589793, "the real 3.141592653589793"},  // IEEE bits 0x400921FB54442D18
+    {"SecMinute", Integer, 60, 0.0, "60, the seconds in a minute"},
+    {"SecHour", Integer, 3600, 0.0, "3600, the seconds in an hour"},
+    {"SecDay", Integer, 86400, 0.0, "86400, the seconds in a day"},
+    {"SecWeek", Integer, 604800, 0.0, "604800, the seconds in a week"},
+};
+// clang-format on
+
+const int kBuiltinConstantCount = sizeof kBuiltinConstants / sizeof kBuiltinConstants[0];
 
 Registry::Registry() = default;
 
@@ -337,7 +334,7 @@ void Registry::registerOneByOne() {
         addGroup(g.name, g.tokens, &g.callee, g.unary, g.binary, g.chainable);
     }
     indexSigns();
-    for (const ConstantDefinition& c : kConstants) {
+    for (const ConstantDefinition& c : kBuiltinConstants) {
         NamedValue& entry = constants.append();
         entry.name.set(c.name);
         if (c.type == Integer) entry.value.setInteger(c.integer);

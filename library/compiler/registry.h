@@ -78,6 +78,18 @@ inline bool beginsWithSign(const char* text, const SignEntry& sign) {
     return true;
 }
 
+// One built-in constant, entered after the operator groups: its name, value and what it is.
+struct ConstantDefinition {
+    const char* name;
+    DatumType type;
+    int32_t integer;
+    double real;
+    const char* summary;  // one line, for help and completion
+};
+
+extern const ConstantDefinition kBuiltinConstants[];
+extern const int kBuiltinConstantCount;
+
 // A function that a host of the engine interface added: its callback and how many arguments a
 // call must give (maxArgs -1: any number).
 struct HostFunctionRange {
@@ -146,6 +158,7 @@ public:
     void setDeclaredNamesOnly(bool only) { declaredNamesOnly_ = only; }
     void declareVariable(std::string_view name);
     bool declared(std::string_view name) const;
+    const std::vector<std::string>& declaredNames() const { return declaredNames_; }
 
     // The non-empty signs whose first byte folds to c, in table order (by group, then within it).
     std::span<const SignEntry> signsStartingWith(unsigned char c) const {

@@ -10,12 +10,11 @@
 #include <type_traits>
 
 #include "compiler/compile_error.h"
+#include "values/messages.h"
 
 namespace tarvenix {
 
 namespace {
-
-const char kTooComplex[] = "Expression is too complex";
 
 // Symbol k is operand kSymbolBase + k, so the table must stop before that sum overflows.
 constexpr int32_t kMaxSymbols = INT32_MAX - kSymbolBase;

@@ -9,14 +9,13 @@
 #include <string>
 
 #include "compiler/compile_error.h"
+#include "values/messages.h"
 #include "values/number_reader.h"
 #include "values/out_of_line.h"
 
 namespace tarvenix {
 
 namespace {
-
-constexpr char kSyntaxError[] = "Syntax error in token '%s'";
 
 // Token positions are 32-bit, and the class reader looks a few characters past a position.
 constexpr std::size_t kMaxSourceLength = INT32_MAX - 8;
@@ -427,10 +426,16 @@ void appendCanonical(std::string& text, const Token& token, const char* source) 
     text += quote;
 }
 
-int32_t decimalValue(const char* from, const char* to) {
-    uint32_t value = 0;  // unsigned, so that digits beyond 32 bits wrap instead of overflowing
-    for (; from < to; ++from) value = value * 10u + static_cast<uint32_t>(*from - '0');
-    return static_cast<int32_t>(value);
+// The value of a run of decimal digits, when it is at most INT32_MAX (a literal carries no
+// sign: "-" is an operator).
+bool decimalValue(const char* from, const char* to, int32_t& value) {
+    int64_t sum = 0;
+    for (; from < to; ++from) {
+        sum = sum * 10 + (*from - '0');
+        if (sum > INT32_MAX) return false;
+    }
+    value = static_cast<int32_t>(sum);
+    return true;
 }
 
 int hexDigit(char c) {
@@ -457,8 +462,11 @@ void numberValue(const Token& token, const char* source, Datum& value) {
     const char* from = source + token.start;
     const char* to = source + token.end;
     auto isRealMark = [](char c) { return c == '.' || c == 'e' || c == 'E'; };
-    if (std::find_if(from, to, isRealMark) == to) {
-        value.setInteger(decimalValue(from, to));
+    // A whole number too large for an integer is read as the real it writes, as other formula
+    // libraries read it, rather than as the low bits of it.
+    int32_t whole = 0;
+    if (std::find_if(from, to, isRealMark) == to && decimalValue(from, to, whole)) {
+        value.setInteger(whole);
         return;
     }
     value.setReal(readReal(tokenText(token, source).text()));

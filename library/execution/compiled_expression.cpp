@@ -11,12 +11,9 @@
 
 #include "builtins/engine_services.h"
 #include "execution/numeric_plan.h"
+#include "values/messages.h"
 
 namespace tarvenix {
-
-const char kNotCompiled[] = "Can not calculate: expression was not correctly compiled";
-const char kRuntimeError[] = "Runtime error in expression";
-const char kInvalidPseudocode[] = "Invalid pseudocode, this must never occur";
 
 namespace {
 

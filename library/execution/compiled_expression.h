@@ -9,15 +9,12 @@
 #include "execution/numeric_plan.h"
 #include "values/datum.h"
 #include "values/dyn_array.h"
+#include "values/messages.h"
 #include "values/named_value.h"
 #include "values/shared_string.h"
 #include "values/text_buffer.h"
 
 namespace tarvenix {
-
-extern const char kNotCompiled[];      // "Can not calculate: expression was not correctly compiled"
-extern const char kRuntimeError[];     // "Runtime error in expression"
-extern const char kInvalidPseudocode[];  // register 0: "Invalid pseudocode, this must never occur"
 
 // One numbered expression slot of the engine; constructed in place, never copied.
 struct ExprSlot {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "values/counters.h"
+#include "values/messages.h"
 #include "values/number_reader.h"
 #include "values/platform.h"
 #include "values/shared_string.h"
@@ -15,10 +16,6 @@
 namespace tarvenix {
 
 const char kEmptyMessage[] = "empty";
-const char kInvalidDateOrTime[] = "Invalid date or time";
-const char kTextTooLong[] = "Text longer than 16777216 bytes";
-const char kOverBudget[] = "Engine memory budget exceeded";
-
 int64_t heldBytes(const AllocationCounts& counts) {
     return int64_t(counts.datums) * int64_t(sizeof(Datum)) + counts.textBytes;
 }

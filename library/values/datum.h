@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "values/counters.h"
+#include "values/messages.h"
 
 namespace tarvenix {
 
@@ -23,15 +24,12 @@ enum DatumType : int8_t {
 
 // The message of the plain empty value; every other message of an Empty value is an error.
 extern const char kEmptyMessage[];
-extern const char kInvalidDateOrTime[];
 
 // The longest text a value may hold, in bytes. Formulas make labels, lines and reports: 16 MiB is
 // thousands of times what they need, yet so far below a machine's memory that every register of
 // a formula may hold one (the FC_ interface has no budget), reached in milliseconds, and far
 // below 2^31, so that no length, nor the sum of a few, wraps a 32-bit count.
 constexpr int64_t kLongestText = int64_t{1} << 24;
-extern const char kTextTooLong[];  // "Text longer than 16777216 bytes"
-extern const char kOverBudget[];   // "Engine memory budget exceeded"
 
 // The bytes the values counted now take: each value's own, and the texts they own.
 int64_t heldBytes(const AllocationCounts& counts);

@@ -4,6 +4,15 @@
 
 #include "tarvenix.h"
 
+/* The version macros come with the FC_ header alone. */
+#if !defined(TARVENIX_VERSION_MAJOR) || !defined(TARVENIX_VERSION_MINOR) || \
+    !defined(TARVENIX_VERSION_PATCH) || !defined(TARVENIX_VERSION)
+#error "tarvenix.h does not define the version macros"
+#endif
+#if TARVENIX_VERSION_MAJOR != 1
+#error "the major version of the headers is not the soname's"
+#endif
+
 int main(void) {
     const char* report = 0;
     const char* text = 0;

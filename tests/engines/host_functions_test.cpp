@@ -253,6 +253,9 @@ void FC_CALL reenter(void* user, int32_t, const TVX_Value* const*, TVX_Value* r)
         TVX_DefineFunction(seen.own, "late", 0, 0, count, nullptr),
         TVX_GetLastMessage(seen.own, &text),
         TVX_GetMemoryReport(seen.own, &text),
+        TVX_GetMessageKind(seen.own),
+        TVX_GetErrorHint(seen.own, &text),
+        TVX_GetBuiltin(seen.own, 0, nullptr, &text, nullptr, nullptr),
     };
     TVX_FreeEngine(seen.own);  // refused as well: the engine lives on
     TVX_Compile(seen.other, 0, "\"[2 * 21 %d] from the other\"");
@@ -307,7 +310,7 @@ TEST(HostCallbackTest, ACallbackThatCallsItsOwnEngineGetsMinusEightAndNothingHap
     const char* text = nullptr;
     ASSERT_EQ(own.calcString(0, &text), TVX_OK);
     EXPECT_STREQ(text, "1 done");
-    EXPECT_EQ(seen.codes, std::vector<int32_t>(6, TVX_ENGINE_BUSY));
+    EXPECT_EQ(seen.codes, std::vector<int32_t>(9, TVX_ENGINE_BUSY));
     EXPECT_EQ(own.tableSize(5), TVX_BAD_EXPR_ID);  // the refused compile made no slot
     EXPECT_EQ(own.compile(1, "late()"), TVX_COMPILE_FAILED);
     EXPECT_EQ(seen.otherText, "42 from the other");

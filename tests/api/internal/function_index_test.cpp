@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -49,6 +50,7 @@ struct IndexRow {
     std::string name;
     std::string anchor;
     std::string signature;
+    std::string summary;
 };
 
 // Rows of the form | [name](#anchor) | `signature` | text |.
@@ -65,9 +67,11 @@ std::vector<IndexRow> indexRows(const std::string& markdown) {
             ADD_FAILURE() << "an index row out of shape: " << line;
             continue;
         }
+        std::size_t summaryEnd = line.rfind(" |");
         rows.push_back({line.substr(3, nameEnd - 3),
                         line.substr(nameEnd + 3, anchorEnd - nameEnd - 3),
-                        line.substr(anchorEnd + 5, signatureEnd - anchorEnd - 5)});
+                        line.substr(anchorEnd + 5, signatureEnd - anchorEnd - 5),
+                        line.substr(signatureEnd + 4, summaryEnd - signatureEnd - 4)});
     }
     return rows;
 }
@@ -87,31 +91,69 @@ std::set<std::string> headingAnchors(const std::string& markdown) {
     return anchors;
 }
 
-TEST(FunctionIndex, ListsEveryBuiltInOnceWithItsSignature) {
-    const std::string markdown = guide();
-    ASSERT_FALSE(markdown.empty());
-    std::map<std::string, std::string> registered;  // name -> signature
+struct Registered {
+    std::string signature;
+    std::string summary;
+};
+
+std::map<std::string, Registered> registeredFunctions() {
+    std::map<std::string, Registered> registered;
     for (int i = 0; i < tarvenix::kBuiltinFunctionCount; ++i) {
         std::istringstream registration(tarvenix::kBuiltinFunctions[i].registration);
         std::string name;
         std::string signature;
         registration >> name >> signature;
-        registered[name] = signature;
+        registered[name] = {signature, tarvenix::kBuiltinFunctions[i].summary};
     }
+    return registered;
+}
+
+TEST(FunctionIndex, ListsEveryBuiltInOnceWithItsSignatureAndSummary) {
+    const std::string markdown = guide();
+    ASSERT_FALSE(markdown.empty());
+    const std::map<std::string, Registered> registered = registeredFunctions();
     std::vector<IndexRow> rows = indexRows(markdown);
     std::set<std::string> listed;
     for (const IndexRow& row : rows) {
         ASSERT_TRUE(listed.insert(row.name).second) << row.name << " is listed twice";
         auto found = registered.find(row.name);
         ASSERT_NE(found, registered.end()) << row.name << " is no built-in function";
-        EXPECT_EQ(row.signature, found->second) << row.name;
+        EXPECT_EQ(row.signature, found->second.signature) << row.name;
+        EXPECT_EQ(row.summary, found->second.summary) << row.name;
     }
-    for (const auto& [name, signature] : registered) {
+    for (const auto& [name, entry] : registered) {
         EXPECT_EQ(listed.count(name), 1u) << name << " is missing from the index";
     }
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const IndexRow& a, const IndexRow& b) {
         return lower(a.name) < lower(b.name);
     })) << "the index is not in alphabetical order";
+}
+
+// The argument list that help shows has the signature's shape: as many arguments that may be left
+// out, a "..." where arguments repeat, and the arguments that must be there.
+TEST(FunctionIndex, ArgumentListsHaveTheShapeOfTheSignature) {
+    for (int i = 0; i < tarvenix::kBuiltinFunctionCount; ++i) {
+        const tarvenix::BuiltinFunction& f = tarvenix::kBuiltinFunctions[i];
+        const std::string signature = std::strchr(f.registration, ' ') + 1;
+        const std::string arguments = f.arguments;
+        SCOPED_TRACE(f.registration);
+        ASSERT_GE(arguments.size(), 2u);
+        EXPECT_EQ(arguments.front(), '(');
+        EXPECT_EQ(arguments.back(), ')');
+        auto count = [](const std::string& text, char c) {
+            return std::count(text.begin(), text.end(), c);
+        };
+        EXPECT_EQ(count(arguments, '['), count(signature, '['));
+        bool repeats = signature.find('{') != std::string::npos;
+        EXPECT_EQ(arguments.find("...") != std::string::npos, repeats);
+        if (!repeats) {
+            // One argument per letter, one letter per argument: "(x, y)" for R(R,R).
+            std::string letters = signature.substr(signature.find('(') + 1);
+            long named = arguments == "()" ? 0 : count(arguments, ',') + 1;
+            long lettersCount = letters == ")" ? 0 : count(letters, ',') + 1;
+            EXPECT_EQ(named, lettersCount);
+        }
+    }
 }
 
 TEST(FunctionIndex, EveryLinkOfTheGuideLeadsToAHeading) {
