@@ -15,14 +15,19 @@ using namespace tarvenix;
 
 namespace {
 
+// Runs the slot into result with its bindings read, noting the kind of the message it leaves.
+void run(Engine& e, ExprSlot& slot, Datum& result, bool borrowText) {
+    refreshBindings(slot);
+    execute(slot, e.context, result, e.lastMessage, borrowText);
+    e.messageKind = result.isError() ? kindOfMessage(result.message()) : TVX_MSG_NONE;
+}
+
 // Runs slot id into result; -2 when there is no such slot, else 0. A text result borrows the
 // final register's characters: each caller has read it before anything can change that register.
 int32_t calculate(Engine& e, int32_t id, Datum& result) {
     ExprSlot* slot = e.slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
-    refreshBindings(*slot);
-    execute(*slot, e.context, result, e.lastMessage, true);
-    e.messageKind = result.isError() ? kindOfMessage(result.message()) : TVX_MSG_NONE;
+    run(e, *slot, result, true);
     return FC_OK;
 }
 
@@ -176,8 +181,7 @@ int32_t calcValue(Engine& e, int32_t id, const TVX_Value** value) {
     lent.view.text.release();
     lent.view.datum = &lent.datum;
     lent.view.engine = &e;
-    refreshBindings(*slot);
-    execute(*slot, e.context, lent.datum, e.lastMessage);
+    run(e, *slot, lent.datum, false);
     store(value, static_cast<const TVX_Value*>(&lent.view));
     return lent.datum.isEmpty() ? TVX_RESULT_EMPTY : TVX_OK;
 }

@@ -163,6 +163,10 @@ TEST(MessageKinds, ASuccessOrAnEmptyResultHasNoKind) {
     EXPECT_EQ(TVX_GetMessageKind(e), TVX_MSG_NONE);
     TVX_CalcNumber(e, 1, nullptr);
     EXPECT_EQ(TVX_GetMessageKind(e), TVX_MSG_MISSING_ARGUMENT);
+    TVX_Compile(e, 4, "year(\"abc\")");
+    const TVX_Value* value = nullptr;
+    EXPECT_EQ(TVX_CalcValue(e, 4, &value), TVX_RESULT_EMPTY);
+    EXPECT_EQ(TVX_GetMessageKind(e), TVX_MSG_INVALID_DATE_OR_TIME);
     // The plain empty value is no error; a numeric result calculated by the fast road neither.
     TVX_Compile(e, 2, "empty");
     TVX_CalcNumber(e, 2, nullptr);
