@@ -5,9 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cctype>
+#include <cstring>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +27,20 @@ std::string fileText(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The codes the header declares, "TVX_MSG_NAME = 101", by name.
+std::map<std::string, int32_t> declaredKinds() {
+    const std::string header = fileText("include/tarvenix_engine.h");
+    std::map<std::string, int32_t> kinds;
+    for (std::size_t at = header.find("TVX_MSG_"); at != std::string::npos;
+         at = header.find("TVX_MSG_", at + 1)) {
+        std::size_t end = header.find_first_not_of(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", at);
+        if (header.compare(end, 3, " = ") != 0) continue;
+        kinds[header.substr(at, end - at)] = std::stoi(header.substr(end + 3));
+    }
+    return kinds;
 }
 
 // Whether text is format with its "%s", if it has one, replaced by some piece.
@@ -184,34 +199,32 @@ TEST(MessageKinds, EachKindHasOneRowAndTheHeaderNamesEveryKind) {
     std::set<int32_t> kinds;
     for (int32_t i = 0; i < kMessageCount; ++i) {
         EXPECT_TRUE(kinds.insert(kMessages[i].kind).second) << kMessages[i].text;
-        bool compile = std::string(kMessages[i].text).find("%s") != std::string::npos ||
-                       tarvenix::isCompileKind(kMessages[i].kind);
-        EXPECT_EQ(tarvenix::isCompileKind(kMessages[i].kind), compile) << kMessages[i].text;
+        bool named = std::string(kMessages[i].text).find("%s") != std::string::npos;
+        // Every message that names a piece is a compile message.
+        if (named) {
+            EXPECT_TRUE(tarvenix::isCompileKind(kMessages[i].kind)) << kMessages[i].text;
+        }
     }
-    const std::string header = fileText("include/tarvenix_engine.h");
-    const std::regex code(R"((TVX_MSG_\w+) = (\d+))");
-    std::set<int32_t> declared;
-    for (auto it = std::sregex_iterator(header.begin(), header.end(), code);
-         it != std::sregex_iterator(); ++it) {
-        int32_t value = std::stoi((*it)[2]);
-        EXPECT_TRUE(declared.insert(value).second) << (*it)[1] << " repeats a code";
+    const std::map<std::string, int32_t> declared = declaredKinds();
+    std::set<int32_t> values;
+    for (const auto& [name, value] : declared) {
+        EXPECT_TRUE(values.insert(value).second) << name << " repeats a code";
         bool rowless = value == TVX_MSG_NONE || value == TVX_MSG_HOST_MESSAGE;
-        EXPECT_EQ(kinds.count(value), rowless ? 0u : 1u) << (*it)[1] << " has no message";
+        EXPECT_EQ(kinds.count(value), rowless ? 0u : 1u) << name << " has no message";
     }
-    for (int32_t kind : kinds) EXPECT_EQ(declared.count(kind), 1u) << kind;
+    EXPECT_EQ(declared.count("TVX_MSG_UNKNOWN_FUNCTION"), 1u);
+    for (int32_t kind : kinds) EXPECT_EQ(values.count(kind), 1u) << kind;
 }
 
 // The guide's message tables: each message in its quotes, then its code.
 TEST(MessageKinds, TheLanguageGuideNamesTheCodeOfEachMessage) {
     const std::string guide = fileText("docs/language.md");
     ASSERT_FALSE(guide.empty());
-    const std::string header = fileText("include/tarvenix_engine.h");
+    std::map<int32_t, std::string> names;
+    for (const auto& [name, value] : declaredKinds()) names[value] = name;
     for (int32_t i = 0; i < kMessageCount; ++i) {
-        const std::regex declaration(R"((TVX_MSG_\w+) = )" + std::to_string(kMessages[i].kind) +
-                                     R"(\b)");
-        std::smatch name;
-        ASSERT_TRUE(std::regex_search(header, name, declaration)) << kMessages[i].kind;
-        std::string row = std::string("| \"") + kMessages[i].text + "\" | `" + name[1].str() + "` |";
+        std::string row = std::string("| \"") + kMessages[i].text + "\" | `" +
+                          names[kMessages[i].kind] + "` |";
         EXPECT_NE(guide.find(row), std::string::npos) << "the guide lacks the row " << row;
     }
 }
@@ -221,7 +234,7 @@ TEST(MessageKinds, TheLanguageGuideNamesTheCodeOfEachMessage) {
 TEST(MessageKinds, TheLibraryGivesOnlyMessagesOfTheTable) {
     std::set<std::string> names;
     for (int32_t i = 0; i < kMessageCount; ++i) names.insert(kMessages[i].name);
-    const std::regex given(R"(\b(setError|CError|named|namedRange)\(\s*(\"|k[A-Z]\w*))");
+    const char* const givers[] = {"setError(", "CError(", "named(", "namedRange("};
     int32_t uses = 0;
     namespace fs = std::filesystem;
     for (const auto& entry :
@@ -232,15 +245,22 @@ TEST(MessageKinds, TheLibraryGivesOnlyMessagesOfTheTable) {
         std::stringstream text;
         text << in.rdbuf();
         const std::string source = text.str();
-        for (auto it = std::sregex_iterator(source.begin(), source.end(), given);
-             it != std::sregex_iterator(); ++it) {
-            std::string argument = (*it)[2];
-            EXPECT_NE(argument, "\"") << entry.path() << ": a message text outside the table";
-            if (argument != "\"") {
-                EXPECT_EQ(names.count(argument), 1u) << entry.path() << ": " << argument
-                                                     << " is no row of the message table";
+        for (const char* giver : givers) {
+            for (std::size_t at = source.find(giver); at != std::string::npos;
+                 at = source.find(giver, at + 1)) {
+                bool whole = at == 0 || !(std::isalnum(static_cast<unsigned char>(source[at - 1])) ||
+                                          source[at - 1] == '_');
+                std::size_t from = source.find_first_not_of(" \n", at + std::strlen(giver));
+                if (!whole || from == std::string::npos) continue;
+                EXPECT_NE(source[from], '"') << entry.path() << ": a message text outside the table";
+                bool constant = source[from] == 'k' && std::isupper(static_cast<unsigned char>(source[from + 1]));
+                if (!constant) continue;
+                std::size_t end = source.find_first_of(",) ", from);
+                std::string argument = source.substr(from, end - from);
+                EXPECT_EQ(names.count(argument), 1u)
+                    << entry.path() << ": " << argument << " is no row of the message table";
+                ++uses;
             }
-            ++uses;
         }
     }
     EXPECT_GT(uses, kMessageCount);
