@@ -23,6 +23,3 @@ if(TARGET example_engines_c)
   add_test(NAME example_engines_cpp COMMAND example_engines_cpp)
   set_tests_properties(example_engines_cpp PROPERTIES PASS_REGULAR_EXPRESSION "${example_engines_output}")
 endif()
-
-# The version test compares the library and the headers with the build's own version.
-target_compile_definitions(engine_tests PRIVATE TARVENIX_PROJECT_VERSION="${PROJECT_VERSION}")
