@@ -7,8 +7,8 @@
 
 int main() {
     try {
-        tvx::Engine engine;
-        tvx::Formula distance(engine, "sqrt(x*x + y*y)");
+        tarvenix::Engine engine;
+        tarvenix::Formula distance(engine, "sqrt(x*x + y*y)");
 
         // Bound: each calculation reads x where it is; x must outlive the binding.
         double x = 0.0;
@@ -31,7 +31,7 @@ int main() {
         for (double r : out) sum += r;
         std::printf("%d points, %d empty, sum %.0f\n", n, empty, sum);
         std::printf("point 999: %g\n", out[999]);
-    } catch (const tvx::Error& error) {
+    } catch (const tarvenix::Error& error) {
         std::printf("error %d: %s\n", error.code(), error.what());
         return 1;
     }

@@ -1,6 +1,7 @@
-// Tarvenix engines for C++ hosts: RAII classes over the engine interface, adding no behaviour of
-// their own beyond names for ids and the checks that sizes allow (a bulk calculation's columns
-// against its point count). Needs C++17.
+// Tarvenix engines for C++ hosts: RAII classes over the engine interface, in the namespace and
+// with the methods of tarvenix.hpp, adding no behaviour of their own beyond names for ids and
+// the checks that sizes allow (a bulk calculation's columns against its point count). Needs
+// C++17.
 #ifndef TARVENIX_ENGINE_HPP
 #define TARVENIX_ENGINE_HPP
 
@@ -11,8 +12,8 @@
 #include <functional>
 #include <initializer_list>
 #include <list>
-#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,25 +23,7 @@
 #include "tarvenix.hpp"
 #include "tarvenix_engine.h"
 
-namespace tvx {
-
-// A failed call: the function's code and, for -5 and -6, the engine's last message; the error
-// of the FC_ interface's C++ layer.
-using Error = tarvenix::Error;
-
-// A formula that failed to compile: the message, and the byte offset and length of the piece of
-// the source it names (TVX_GetErrorPosition).
-class CompileError : public Error {
-public:
-    CompileError(const std::string& message, int32_t offset, int32_t length)
-        : Error(TVX_COMPILE_FAILED, message), offset_(offset), length_(length) {}
-    int32_t offset() const { return offset_; }
-    int32_t length() const { return length_; }
-
-private:
-    int32_t offset_;
-    int32_t length_;
-};
+namespace tarvenix {
 
 // An argument of a host function, valid while the function runs.
 class Value {
@@ -69,9 +52,9 @@ private:
 };
 
 // The result of one call of a host function; it starts as the plain empty value.
-class Result {
+class FunctionResult {
 public:
-    explicit Result(TVX_Value* value) : value_(value) {}
+    explicit FunctionResult(TVX_Value* value) : value_(value) {}
     void setReal(double x) { TVX_SetReal(value_, x); }
     void setInteger(int32_t n) { TVX_SetInteger(value_, n); }
     void setText(const std::string& text) { TVX_SetText(value_, text.c_str()); }
@@ -85,71 +68,242 @@ private:
 
 // A host function: an exception it throws cannot cross the C interface, so it becomes an error
 // result with the exception's text.
-using Function = std::function<void(const Arguments&, Result&)>;
+using Function = std::function<void(const Arguments&, FunctionResult&)>;
+
+// A built-in function or constant of the language, as TVX_GetBuiltin lists it.
+struct Builtin {
+    bool function;          // else a constant
+    std::string name;       // "mid"
+    std::string arguments;  // "(text, start, count)"; "" for a constant
+    std::string summary;    // one line
+};
+
+namespace detail {
+
+// An engine of its own as BasicFormula reaches it: the TVX_ exports on its handle.
+struct EngineFace {
+    using Handle = TVX_Engine*;
+    static int32_t compile(Handle e, int32_t id, const char* s) { return TVX_Compile(e, id, s); }
+    // The message with its kind, the piece it names and the library's hint.
+    static Error compileError(Handle e, int32_t code) {
+        if (code != TVX_COMPILE_FAILED) return Error(code, "");
+        int32_t offset = 0;
+        int32_t length = 0;
+        TVX_GetErrorPosition(e, &offset, &length);
+        const char* hint = nullptr;
+        TVX_GetErrorHint(e, &hint);
+        return Error(code, lastMessage(e), TVX_GetMessageKind(e), offset, length,
+                     hint != nullptr ? hint : "");
+    }
+    static void release(Handle e, int32_t id) { TVX_FreeExpr(e, id); }
+    static void abandon(Handle e, int32_t id) { TVX_FreeExpr(e, id); }
+    static int32_t source(Handle e, int32_t id, const char** t) { return TVX_GetSource(e, id, t); }
+    static int32_t listing(Handle e, int32_t id, const char** t) {
+        return TVX_GetPseudocodeListing(e, id, t);
+    }
+    static int32_t tableSize(Handle e, int32_t id) { return TVX_GetTableSize(e, id); }
+    static int32_t varId(Handle e, int32_t id, const char* name) {
+        return TVX_GetVarID(e, id, name);
+    }
+    static int32_t varName(Handle e, int32_t id, int32_t var, const char** t) {
+        return TVX_GetVarName(e, id, var, t);
+    }
+    static int32_t setNumber(Handle e, int32_t id, int32_t var, double v) {
+        return TVX_SetVarNumber(e, id, var, v);
+    }
+    static int32_t setInteger(Handle e, int32_t id, int32_t var, int32_t v) {
+        return TVX_SetVarInteger(e, id, var, v);
+    }
+    static int32_t setText(Handle e, int32_t id, int32_t var, const char* v) {
+        return TVX_SetVarString(e, id, var, v);
+    }
+    static int32_t getNumber(Handle e, int32_t id, int32_t var, double* v) {
+        return TVX_GetVarNumber(e, id, var, v);
+    }
+    static int32_t getInteger(Handle e, int32_t id, int32_t var, int32_t* v) {
+        return TVX_GetVarInteger(e, id, var, v);
+    }
+    static int32_t getText(Handle e, int32_t id, int32_t var, const char** v) {
+        return TVX_GetVarString(e, id, var, v);
+    }
+    static int32_t calcNumber(Handle e, int32_t id, double* v) { return TVX_CalcNumber(e, id, v); }
+    static int32_t calcInteger(Handle e, int32_t id, int32_t* v) {
+        return TVX_CalcInteger(e, id, v);
+    }
+    static int32_t calcText(Handle e, int32_t id, const char** v) {
+        return TVX_CalcString(e, id, v);
+    }
+    static std::string lastMessage(Handle e) {
+        const char* text = nullptr;
+        TVX_GetLastMessage(e, &text);
+        return text != nullptr ? text : "";
+    }
+    static int32_t messageKind(Handle e) {
+        int32_t kind = TVX_GetMessageKind(e);
+        return kind > 0 ? kind : 0;
+    }
+};
+
+// Names compared as the library compares them: letter case of a-z ignored.
+inline bool sameName(std::string_view a, std::string_view b) {
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace detail
 
 // An engine of its own. Move-only; its formulas must not outlive it.
 class Engine {
 public:
-    Engine() : e_(TVX_NewEngine()), functions_(std::make_unique<std::list<Function>>()) {
+    Engine() : e_(TVX_NewEngine()), own_(std::make_unique<Own>()) {
         if (e_ == nullptr) throw Error(TVX_NO_ENGINE, "Tarvenix engine could not be made");
     }
     ~Engine() { TVX_FreeEngine(e_); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     Engine(Engine&& other) noexcept
-        : e_(std::exchange(other.e_, nullptr)), functions_(std::move(other.functions_)) {}
+        : e_(std::exchange(other.e_, nullptr)), own_(std::move(other.own_)) {}
     Engine& operator=(Engine&& other) noexcept {
         std::swap(e_, other.e_);
-        std::swap(functions_, other.functions_);
+        std::swap(own_, other.own_);
         return *this;
     }
 
     TVX_Engine* handle() const { return e_; }
 
-    // maxArgs -1: any number of arguments.
+    // maxArgs -1: any number of arguments. Throws Error saying why a definition is refused:
+    // "the name 'sin' is taken by a built-in function", ...
     void defineFunction(std::string_view name, int32_t minArgs, int32_t maxArgs, Function f) {
-        functions_->push_back(std::move(f));
-        int32_t code = TVX_DefineFunction(e_, std::string(name).c_str(), minArgs, maxArgs,
-                                          &call, &functions_->back());
+        own_->functions.push_back(std::move(f));
+        int32_t code = TVX_DefineFunction(e_, std::string(name).c_str(), minArgs, maxArgs, &call,
+                                          &own_->functions.back());
         if (code != TVX_OK) {
-            functions_->pop_back();
-            throw Error(code, "Function '" + std::string(name) + "' could not be defined");
+            own_->functions.pop_back();
+            throw refusal(code, true, name, minArgs, maxArgs);
         }
+        own_->functionNames.insert(std::string(name));
     }
     void defineConstant(std::string_view name, double value) {
-        check(TVX_DefineConstantNumber(e_, std::string(name).c_str(), value), name);
+        defined(TVX_DefineConstantNumber(e_, std::string(name).c_str(), value), name);
     }
     void defineConstant(std::string_view name, const std::string& value) {
-        check(TVX_DefineConstantText(e_, std::string(name).c_str(), value.c_str()), name);
+        defined(TVX_DefineConstantText(e_, std::string(name).c_str(), value.c_str()), name);
     }
     void defineConstant(std::string_view name, const char* value) {
         defineConstant(name, std::string(value));
     }
-    void setDeclaredNamesOnly(bool only) { check(TVX_SetDeclaredNamesOnly(e_, only ? 1 : 0), ""); }
+    void setDeclaredNamesOnly(bool only) { check(TVX_SetDeclaredNamesOnly(e_, only ? 1 : 0)); }
     void declareVariable(std::string_view name) {
-        check(TVX_DeclareVariable(e_, std::string(name).c_str()), name);
+        int32_t code = TVX_DeclareVariable(e_, std::string(name).c_str());
+        if (code == TVX_BAD_DEFINITION) throw Error(code, notPlain(name));
+        check(code);
     }
 
-    std::string lastMessage() const {
-        const char* text = nullptr;
-        TVX_GetLastMessage(e_, &text);
-        return text != nullptr ? text : "";
+    std::string lastMessage() const { return detail::EngineFace::lastMessage(e_); }
+    // The last message's TVX_MSG_ kind, and the hint for a compile message ("" for none).
+    int32_t messageKind() const { return check(TVX_GetMessageKind(e_)); }
+    std::string errorHint() const {
+        const char* hint = nullptr;
+        check(TVX_GetErrorHint(e_, &hint));
+        return hint != nullptr ? hint : "";
     }
     std::string memoryReport() const {
         const char* text = nullptr;
-        check(TVX_GetMemoryReport(e_, &text), "");
+        check(TVX_GetMemoryReport(e_, &text));
         return text;
     }
     // The most bytes the engine's values may hold; 0 for no budget (see TVX_SetMemoryLimit).
-    void setMemoryLimit(int64_t bytes) { check(TVX_SetMemoryLimit(e_, bytes), ""); }
+    void setMemoryLimit(int64_t bytes) { check(TVX_SetMemoryLimit(e_, bytes)); }
+    // The built-in functions, then the built-in constants.
+    std::vector<Builtin> builtins() const {
+        std::vector<Builtin> list;
+        int32_t kind = 0;
+        const char* name = nullptr;
+        const char* arguments = nullptr;
+        const char* summary = nullptr;
+        for (int32_t i = 0; check(TVX_GetBuiltin(e_, i, &kind, &name, &arguments, &summary)) == 0;
+             ++i) {
+            list.push_back({kind == TVX_BUILTIN_FUNCTION, name, arguments, summary});
+        }
+        return list;
+    }
+    // The library's version, "1.1.0".
+    static std::string version() { return TVX_GetVersion(nullptr, nullptr, nullptr); }
 
 private:
-    static void check(int32_t code, std::string_view name) {
-        if (code < 0) throw Error(code, name.empty() ? "" : "'" + std::string(name) + "' refused");
+    struct Own {
+        std::list<Function> functions;  // stable, as the engine keeps pointers to them
+        std::set<std::string> functionNames;
+        std::set<std::string> constantNames;
+    };
+
+    static int32_t check(int32_t code) {
+        if (code < 0) throw Error(code, "");
+        return code;
+    }
+    // The parts one after the other (appended: GCC 12 warns wrongly about "..." + string).
+    static std::string joined(std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (std::string_view part : parts) text.append(part.data(), part.size());
+        return text;
+    }
+    static std::string notPlain(std::string_view name) {
+        return joined({"the name '", name, "' is no plain name of letters, digits and underscores"});
+    }
+    void defined(int32_t code, std::string_view name) {
+        if (code != TVX_OK) throw refusal(code, false, name, 0, 0);
+        own_->constantNames.insert(std::string(name));
+    }
+    // What holds the name: a built-in, or what this object defined.
+    std::string holderOf(std::string_view name) const {
+        for (const Builtin& b : builtins()) {
+            if (detail::sameName(b.name, name)) {
+                return b.function ? "a built-in function" : "a built-in constant";
+            }
+        }
+        for (const std::string& known : own_->constantNames) {
+            if (detail::sameName(known, name)) return "a constant the host defined";
+        }
+        for (const std::string& known : own_->functionNames) {
+            if (detail::sameName(known, name)) return "a host function";
+        }
+        return "a function or constant";
+    }
+    static bool plainName(std::string_view name) {
+        if (name.empty() || name.size() > 255 || (name[0] >= '0' && name[0] <= '9')) return false;
+        for (char c : name) {
+            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            if (!letter && !(c >= '0' && c <= '9')) return false;
+        }
+        return true;
+    }
+    // Why the engine refused a definition, as far as this object can tell.
+    Error refusal(int32_t code, bool function, std::string_view name, int32_t minArgs,
+                  int32_t maxArgs) const {
+        if (code == TVX_NAME_TAKEN) {
+            return Error(code, joined({"the name '", name, "' is taken by ", holderOf(name)}));
+        }
+        if (code != TVX_BAD_DEFINITION) return Error(code, "");
+        for (const char* word : {"or", "and", "not"}) {
+            if (detail::sameName(name, word)) {
+                return Error(code, joined({"the name '", name, "' is an operator of the language"}));
+            }
+        }
+        if (!plainName(name)) return Error(code, notPlain(name));
+        if (function && (minArgs < 0 || (maxArgs < minArgs && maxArgs != -1))) {
+            return Error(code, joined({"the function '", name, "' has no range of arguments from ",
+                                       std::to_string(minArgs), " to ", std::to_string(maxArgs)}));
+        }
+        return Error(code, joined({function ? "the function '" : "the constant '", name,
+                                   "' could not be defined"}));
     }
     static void FC_CALL call(void* user, int32_t count, const TVX_Value* const* arguments,
                              TVX_Value* result) {
-        Result r(result);
+        FunctionResult r(result);
         try {
             (*static_cast<Function*>(user))(Arguments(count, arguments), r);
         } catch (const std::exception& error) {
@@ -160,7 +314,7 @@ private:
     }
 
     TVX_Engine* e_;
-    std::unique_ptr<std::list<Function>> functions_;  // stable, as the engine keeps pointers
+    std::unique_ptr<Own> own_;
 };
 
 // The values of one variable for a bulk calculation, by the variable's name: count doubles from
@@ -182,62 +336,27 @@ struct Column {
     std::size_t count;
 };
 
-// One compiled formula in the lowest free slot of an engine; the slot is given back when the
-// formula goes. Move-only.
-class Formula {
+// One compiled formula in the lowest free slot of an engine, with the methods of Expression; the
+// slot is given back when the formula goes. Move-only. Beside Expression's methods it binds
+// variables and calculates over arrays.
+class Formula : public BasicFormula<detail::EngineFace> {
 public:
-    // Throws CompileError with the message, offset and length when the source does not compile.
+    // Throws Error (-5) with the message, its kind, the piece's offset and length and the hint
+    // when the source does not compile; the slot is then given back.
     Formula(Engine& engine, std::string_view source)
-        : e_(engine.handle()), id_(TVX_GetFreeExprID(e_)) {
-        check(id_);
-        std::string text(source);
-        int32_t code = TVX_Compile(e_, id_, text.c_str());
-        if (code == TVX_OK) return;
-        int32_t offset = 0;
-        int32_t length = 0;
-        TVX_GetErrorPosition(e_, &offset, &length);
-        std::string message = engine.lastMessage();
-        TVX_FreeExpr(e_, id_);
-        if (code == TVX_COMPILE_FAILED) throw CompileError(message, offset, length);
-        throw Error(code, "");
-    }
-    ~Formula() {
-        if (id_ >= 0) TVX_FreeExpr(e_, id_);
-    }
-    Formula(const Formula&) = delete;
-    Formula& operator=(const Formula&) = delete;
-    Formula(Formula&& other) noexcept
-        : e_(other.e_), id_(std::exchange(other.id_, -1)), texts_(std::move(other.texts_)) {}
-
-    int32_t id() const { return id_; }
-    std::string listing() const { return textOf(TVX_GetPseudocodeListing(e_, id_, &scratch_)); }
-    int32_t variableCount() const { return check(TVX_GetTableSize(e_, id_)); }
-
-    void set(std::string_view name, double value) {
-        check(TVX_SetVarNumber(e_, id_, variableId(name), value));
-    }
-    void set(std::string_view name, int32_t value) {
-        check(TVX_SetVarInteger(e_, id_, variableId(name), value));
-    }
-    // The text is kept by this object for as long as the engine may read it.
-    void set(std::string_view name, std::string value) {
-        int32_t var = variableId(name);
-        std::string& kept = texts_[var] = std::move(value);
-        check(TVX_SetVarString(e_, id_, var, kept.c_str()));
-    }
-    void set(std::string_view name, const char* value) { set(name, std::string(value)); }
+        : BasicFormula(engine.handle(), TVX_GetFreeExprID(engine.handle()), source) {}
 
     // Binds the variable to the host's double at place (TVX_BindNumber): every calculation reads
     // the variable there, so a change of place needs no set. The binding ends with a set() of the
     // variable, a column of a bulk calculation for it, another bind or unbind of it, and the
     // formula's end; place must outlive it. A temporary cannot be bound.
     void bind(std::string_view name, const double& place) {
-        check(TVX_BindNumber(e_, id_, variableId(name), &place));
+        check(TVX_BindNumber(handle(), id(), variableId(name), &place));
     }
     void bind(std::string_view name, const double&& place) = delete;
     // Ends the variable's binding; the variable keeps the value it read last.
     void unbind(std::string_view name) {
-        check(TVX_BindNumber(e_, id_, variableId(name), nullptr));
+        check(TVX_BindNumber(handle(), id(), variableId(name), nullptr));
     }
 
     // Calculates the formula at n points (TVX_CalcBulkThreads): out[i] receives point i's number
@@ -268,37 +387,7 @@ public:
                     threads);
     }
 
-    // Throw Error with the last message for an empty or error result.
-    double number() const {
-        double value = 0;
-        int32_t code = TVX_CalcNumber(e_, id_, &value);
-        return valueOf(code, value);
-    }
-    int32_t integer() const {
-        int32_t value = 0;
-        int32_t code = TVX_CalcInteger(e_, id_, &value);
-        return valueOf(code, value);
-    }
-    std::string text() const {
-        const char* value = nullptr;
-        int32_t code = TVX_CalcString(e_, id_, &value);
-        return valueOf(code, std::string(value != nullptr ? value : ""));
-    }
-
 private:
-    static int32_t check(int32_t code) {
-        if (code < 0) throw Error(code, "");
-        return code;
-    }
-    std::string textOf(int32_t code) const {
-        check(code);
-        return scratch_;
-    }
-    int32_t variableId(std::string_view name) const {
-        int32_t var = TVX_GetVarID(e_, id_, std::string(name).c_str());
-        if (var == TVX_UNKNOWN_VAR) throw Error(var, "Unknown variable '" + std::string(name) + "'");
-        return check(var);
-    }
     static int32_t pointCount(const std::vector<double>& out) {
         if (out.size() > static_cast<std::size_t>(INT32_MAX)) {
             throw Error(TVX_BAD_ARGUMENT, "Too many points");
@@ -332,24 +421,25 @@ private:
     }
     int32_t bulk(const Column* first, const Column* last, double* out, int32_t n, int32_t threads) {
         std::vector<const double*> table = columnTable(first, last, out, n);
-        return check(TVX_CalcBulkThreads(e_, id_, n, table.data(), out, threads));
+        return check(TVX_CalcBulkThreads(handle(), id(), n, table.data(), out, threads));
     }
-    template <typename T>
-    T valueOf(int32_t code, T value) const {
-        if (code == TVX_OK) return value;
-        if (code != TVX_RESULT_EMPTY) throw Error(code, "");
-        const char* message = nullptr;
-        TVX_GetLastMessage(e_, &message);
-        std::string text = message != nullptr ? message : "";
-        throw Error(code, text.empty() ? "Empty result" : text);
-    }
-
-    TVX_Engine* e_;
-    int32_t id_;
-    std::map<int32_t, std::string> texts_;  // texts lent to the engine through set
-    mutable const char* scratch_ = nullptr;
 };
 
+}  // namespace tarvenix
+
+// The names of the engine layer before it shared the namespace and the methods of tarvenix.hpp,
+// kept for this release.
+namespace tvx {
+using Error [[deprecated("use tarvenix::Error")]] = tarvenix::Error;
+using CompileError [[deprecated("use tarvenix::Error, whose offset() and length() it has")]] =
+    tarvenix::Error;
+using Value [[deprecated("use tarvenix::Value")]] = tarvenix::Value;
+using Arguments [[deprecated("use tarvenix::Arguments")]] = tarvenix::Arguments;
+using Result [[deprecated("use tarvenix::FunctionResult")]] = tarvenix::FunctionResult;
+using Function [[deprecated("use tarvenix::Function")]] = tarvenix::Function;
+using Engine [[deprecated("use tarvenix::Engine")]] = tarvenix::Engine;
+using Column [[deprecated("use tarvenix::Column")]] = tarvenix::Column;
+using Formula [[deprecated("use tarvenix::Formula")]] = tarvenix::Formula;
 }  // namespace tvx
 
 #endif  // TARVENIX_ENGINE_HPP

@@ -18,108 +18,109 @@
 namespace {
 
 TEST(EngineHppTest, FormulasGiveTheirSlotsBack) {
-    tvx::Engine engine;
+    tarvenix::Engine engine;
     std::string before;
     {
-        tvx::Formula first(engine, "1");
+        tarvenix::Formula first(engine, "1");
         before = engine.memoryReport();
     }
     for (int k = 0; k < 20000; ++k) {
-        tvx::Formula temporary(engine, "x * 2 + \"[x]\"");
+        tarvenix::Formula temporary(engine, "x * 2 + \"[x]\"");
         ASSERT_EQ(temporary.id(), 0);
     }
-    tvx::Formula kept(engine, "1");
+    tarvenix::Formula kept(engine, "1");
     EXPECT_EQ(kept.id(), 0);
-    tvx::Formula moved = std::move(kept);
-    tvx::Formula next(engine, "2");
+    tarvenix::Formula moved = std::move(kept);
+    tarvenix::Formula next(engine, "2");
     EXPECT_EQ(next.id(), 1);  // the moved formula still holds slot 0
     EXPECT_EQ(moved.number(), 1.0);
     EXPECT_EQ(engine.memoryReport().empty(), false);
 }
 
 TEST(EngineHppTest, ACompileErrorCarriesMessageOffsetAndLength) {
-    tvx::Engine engine;
+    tarvenix::Engine engine;
     const std::string source = "a + 2x";
     try {
-        tvx::Formula formula(engine, source);
+        tarvenix::Formula formula(engine, source);
         FAIL() << "compiled";
-    } catch (const tvx::CompileError& error) {
+    } catch (const tarvenix::Error& error) {
         EXPECT_STREQ(error.what(), "Syntax error in token '2'");
         EXPECT_EQ(error.code(), TVX_COMPILE_FAILED);
         EXPECT_EQ(error.offset(), 4);
         EXPECT_EQ(error.length(), 1);
     }
-    tvx::Formula after(engine, "3");
+    tarvenix::Formula after(engine, "3");
     EXPECT_EQ(after.id(), 0);  // the failed formula gave its slot back
 }
 
 TEST(EngineHppTest, ValuesAndCalculations) {
-    tvx::Engine engine;
-    tvx::Formula f(engine, "a & \" \" & b * c");
+    tarvenix::Engine engine;
+    tarvenix::Formula f(engine, "a & \" \" & b * c");
     f.set("a", std::string("total"));
     f.set("b", 2.5);
     f.set("C", 4);
     EXPECT_EQ(f.text(), "total 10");
     EXPECT_EQ(f.variableCount(), 3);
-    tvx::Formula g(engine, "abs()");
+    tarvenix::Formula g(engine, "abs()");
     try {
         g.number();
         FAIL() << "no error";
-    } catch (const tvx::Error& error) {
+    } catch (const tarvenix::Error& error) {
         EXPECT_EQ(error.code(), TVX_RESULT_EMPTY);
         EXPECT_STREQ(error.what(), "Missing function argument");
     }
-    EXPECT_THROW(f.set("nosuch", 1.0), tvx::Error);
+    EXPECT_THROW(f.set("nosuch", 1.0), tarvenix::Error);
 }
 
 TEST(EngineHppTest, HostFunctionsAreLambdasAndExceptionsBecomeErrors) {
-    tvx::Engine engine;
+    tarvenix::Engine engine;
     int calls = 0;
-    engine.defineFunction("scaled", 1, 2, [&calls](const tvx::Arguments& args, tvx::Result& r) {
+    engine.defineFunction("scaled", 1, 2, [&calls](const tarvenix::Arguments& args, tarvenix::FunctionResult& r) {
         ++calls;
         double factor = args.size() > 1 ? args[1].real() : 10;
         r.setReal(args[0].real() * factor);
     });
-    engine.defineFunction("shout", 1, 1, [](const tvx::Arguments& args, tvx::Result& r) {
+    engine.defineFunction("shout", 1, 1, [](const tarvenix::Arguments& args, tarvenix::FunctionResult& r) {
         std::string text(args[0].text());
         for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         r.setText(text + "!");
     });
-    engine.defineFunction("boom", 0, 0, [](const tvx::Arguments&, tvx::Result&) {
+    engine.defineFunction("boom", 0, 0, [](const tarvenix::Arguments&, tarvenix::FunctionResult&) {
         throw std::runtime_error("it went boom");
     });
-    engine.defineFunction("odd", 0, 0, [](const tvx::Arguments&, tvx::Result&) { throw 7; });
+    engine.defineFunction("odd", 0, 0, [](const tarvenix::Arguments&, tarvenix::FunctionResult&) { throw 7; });
     engine.defineConstant("base", 4.0);
     engine.defineConstant("word", "hi");
-    EXPECT_EQ(tvx::Formula(engine, "scaled(base) + scaled(1, 2)").number(), 42.0);
+    EXPECT_EQ(tarvenix::Formula(engine, "scaled(base) + scaled(1, 2)").number(), 42.0);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(tvx::Formula(engine, "shout(word)").text(), "HI!");
+    EXPECT_EQ(tarvenix::Formula(engine, "shout(word)").text(), "HI!");
     try {
-        tvx::Formula(engine, "1 + boom()").number();
+        tarvenix::Formula(engine, "1 + boom()").number();
         FAIL() << "no error";
-    } catch (const tvx::Error& error) {
+    } catch (const tarvenix::Error& error) {
         EXPECT_STREQ(error.what(), "it went boom");
     }
-    EXPECT_THROW(tvx::Formula(engine, "odd()").number(), tvx::Error);
+    EXPECT_THROW(tarvenix::Formula(engine, "odd()").number(), tarvenix::Error);
     EXPECT_EQ(engine.lastMessage(), "Host function failed");
     try {
-        engine.defineFunction("sin", 0, 0, [](const tvx::Arguments&, tvx::Result&) {});
+        engine.defineFunction("sin", 0, 0, [](const tarvenix::Arguments&, tarvenix::FunctionResult&) {});
         FAIL() << "sin was defined";
-    } catch (const tvx::Error& error) {
+    } catch (const tarvenix::Error& error) {
         EXPECT_EQ(error.code(), TVX_NAME_TAKEN);
+        EXPECT_STREQ(error.what(), "the name 'sin' is taken by a built-in function");
     }
-    EXPECT_THROW(tvx::Formula(engine, "scaled()"), tvx::CompileError);
+    EXPECT_THROW(tarvenix::Formula(engine, "scaled()"), tarvenix::Error);
 }
 
 TEST(EngineHppTest, DeclaredNames) {
-    tvx::Engine engine;
+    tarvenix::Engine engine;
     engine.setDeclaredNamesOnly(true);
     engine.declareVariable("x");
-    EXPECT_NO_THROW(tvx::Formula(engine, "x * 2"));
+    EXPECT_NO_THROW(tarvenix::Formula(engine, "x * 2"));
     try {
-        tvx::Formula(engine, "x * y");
+        tarvenix::Formula(engine, "x * y");
         FAIL() << "compiled";
-    } catch (const tvx::CompileError& error) {
+    } catch (const tarvenix::Error& error) {
         EXPECT_STREQ(error.what(), "Undeclared name 'y'");
         EXPECT_EQ(error.offset(), 4);
     }
@@ -130,15 +131,15 @@ template <typename Place, typename = void>
 struct Bindable : std::false_type {};
 template <typename Place>
 struct Bindable<
-    Place, std::void_t<decltype(std::declval<tvx::Formula&>().bind("x", std::declval<Place>()))>>
+    Place, std::void_t<decltype(std::declval<tarvenix::Formula&>().bind("x", std::declval<Place>()))>>
     : std::true_type {};
 static_assert(Bindable<double&>::value && Bindable<const double&>::value);
 static_assert(!Bindable<double>::value && !Bindable<double&&>::value,
               "a temporary would leave the binding pointing nowhere");
 
 TEST(EngineHppTest, ABoundVariableReadsItsPlaceUntilItsBindingEnds) {
-    tvx::Engine engine;
-    tvx::Formula f(engine, "x * 2 + y");
+    tarvenix::Engine engine;
+    tarvenix::Formula f(engine, "x * 2 + y");
     f.set("y", 10.0);
     double x = 1.0;
     f.bind("x", x);
@@ -168,7 +169,7 @@ TEST(EngineHppTest, ABoundVariableReadsItsPlaceUntilItsBindingEnds) {
     try {
         f.bind("z", x);
         FAIL() << "bound a name the formula has not";
-    } catch (const tvx::Error& error) {
+    } catch (const tarvenix::Error& error) {
         EXPECT_EQ(error.code(), TVX_UNKNOWN_VAR);
     }
 }
@@ -190,9 +191,9 @@ struct BulkPoints {
 
 // The setters and the calculation at every point of a formula of its own, in order; NaN for an
 // empty or error result. Returns the number of those.
-int32_t pointByPoint(tvx::Engine& engine, const char* source, const BulkPoints& points, double z,
+int32_t pointByPoint(tarvenix::Engine& engine, const char* source, const BulkPoints& points, double z,
                      std::vector<double>& out) {
-    tvx::Formula f(engine, source);
+    tarvenix::Formula f(engine, source);
     f.set("z", z);
     int32_t empty = 0;
     for (std::size_t i = 0; i < points.xs.size(); ++i) {
@@ -225,12 +226,12 @@ TEST(EngineHppTest, BulkByNamesIsPointByPointToTheBit) {
     BulkPoints points(n);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " on " + std::to_string(c.threads) + " threads");
-        tvx::Engine engine;
+        tarvenix::Engine engine;
         std::vector<double> expected(n);
         int32_t expectedEmpty = pointByPoint(engine, c.source, points, 0.5, expected);
         EXPECT_EQ(expectedEmpty > 0, c.someEmpty);
 
-        tvx::Formula f(engine, c.source);
+        tarvenix::Formula f(engine, c.source);
         f.set("Z", 0.5);  // no column: kept at every point
         std::vector<double> out(n, -1.0);
         EXPECT_EQ(f.calculateBulk({{"x", points.xs}, {"y", points.ys}}, out, c.threads),
@@ -239,7 +240,7 @@ TEST(EngineHppTest, BulkByNamesIsPointByPointToTheBit) {
 
         // The pointer form, and the variables as after the last point.
         std::vector<double> again(n, -1.0);
-        std::vector<tvx::Column> columns{{"y", points.ys.data(), points.ys.size()},
+        std::vector<tarvenix::Column> columns{{"y", points.ys.data(), points.ys.size()},
                                          {"x", points.xs}};
         EXPECT_EQ(f.calculateBulk(columns, again.data(), n, c.threads), expectedEmpty);
         EXPECT_EQ(std::memcmp(again.data(), expected.data(), n * sizeof(double)), 0);
@@ -252,8 +253,8 @@ TEST(EngineHppTest, BulkByNamesIsPointByPointToTheBit) {
 }
 
 TEST(EngineHppTest, BulkReadsTheBoundPlaceOfAVariableWithoutAColumn) {
-    tvx::Engine engine;
-    tvx::Formula f(engine, "x * scale");
+    tarvenix::Engine engine;
+    tarvenix::Formula f(engine, "x * scale");
     double scale = 2.0;
     f.bind("scale", scale);
     double xs[] = {1.0, 2.0, 3.0};
@@ -269,8 +270,8 @@ TEST(EngineHppTest, BulkReadsTheBoundPlaceOfAVariableWithoutAColumn) {
 
 // A refused bulk calculation throws the code and leaves the results as they were.
 TEST(EngineHppTest, RefusedBulkCalculationsThrowTheirCode) {
-    tvx::Engine engine;
-    tvx::Formula f(engine, "x + y");
+    tarvenix::Engine engine;
+    tarvenix::Formula f(engine, "x + y");
     std::vector<double> xs{1.0, 2.0, 3.0};
     std::vector<double> shorter{1.0, 2.0};
     std::vector<double> out(3, 42.0);
@@ -332,7 +333,7 @@ TEST(EngineHppTest, RefusedBulkCalculationsThrowTheirCode) {
         try {
             c.call();
             ADD_FAILURE() << "not refused";
-        } catch (const tvx::Error& error) {
+        } catch (const tarvenix::Error& error) {
             EXPECT_EQ(error.code(), c.code);
         }
         EXPECT_EQ(out, std::vector<double>(3, 42.0));

@@ -135,10 +135,10 @@ TEST_F(MemoryBudgetTest, Codes) {
     EXPECT_EQ(textOf("inside()"), "-8");
     EXPECT_EQ(textOf("len(x & x)"), "200000") << "the call from inside set nothing";
 
-    tvx::Engine engine;
-    EXPECT_THROW(engine.setMemoryLimit(-1), tvx::Error);
+    tarvenix::Engine engine;
+    EXPECT_THROW(engine.setMemoryLimit(-1), tarvenix::Error);
     engine.setMemoryLimit(kBudget);
-    EXPECT_EQ(tvx::Formula(engine, "len(left(\"abc\", 2))").text(), "2");
+    EXPECT_EQ(tarvenix::Formula(engine, "len(left(\"abc\", 2))").text(), "2");
 }
 
 }  // namespace
