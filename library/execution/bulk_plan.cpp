@@ -30,14 +30,6 @@ using Kind = BulkPlan::Kind;
 
 constexpr double kNoNumber = NumericPlan::kNoNumber;
 
-// The lane rules of the plan's steps, each written as the plan writes it.
-inline bool truthOf(double x) { return x > 0.0; }
-inline double minOfTwo(double a, double b) { return a <= b ? a : b; }
-inline int compareNumbers(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return 2;
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
 // Everything one block needs: the rows by number, where each step writes, the operands.
 struct Block {
     const double* const* table;
@@ -250,7 +242,19 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
         }
         case Kind::Held: break;  // its row is written by its partner
         case Kind::Copy: TARVENIX_LANES(a[i]);
-        default: break;  // the build has turned every other kind into one of these
+        // The kinds the bulk plan runs as their base kind (bulkKindOf), and the end, which it
+        // reads as the result row: none reaches a block.
+#define TARVENIX_BULK_CASE_Own(name)
+#define TARVENIX_BULK_CASE_AsBase(name) case Kind::name:
+#define TARVENIX_BULK_CASE_None(name) case Kind::name:
+#define TARVENIX_BULK_CASE(name, reads, calls, flow, machine, bulk, ...) \
+    TARVENIX_BULK_CASE_##bulk(name)
+            TARVENIX_STEP_KINDS(TARVENIX_BULK_CASE)
+#undef TARVENIX_BULK_CASE
+#undef TARVENIX_BULK_CASE_Own
+#undef TARVENIX_BULK_CASE_AsBase
+#undef TARVENIX_BULK_CASE_None
+            break;
     }
 }
 
@@ -309,33 +313,6 @@ countNaNsAvx512(const double* values, int32_t n) {
 }
 #endif
 
-// The kind a step of the plan runs as over blocks: the kinds that take the last step's value
-// read it where the plain kinds read their operand. A sine and a cosine paired stay paired: the
-// first writes both rows, as the plan's step writes both values.
-Kind blockKindOf(Kind kind) {
-    switch (kind) {
-        case Kind::NegateA: return Kind::Negate;
-        case Kind::IfFlagged: return Kind::If;  // the registers are the last point's road's
-        case Kind::IfElseFlagged: return Kind::IfElse;
-        case Kind::CopyFlagged: return Kind::Copy;
-        case Kind::AddPPA: case Kind::AddPPB: return Kind::AddPP;
-        case Kind::AddPMA: case Kind::AddPMB: return Kind::AddPM;
-        case Kind::PlusA: case Kind::PlusB: return Kind::Plus;
-        case Kind::MinusA: case Kind::MinusB: return Kind::Minus;
-        case Kind::MultiplyA: case Kind::MultiplyB: return Kind::Multiply;
-        case Kind::DivideA: case Kind::DivideB: return Kind::Divide;
-        case Kind::ScaleA: return Kind::Scale;
-        case Kind::Sum3C: return Kind::Sum3;
-        case Kind::SumMinusC: return Kind::SumMinus;
-        case Kind::FunctionA: return Kind::Function;
-        case Kind::SqrtA: return Kind::Sqrt;
-        case Kind::AbsA: return Kind::Abs;
-        case Kind::And2B: return Kind::And2;
-        case Kind::Or2B: return Kind::Or2;
-        default: return kind;
-    }
-}
-
 // The address as a number, so that places in different parts of the plan's block compare.
 std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
@@ -365,18 +342,18 @@ BulkIsa bestBulkIsa() {
 // Row of a place the plan's steps read: an input, a step's value or a constant.
 int32_t BulkPlan::rowOf(const NumericPlan& plan, const double* value) {
     std::uintptr_t at = addressOf(value);
-    std::uintptr_t inputs = addressOf(plan.inputs_);
-    std::uintptr_t inputEnd = addressOf(plan.inputs_ + plan.variableCount_);
+    std::uintptr_t inputs = addressOf(plan.inputs());
+    std::uintptr_t inputEnd = addressOf(plan.inputs() + plan.inputCount());
     if (at >= inputs && at < inputEnd) {
         return static_cast<int32_t>((at - inputs) / sizeof(NumericPlan::Input));
     }
-    std::uintptr_t steps = addressOf(plan.steps_);
-    std::uintptr_t stepEnd = addressOf(plan.steps_ + plan.stepCount_);
+    std::uintptr_t steps = addressOf(plan.steps());
+    std::uintptr_t stepEnd = addressOf(plan.steps() + plan.stepCount());
     if (at >= steps && at < stepEnd) {
         return inputCount_ + static_cast<int32_t>((at - steps) / sizeof(NumericPlan::Step));
     }
     // A numeric constant, by its register number in the plan's values.
-    std::size_t r = static_cast<std::size_t>(value - plan.values_);
+    std::size_t r = static_cast<std::size_t>(value - plan.constants());
     if (r >= constantRowOf_.size()) constantRowOf_.resize(r + 1, -1);
     if (constantRowOf_[r] < 0) {
         constantRowOf_[r] = static_cast<int32_t>(constants_.size());
@@ -386,25 +363,29 @@ int32_t BulkPlan::rowOf(const NumericPlan& plan, const double* value) {
 }
 
 BulkPlan::BulkPlan(const NumericPlan& plan) {
-    inputCount_ = static_cast<int32_t>(plan.variableCount_);
-    const int32_t steps = plan.stepCount_;
+    inputCount_ = static_cast<int32_t>(plan.inputCount());
+    const int32_t steps = plan.stepCount();
     ops_.reserve(static_cast<std::size_t>(steps));
-    operands_.reserve(static_cast<std::size_t>(plan.operandCount_));
+    operands_.reserve(static_cast<std::size_t>(plan.operandCount()));
     const double* result = nullptr;
     for (int32_t j = 0; j < steps; ++j) {
-        const NumericPlan::Step& step = plan.steps_[j];
-        if (step.kind == Kind::End || step.kind == Kind::EndOnLast) {
-            result = step.kind == Kind::End ? step.a : &plan.steps_[j - 1].value;
+        const NumericPlan::Step& step = plan.steps()[j];
+        if (endsSteps(step.kind)) {
+            result = step.kind == Kind::End ? step.a : &plan.steps()[j - 1].value;
             break;
         }
         Op op;
-        op.kind = blockKindOf(step.kind);
+        // The kinds that take the last step's value read it where the plain kinds read their
+        // operand; a sine and a cosine paired stay paired: the first writes both rows, as the
+        // plan's step writes both values. The flagged kinds leave the registers to the road of
+        // the last point.
+        op.kind = bulkKindOf(step.kind);
         op.hasDefault = step.hasDefault;
         std::copy(step.holds, step.holds + 4, op.holds);
         op.row = inputCount_ + j;
         op.function = step.function;
         if (step.partner != nullptr) {
-            op.partner = inputCount_ + static_cast<int32_t>(step.partner - plan.steps_);
+            op.partner = inputCount_ + static_cast<int32_t>(step.partner - plan.steps());
         }
         op.first = static_cast<int32_t>(operands_.size());
         op.count = step.count;
@@ -475,7 +456,7 @@ int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64
     const bool lastGivesResult = !ops_.empty() && ops_.back().row == resultRow_ &&
                                  ops_.back().kind != Kind::Held;
     const bool mayDecline = std::any_of(ops_.begin(), ops_.end(),
-                                        [](const Op& op) { return op.kind == Kind::If; });
+                                        [](const Op& op) { return tarvenix::mayDecline(op.kind); });
     int32_t nanCount = 0;
     for (int64_t start = first; start < first + n; start += length) {
         const int32_t m = static_cast<int32_t>(std::min<int64_t>(length, first + n - start));

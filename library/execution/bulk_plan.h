@@ -80,7 +80,7 @@ public:
         int32_t sign;
         double factor;
     };
-    using Kind = NumericPlan::Kind;
+    using Kind = StepKind;
     struct Op {
         Kind kind;
         bool hasDefault = false;

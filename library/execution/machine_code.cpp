@@ -188,37 +188,34 @@ private:
     std::unordered_map<uint64_t, std::size_t> entries_;  // by the bits of a constant
 };
 
-// The names of the kinds, for the listing.
-constexpr const char* kKindNames[] = {
-#define TARVENIX_PLAN_KIND_NAME(name) #name,
-    TARVENIX_PLAN_KINDS(TARVENIX_PLAN_KIND_NAME)
-#undef TARVENIX_PLAN_KIND_NAME
-};
+using Kind = StepKind;
+using Step = PlanStep;
 
 }  // namespace
 
 // Writes each step as the instructions that compute what its case of runSteps computes, in the
 // same order of the same IEEE operations, so that every value is the same to the bit; the kinds
-// that loop or call the C library's functions call their stepByCall. Every step's value is
+// that loop or call the C library's functions call their stepByCall. It reads the plan as the
+// other roads do, through what the plan shows of its steps. Every step's value is
 // stored in its field, as the steps store it, for the calls that read it there.
-class NumericPlan::Translator {
+class Translator {
 public:
     explicit Translator(const NumericPlan& plan)
         : plan_(plan),
-          out_(static_cast<std::size_t>(plan.stepCount_ + plan.operandCount_) * kBytesPerStep),
-          kept_(static_cast<std::size_t>(plan.stepCount_), 0) {
-        stepAt_.reserve(static_cast<std::size_t>(plan.stepCount_));
+          out_(static_cast<std::size_t>(plan.stepCount() + plan.operandCount()) * kBytesPerStep),
+          kept_(static_cast<std::size_t>(plan.stepCount()), 0) {
+        stepAt_.reserve(static_cast<std::size_t>(plan.stepCount()));
     }
 
     // False where a step has no translation.
     bool write() {
         prologue();
-        for (int32_t i = 0; i < plan_.stepCount_; ++i) {
+        for (int32_t i = 0; i < plan_.stepCount(); ++i) {
             index_ = i;
-            const Step& step = plan_.steps_[i];
+            const Step& step = plan_.steps()[i];
             step_ = &step;
             stepAt_.push_back(out_.getSize());
-            if (step.kind == Kind::End || step.kind == Kind::EndOnLast) {
+            if (endsSteps(step.kind)) {
                 if (step.kind == Kind::End) load(X0, a());
                 break;
             }
@@ -253,7 +250,7 @@ public:
         for (std::size_t i = 0; i < stepAt_.size(); ++i) {
             if (i == 0) part("prologue", stepAt_[0]);
             const std::size_t to = i + 1 < stepAt_.size() ? stepAt_[i + 1] : epilogueAt_;
-            const char* kind = kKindNames[static_cast<std::size_t>(plan_.steps_[i].kind)];
+            const char* kind = stepRow(plan_.steps()[i].kind).name;
             part(std::to_string(i) + " " + kind, to);
         }
         part("epilogue", out_.tableAt());
@@ -272,7 +269,7 @@ private:
     static Place stepValue(int32_t i) { return {Place::StepValue, 0, 0, valueOf(i)}; }
     // Where an operand is read, given the field of a step or an operand that holds its place.
     Place placeOf(const double* const& field) {
-        const auto* steps = reinterpret_cast<const std::byte*>(plan_.steps_);
+        const auto* steps = reinterpret_cast<const std::byte*>(plan_.steps());
         const auto* p = reinterpret_cast<const std::byte*>(field);
         const std::size_t stepBytes = static_cast<std::size_t>(index_) * sizeof(Step);
         if (p >= steps && p < steps + stepBytes &&
@@ -282,7 +279,7 @@ private:
             if (reg != 0) return {Place::Register, reg};
             return stepValue(j);
         }
-        const auto* constants = reinterpret_cast<const std::byte*>(plan_.values_);
+        const auto* constants = reinterpret_cast<const std::byte*>(plan_.constants());
         if (p >= constants && p < steps) return {Place::Constant, 0, out_.constant(*field)};
         const auto* at = reinterpret_cast<const std::byte*>(&field);
         return {Place::Field, 0, 0, static_cast<int32_t>(at - steps)};
@@ -327,7 +324,7 @@ private:
     // the first of every step but the last.
     int savedXmm() const {
         if (!kWin64) return 0;
-        const int highest = std::min(kRegisters - 1, kFirstKept + plan_.stepCount_ - 2);
+        const int highest = std::min(kRegisters - 1, kFirstKept + plan_.stepCount() - 2);
         return std::max(0, highest - kFirstPreserved + 1);
     }
     // The stack the code takes below its pushes: the callees' shadow space where it calls, then
@@ -352,7 +349,7 @@ private:
         for (int k = 0; k < savedXmm(); ++k) {
             out_.movaps(saved(k), Xbyak::Xmm(kFirstPreserved + k));
         }
-        out_.mov(out_.rbx, reinterpret_cast<uint64_t>(plan_.steps_));
+        out_.mov(out_.rbx, reinterpret_cast<uint64_t>(plan_.steps()));
         zero(X0);
     }
     // The runner's arguments a call may change: output, id, otherwise.
@@ -394,15 +391,8 @@ private:
     }
     // Whether any step is written as a call.
     bool callsOut() const {
-        for (int32_t i = 0; i < plan_.stepCount_; ++i) {
-            switch (plan_.steps_[i].kind) {
-                case Kind::Pow: case Kind::Mod: case Kind::Log: case Kind::LogBase:
-                case Kind::Function: case Kind::FunctionA: case Kind::SinCos: case Kind::CosSin:
-                case Kind::Comp: case Kind::CompBinary: case Kind::If: case Kind::IfFlagged:
-                case Kind::IfElseFlagged: case Kind::CopyFlagged:
-                    return true;
-                default: break;
-            }
+        for (int32_t i = 0; i < plan_.stepCount(); ++i) {
+            if (machineCodeCalls(plan_.steps()[i].kind)) return true;
         }
         return false;
     }
@@ -503,8 +493,21 @@ private:
             case Kind::Hypot: return rootOfSquares(false);
             case Kind::Hypot3: return rootOfSquares(true);
             case Kind::Copy: load(X0, a()); return true;
-            default: return false;
+            // The kinds the code calls, and the end, which write leaves to the epilogue.
+#define TARVENIX_CALLED_Inline(name)
+#define TARVENIX_CALLED_InlineOrCall(name)
+#define TARVENIX_CALLED_Call(name) case Kind::name:
+#define TARVENIX_CALLED_End(name) case Kind::name:
+#define TARVENIX_CALLED(name, reads, calls, flow, machine, ...) TARVENIX_CALLED_##machine(name)
+                TARVENIX_STEP_KINDS(TARVENIX_CALLED)
+#undef TARVENIX_CALLED
+#undef TARVENIX_CALLED_Inline
+#undef TARVENIX_CALLED_InlineOrCall
+#undef TARVENIX_CALLED_Call
+#undef TARVENIX_CALLED_End
+                return false;
         }
+        return false;  // a value outside the kinds
     }
 
     // The folds, unrolled over their operands, whose count, signs and factors no calculation
@@ -674,7 +677,7 @@ private:
     // sincos gives what sin and cos give; sine first for SinCos, cosine first for CosSin.
     bool sineAndCosine(bool sineFirst) {
 #if defined(__GLIBC__)
-        int32_t partner = static_cast<int32_t>(step_->partner - plan_.steps_);
+        int32_t partner = static_cast<int32_t>(step_->partner - plan_.steps());
         int32_t sine = sineFirst ? valueOf(index_) : valueOf(partner);
         int32_t cosine = sineFirst ? valueOf(partner) : valueOf(index_);
         load(X0, a());
@@ -697,7 +700,7 @@ private:
     // x := stepByCall(step, x, plan), x the second argument; an if that declines ends the code
     // with its NaN.
     bool call(const Step& step) {
-        StepCall function = stepCall(step.kind);
+        StepCall function = stepCallOf(step.kind);
         if (function == nullptr) return false;
         if (kWin64) {
             out_.lea(out_.rcx, out_.ptr[out_.rbx + at()]);
@@ -708,7 +711,7 @@ private:
             out_.mov(out_.rsi, out_.r12);
         }
         callAddress(reinterpret_cast<const void*>(function));
-        if (step.kind == Kind::If || step.kind == Kind::IfFlagged) {
+        if (mayDecline(step.kind)) {
             out_.ucomisd(out_.xmm0, out_.xmm0);
             out_.jp(exit_, Xbyak::CodeGenerator::T_NEAR);
         }

@@ -42,12 +42,6 @@ enum class Known : uint8_t {
     WrittenFlagged,  // the result of an earlier step that copies a constant with its flag
 };
 
-// compare() of two numbers, each read as its exact real.
-int compareNumbers(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return 2;
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
 // std::sqrt, which is the correctly rounded root, without the call that sets errno for a
 // negative argument: so the steps that call nothing stay a leaf function.
 inline double squareRoot(double x) {
@@ -83,9 +77,6 @@ TARVENIX_OUT_OF_LINE SineAndCosine sineAndCosine(double x) {
 // two of a formula stand close together, and the look stays linear in the steps.
 constexpr int32_t kPartnerReach = 32;
 
-// asLogical of a number read as its exact real.
-bool truthOf(double x) { return x > 0.0; }
-
 // 1 or 0 by a truth, converted rather than chosen, and so without a branch.
 double truthValue(bool truth) { return static_cast<double>(static_cast<int>(truth)); }
 
@@ -97,12 +88,7 @@ double chooseWithoutBranch(bool condition, double yes, double no) {
     return std::bit_cast<double>(bits);
 }
 
-// builtinMin of two: the second when it is smaller or either is a NaN, which is the first only
-// where it is not above the second.
-double minOfTwo(double a, double b) { return a <= b ? a : b; }
-
-// The folds over all operands of a step, each the loop of its built-in. Templates, as the step
-// is the plan's own type.
+// The folds over all operands of a step, each the loop of its built-in.
 
 // opAdd from 0, x - v taken as x + -v, which it is to the bit.
 template <typename Step>
@@ -311,7 +297,7 @@ private:
     void finish() {
         // Of the kinds that call a function only Function turns into others, which call too.
         if (kSinCosIsSinAndCos && sine_ != nullptr && cosine_ != nullptr) pairSinesAndCosines();
-        plan_.stepRunner_ = callsOut_ ? &runSteps<true> : &runSteps<false>;
+        plan_.stepRunner_ = stepsRunner(callsOut_);
         plan_.untilTranslated_ = calculationsBeforeMachineCode.load(std::memory_order_relaxed);
         if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value &&
             singleRunner(plan_.steps_[0].kind) != nullptr) {
@@ -348,44 +334,11 @@ private:
         return step.kind == Kind::Function || step.kind == Kind::FunctionA;
     }
 
-    // The runner of a plan whose one step is of kind and gives the result, where there is one.
-    static Runner singleRunner(Kind kind) {
-        switch (kind) {
-            case Kind::AddPP: return &runOne<Kind::AddPP>;
-            case Kind::AddPM: return &runOne<Kind::AddPM>;
-            case Kind::Plus: return &runOne<Kind::Plus>;
-            case Kind::Minus: return &runOne<Kind::Minus>;
-            case Kind::Multiply: return &runOne<Kind::Multiply>;
-            case Kind::Square: return &runOne<Kind::Square>;
-            case Kind::Divide: return &runOne<Kind::Divide>;
-            case Kind::Hypot: return &runOne<Kind::Hypot>;
-            case Kind::MultiplyAdd: return &runOne<Kind::MultiplyAdd>;
-            default: return nullptr;
-        }
-    }
-
     // Add3 by its signs: as v * 1 is v and x + v * -1 is x - v to the bit, the signs that are
     // plain add and subtract without the factors.
     static Kind additionOfThree(const Operand* o) {
         if (o[0].sign != 0 || o[1].sign != 0) return Kind::Add3;
         return o[2].sign == 0 ? Kind::Sum3 : Kind::SumMinus;
-    }
-
-    // The kinds whose step calls a math function or the rule of a comparison sign.
-    static bool callsOut(Kind kind) {
-        switch (kind) {
-            case Kind::Pow:
-            case Kind::Mod:
-            case Kind::Log:
-            case Kind::LogBase:
-            case Kind::Function:
-            case Kind::FunctionA:
-            case Kind::SinCos:
-            case Kind::CosSin:
-            case Kind::CompBinary:
-            case Kind::Comp: return true;
-            default: return false;
-        }
     }
 
     // A constant whose bits differ from those of value.
@@ -480,44 +433,32 @@ private:
     }
 
     // The kinds that take an operand from where the steps hand on the result of the step
-    // before, rather than from that step: the kind to become when the first operand is that
-    // result, the second (which a two-operand kind prefers) or the third. End stands for none.
+    // before, rather than from that step: by kind, the kind to become when the first operand is
+    // that result, the second (which a two-operand kind prefers) or the third, from the rows of
+    // the table whose last is OnA, OnB or OnC. End stands for none.
     struct LastResultKinds {
         Kind kind, onA, onB, onC;
     };
-    static constexpr LastResultKinds kLastResultKinds[] = {
-        {Kind::AddPP, Kind::AddPPA, Kind::AddPPB, Kind::End},
-        {Kind::AddPM, Kind::AddPMA, Kind::AddPMB, Kind::End},
-        {Kind::Plus, Kind::PlusA, Kind::PlusB, Kind::End},
-        {Kind::Minus, Kind::MinusA, Kind::MinusB, Kind::End},
-        {Kind::Multiply, Kind::MultiplyA, Kind::MultiplyB, Kind::End},
-        {Kind::Divide, Kind::DivideA, Kind::DivideB, Kind::End},
-        {Kind::Scale, Kind::ScaleA, Kind::End, Kind::End},
-        {Kind::Function, Kind::FunctionA, Kind::End, Kind::End},
-        {Kind::Sqrt, Kind::SqrtA, Kind::End, Kind::End},
-        {Kind::Abs, Kind::AbsA, Kind::End, Kind::End},
-        {Kind::Negate, Kind::NegateA, Kind::End, Kind::End},
-        {Kind::And2, Kind::End, Kind::And2B, Kind::End},
-        {Kind::Or2, Kind::End, Kind::Or2B, Kind::End},
-        {Kind::Sum3, Kind::End, Kind::End, Kind::Sum3C},
-        {Kind::SumMinus, Kind::End, Kind::End, Kind::SumMinusC},
-    };
-    // kLastResultKinds by kind, so that a step finds its line at once.
-    static constexpr int kKindCount = static_cast<int>(Kind::EndOnLast) + 1;
-    static constexpr std::array<LastResultKinds, kKindCount> lastResultKindsByKind() {
-        std::array<LastResultKinds, kKindCount> byKind{};
-        for (int k = 0; k < kKindCount; ++k) {
+    static constexpr std::array<LastResultKinds, kStepKindCount> lastResultKindsByKind() {
+        std::array<LastResultKinds, kStepKindCount> byKind{};
+        for (std::size_t k = 0; k < kStepKindCount; ++k) {
             byKind[k] = {static_cast<Kind>(k), Kind::End, Kind::End, Kind::End};
         }
-        for (const LastResultKinds& line : kLastResultKinds) {
-            byKind[static_cast<int>(line.kind)] = line;
+        for (std::size_t k = 0; k < kStepKindCount; ++k) {
+            const StepRow& row = kStepRows[k];
+            LastResultKinds& line = byKind[static_cast<std::size_t>(row.base)];
+            const Kind kind = static_cast<Kind>(k);
+            if (row.last == LastValue::OnA) line.onA = kind;
+            if (row.last == LastValue::OnB) line.onB = kind;
+            if (row.last == LastValue::OnC) line.onC = kind;
         }
         return byKind;
     }
 
     static void onLastResult(Step& step, const Operand* own, const Step& last) {
-        static constexpr std::array<LastResultKinds, kKindCount> byKind = lastResultKindsByKind();
-        const LastResultKinds& line = byKind[static_cast<int>(step.kind)];
+        static constexpr std::array<LastResultKinds, kStepKindCount> byKind =
+            lastResultKindsByKind();
+        const LastResultKinds& line = byKind[static_cast<std::size_t>(step.kind)];
         const double* value = &last.value;
         if (step.count == 2 && line.onB != Kind::End && own[1].value == value) {
             step.kind = line.onB;
@@ -1053,11 +994,6 @@ bool NumericPlan::build(ExprSlot& slot) {
     return built_;
 }
 
-#if defined(_MSC_VER)
-#define TARVENIX_PLAN_UNREACHABLE() __assume(0)
-#else
-#define TARVENIX_PLAN_UNREACHABLE() __builtin_unreachable()
-#endif
 
 // Out of the way of the steps: only the first calculation after a change of an input other than
 // by a number setter comes here.
@@ -1093,7 +1029,7 @@ void NumericPlan::prepareBindings() {
         note(steps_[j].a);
         note(steps_[j].b);
         note(steps_[j].c);
-        if (steps_[j].kind == Kind::End || steps_[j].kind == Kind::EndOnLast) break;
+        if (endsSteps(steps_[j].kind)) break;
     }
     for (int32_t k = 0; k < operandCount_; ++k) note(operands_[k].value);
     readsFound_ = true;
@@ -1119,8 +1055,21 @@ void NumericPlan::bind(const Binding* bindings, uint32_t count) {
 // What calculate has its runner do without a number: nothing, leaving its kNoNumber.
 int32_t NumericPlan::declined(int32_t, double*) { return 1; }
 
-template <NumericPlan::Kind K>
-double NumericPlan::arithmetic(double a, double b) {
+namespace {
+
+using Step = PlanStep;
+using Operand = PlanOperand;
+using Kind = StepKind;
+
+#if defined(__GNUC__)
+#define TARVENIX_STEP_INLINE inline __attribute__((always_inline))
+#else
+#define TARVENIX_STEP_INLINE inline
+#endif
+
+// The two-operand arithmetic of the kinds that take the last step's value as a or b too.
+template <Kind K>
+TARVENIX_STEP_INLINE double arithmetic(double a, double b) {
     if constexpr (K == Kind::AddPP) {
         return (0.0 + a) + b;
     } else if constexpr (K == Kind::AddPM) {
@@ -1131,30 +1080,14 @@ double NumericPlan::arithmetic(double a, double b) {
         return a - b;
     } else if constexpr (K == Kind::Multiply) {
         return b * a;
-    } else if constexpr (K == Kind::Square) {
-        return a * a;
-    } else if constexpr (K == Kind::Hypot) {
-        return squareRoot(a * a + b * b);
     } else {
         static_assert(K == Kind::Divide, "an arithmetic kind");
         return a / b;
     }
 }
 
-template <NumericPlan::Kind K>
-TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
-                                                     int32_t id, Otherwise otherwise) {
-    const Step& step = *plan.steps_;
-    if constexpr (K == Kind::MultiplyAdd) {
-        step.value = (*step.b * *step.a) + *step.c;
-    } else {
-        step.value = arithmetic<K>(*step.a, *step.b);
-    }
-    return deliver(step.value, output, id, otherwise);
-}
-
 // The chains of comparisons, which call the sign's rule.
-TARVENIX_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
+TARVENIX_OUT_OF_LINE double compareChain(const Step& step) {
     const Operand* o = step.operands;
     if (step.kind == Kind::CompBinary) {
         return step.holds[compareNumbers(*step.a, *step.b) + 1] ? 1.0 : 0.0;
@@ -1166,7 +1099,202 @@ TARVENIX_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
     return holds ? 1.0 : 0.0;
 }
 
-// Each kind's code is written once, from PLAN_CASE to PLAN_NEXT: with GCC and Clang every step
+// The meaning of each kind that the next step follows (StepFlow::Next): its value, given the
+// last step's value x, computed exactly as its built-in computes it, in the same order with
+// the same functions. The step runner, the plan of one step and the machine code's calls read
+// it; a kind of the table without its meaning here is a use of the deleted template.
+template <Kind K>
+double stepValue(const Step& step, double x, const NumericPlan& plan) = delete;
+
+#define TARVENIX_MEANING(kind)                                                     \
+    template <>                                                                    \
+    TARVENIX_STEP_INLINE double stepValue<Kind::kind>(                             \
+        [[maybe_unused]] const Step& step, [[maybe_unused]] double x,              \
+        [[maybe_unused]] const NumericPlan& plan)
+
+// clang-format off
+TARVENIX_MEANING(Add) { return foldAdd(step); }
+TARVENIX_MEANING(Add1) { return 0.0 + *step.a; }
+TARVENIX_MEANING(Negate) { return 0.0 - *step.a; }
+TARVENIX_MEANING(NegateA) { return 0.0 - x; }
+TARVENIX_MEANING(AddPP) { return arithmetic<Kind::AddPP>(*step.a, *step.b); }
+TARVENIX_MEANING(AddPM) { return arithmetic<Kind::AddPM>(*step.a, *step.b); }
+TARVENIX_MEANING(AddMP) { return (0.0 - *step.a) + *step.b; }
+TARVENIX_MEANING(AddMM) { return (0.0 - *step.a) - *step.b; }
+TARVENIX_MEANING(Add3) { return addThree(step); }
+TARVENIX_MEANING(Sum3) { return ((0.0 + *step.a) + *step.b) + *step.c; }
+TARVENIX_MEANING(SumMinus) { return ((0.0 + *step.a) + *step.b) - *step.c; }
+TARVENIX_MEANING(Plus) { return arithmetic<Kind::Plus>(*step.a, *step.b); }
+TARVENIX_MEANING(Minus) { return arithmetic<Kind::Minus>(*step.a, *step.b); }
+TARVENIX_MEANING(Mult) { return foldMult(step); }
+TARVENIX_MEANING(Multiply) { return arithmetic<Kind::Multiply>(*step.a, *step.b); }
+TARVENIX_MEANING(Divide) { return arithmetic<Kind::Divide>(*step.a, *step.b); }
+TARVENIX_MEANING(AddPPA) { return arithmetic<Kind::AddPP>(x, *step.b); }
+TARVENIX_MEANING(AddPMA) { return arithmetic<Kind::AddPM>(x, *step.b); }
+TARVENIX_MEANING(PlusA) { return arithmetic<Kind::Plus>(x, *step.b); }
+TARVENIX_MEANING(MinusA) { return arithmetic<Kind::Minus>(x, *step.b); }
+TARVENIX_MEANING(MultiplyA) { return arithmetic<Kind::Multiply>(x, *step.b); }
+TARVENIX_MEANING(DivideA) { return arithmetic<Kind::Divide>(x, *step.b); }
+TARVENIX_MEANING(AddPPB) { return arithmetic<Kind::AddPP>(*step.a, x); }
+TARVENIX_MEANING(AddPMB) { return arithmetic<Kind::AddPM>(*step.a, x); }
+TARVENIX_MEANING(PlusB) { return arithmetic<Kind::Plus>(*step.a, x); }
+TARVENIX_MEANING(MinusB) { return arithmetic<Kind::Minus>(*step.a, x); }
+TARVENIX_MEANING(MultiplyB) { return arithmetic<Kind::Multiply>(*step.a, x); }
+TARVENIX_MEANING(DivideB) { return arithmetic<Kind::Divide>(*step.a, x); }
+TARVENIX_MEANING(Scale) { return *step.a * step.operands[1].factor; }
+TARVENIX_MEANING(ScaleA) { return x * step.operands[1].factor; }
+TARVENIX_MEANING(Mult3) { return multiplyThree(step); }
+TARVENIX_MEANING(Square) { return *step.a * *step.a; }
+TARVENIX_MEANING(Sum3C) { return ((0.0 + *step.a) + *step.b) + x; }
+TARVENIX_MEANING(SumMinusC) { return ((0.0 + *step.a) + *step.b) - x; }
+TARVENIX_MEANING(Pow) { return runtimePow(*step.a, *step.b); }
+TARVENIX_MEANING(Mod) { return std::fmod(*step.a, *step.b); }
+TARVENIX_MEANING(Log) { return runtimeLog(*step.a); }
+TARVENIX_MEANING(LogBase) { return runtimeLogBase(*step.a, *step.b); }
+TARVENIX_MEANING(Function) { return step.function(*step.a); }
+TARVENIX_MEANING(Sqrt) { return squareRoot(*step.a); }
+TARVENIX_MEANING(Abs) { return std::fabs(*step.a); }
+TARVENIX_MEANING(FunctionA) { return step.function(x); }
+TARVENIX_MEANING(SqrtA) { return squareRoot(x); }
+TARVENIX_MEANING(AbsA) { return std::fabs(x); }
+TARVENIX_MEANING(SinCos) {
+    SineAndCosine both = sineAndCosine(*step.a);
+    step.partner->value = both.cosine;
+    return both.sine;
+}
+TARVENIX_MEANING(CosSin) {
+    SineAndCosine both = sineAndCosine(*step.a);
+    step.partner->value = both.sine;
+    return both.cosine;
+}
+TARVENIX_MEANING(Held) { return step.value; }
+TARVENIX_MEANING(Comp) { return compareChain(step); }
+TARVENIX_MEANING(CompBinary) { return compareChain(step); }
+TARVENIX_MEANING(Less) { return *step.a < *step.b ? 1.0 : 0.0; }
+TARVENIX_MEANING(LessEqual) { return *step.a <= *step.b ? 1.0 : 0.0; }
+TARVENIX_MEANING(Greater) { return *step.a > *step.b ? 1.0 : 0.0; }
+TARVENIX_MEANING(GreaterEqual) { return *step.a >= *step.b ? 1.0 : 0.0; }
+TARVENIX_MEANING(Equal) { return *step.a == *step.b ? 1.0 : 0.0; }
+TARVENIX_MEANING(NotEqual) { return *step.a != *step.b ? 1.0 : 0.0; }
+TARVENIX_MEANING(Not) { return truthValue(!truthOf(*step.a)); }
+TARVENIX_MEANING(And) { return foldTruth(step, false); }
+TARVENIX_MEANING(Or) { return foldTruth(step, true); }
+TARVENIX_MEANING(And2) { return truthValue(truthOf(*step.a) & truthOf(*step.b)); }
+TARVENIX_MEANING(Or2) { return truthValue(truthOf(*step.a) | truthOf(*step.b)); }
+TARVENIX_MEANING(And2B) { return truthValue(truthOf(*step.a) & truthOf(x)); }
+TARVENIX_MEANING(Or2B) { return truthValue(truthOf(*step.a) | truthOf(x)); }
+TARVENIX_MEANING(IfElse) { return chooseWithoutBranch(truthOf(*step.a), *step.b, *step.c); }
+TARVENIX_MEANING(Max) { return foldMax(step); }
+TARVENIX_MEANING(Min) { return foldMin(step); }
+TARVENIX_MEANING(Max2) { return *step.b > *step.a ? *step.b : *step.a; }
+TARVENIX_MEANING(Min2) { return minOfTwo(*step.a, *step.b); }
+TARVENIX_MEANING(MultiplyAdd) { return (*step.b * *step.a) + *step.c; }
+TARVENIX_MEANING(Hypot) { return squareRoot(*step.a * *step.a + *step.b * *step.b); }
+TARVENIX_MEANING(Hypot3) {
+    double a = *step.a, b = *step.b, c = *step.c;
+    return squareRoot((a * a + b * b) + c * c);
+}
+TARVENIX_MEANING(Copy) { return *step.a; }
+TARVENIX_MEANING(IfElseFlagged) {
+    bool holds = truthOf(*step.a);
+    step.target->assign(plan.registers()[step.operands[holds ? 1 : 2].number]);
+    return chooseWithoutBranch(holds, *step.b, *step.c);
+}
+TARVENIX_MEANING(CopyFlagged) {
+    step.target->assign(plan.registers()[step.operands[0].number]);
+    return *step.a;
+}
+// clang-format on
+#undef TARVENIX_MEANING
+
+// The meaning of each kind that may decline (StepFlow::MayStop): the operand it chooses, null
+// where it declines.
+template <Kind K>
+const Operand* stepChoice(const Step& step, const NumericPlan& plan) = delete;
+
+template <>
+TARVENIX_STEP_INLINE const Operand* stepChoice<Kind::If>(const Step& step, const NumericPlan&) {
+    return chosenOperand(step);
+}
+
+template <>
+TARVENIX_STEP_INLINE const Operand* stepChoice<Kind::IfFlagged>(const Step& step,
+                                                                const NumericPlan& plan) {
+    const Operand* chosen = chosenOperand(step);
+    if (chosen != nullptr) step.target->assign(plan.registers()[chosen->number]);
+    return chosen;
+}
+
+// The value of a kind in a runner without calls (CallsOut false), which has no step of a kind
+// that calls.
+template <Kind K, bool CallsOut>
+TARVENIX_STEP_INLINE double runnerValue(const Step& step, double x, const NumericPlan& plan) {
+    if constexpr (CallsOut || !callsOut(K)) {
+        return stepValue<K>(step, x, plan);
+    } else {
+        return 0.0;
+    }
+}
+
+// What the machine code calls for a kind it does not write out: the meaning of the kind, a NaN
+// for an if that declines, which ends the machine code.
+template <Kind K>
+double stepByCall(const Step* step, double x, const NumericPlan* plan) noexcept {
+    if constexpr (mayDecline(K)) {
+        const Operand* chosen = stepChoice<K>(*step, *plan);
+        return chosen != nullptr ? *chosen->value : NumericPlan::kNoNumber;
+    } else {
+        return stepValue<K>(*step, x, *plan);
+    }
+}
+
+// stepByCall of each kind that the machine code calls, by kind.
+constexpr StepCall kStepCalls[] = {
+#define TARVENIX_STEP_CALL_Inline(name) nullptr,
+#define TARVENIX_STEP_CALL_End(name) nullptr,
+#define TARVENIX_STEP_CALL_Call(name) &stepByCall<Kind::name>,
+#define TARVENIX_STEP_CALL_InlineOrCall(name) &stepByCall<Kind::name>,
+#define TARVENIX_STEP_CALL(name, reads, calls, flow, machine, ...) \
+    TARVENIX_STEP_CALL_##machine(name)
+    TARVENIX_STEP_KINDS(TARVENIX_STEP_CALL)
+#undef TARVENIX_STEP_CALL
+#undef TARVENIX_STEP_CALL_Inline
+#undef TARVENIX_STEP_CALL_End
+#undef TARVENIX_STEP_CALL_Call
+#undef TARVENIX_STEP_CALL_InlineOrCall
+};
+
+}  // namespace
+
+StepCall stepCallOf(StepKind kind) { return kStepCalls[static_cast<std::size_t>(kind)]; }
+
+template <NumericPlan::Kind K>
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
+                                                 int32_t id, Otherwise otherwise) {
+    const Step& step = *plan.steps_;
+    step.value = stepValue<K>(step, 0.0, plan);
+    return deliver(step.value, output, id, otherwise);
+}
+
+NumericPlan::Runner NumericPlan::singleRunner(Kind kind) {
+    static constexpr Runner kRunners[] = {
+#define TARVENIX_SINGLE_Many(name) nullptr,
+#define TARVENIX_SINGLE_One(name) &runOne<Kind::name>,
+#define TARVENIX_SINGLE(name, reads, calls, flow, machine, bulk, base, last, alone) \
+    TARVENIX_SINGLE_##alone(name)
+        TARVENIX_STEP_KINDS(TARVENIX_SINGLE)
+#undef TARVENIX_SINGLE
+#undef TARVENIX_SINGLE_Many
+#undef TARVENIX_SINGLE_One
+    };
+    return kRunners[static_cast<std::size_t>(kind)];
+}
+
+NumericPlan::Runner NumericPlan::stepsRunner(bool callsOut) {
+    return callsOut ? &runSteps<true> : &runSteps<false>;
+}
+
+// Each kind's code is one case, from PLAN_CASE to PLAN_NEXT: with GCC and Clang every step
 // jumps straight to the code of the next (labels as values, their extension); elsewhere one
 // switch in a loop dispatches.
 #if defined(__GNUC__)
@@ -1185,6 +1313,26 @@ TARVENIX_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
 #define PLAN_NEXT() break
 #endif
 
+// The case of each kind by its flow: its value, then the next step; its choice, or the end of
+// the calculation where it declines (the plain empty value). The kinds that stop are written in
+// runSteps itself.
+#define TARVENIX_PLAN_RUN_Next(kind)                                  \
+    PLAN_CASE(kind) {                                                 \
+        x = runnerValue<Kind::kind, CallsOut>(*step, x, plan);        \
+        PLAN_NEXT();                                                  \
+    }
+#define TARVENIX_PLAN_RUN_MayStop(kind)                               \
+    PLAN_CASE(kind) {                                                 \
+        const Operand* chosen = stepChoice<Kind::kind>(*step, plan);  \
+        if (chosen == nullptr) {                                      \
+            return deliver(kNoNumber, output, id, otherwise);         \
+        }                                                             \
+        x = *chosen->value;                                           \
+        PLAN_NEXT();                                                  \
+    }
+#define TARVENIX_PLAN_RUN_Stop(kind)
+#define TARVENIX_PLAN_RUN(name, reads, calls, flow, ...) TARVENIX_PLAN_RUN_##flow(name)
+
 #if TARVENIX_PLAN_THREADED
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -1197,20 +1345,20 @@ TARVENIX_OUT_OF_LINE double NumericPlan::compareChain(const Step& step) {
 // result but a NaN is the pseudocode's to the bit, and a NaN is left to the pseudocode.
 template <bool CallsOut>
 TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, double* output,
-                                                       int32_t id, Otherwise otherwise) {
+                                                   int32_t id, Otherwise otherwise) {
     if (plan.countTowardsMachineCode()) [[unlikely]] {
         return plan.stepRunner_(plan, output, id, otherwise);
     }
     const Step* step = plan.steps_;
     double x = 0.0;
 #if TARVENIX_PLAN_THREADED
-#define TARVENIX_PLAN_LABEL(kind) &&kind##Step,
-    static void* const kLabels[] = {TARVENIX_PLAN_KINDS(TARVENIX_PLAN_LABEL)};
+#define TARVENIX_PLAN_LABEL(kind, ...) &&kind##Step,
+    static void* const kLabels[] = {TARVENIX_STEP_KINDS(TARVENIX_PLAN_LABEL)};
 #undef TARVENIX_PLAN_LABEL
     if (step->code == nullptr) {
         for (Step* s = plan.steps_;; ++s) {
             s->code = kLabels[static_cast<int>(s->kind)];
-            if (s->kind == Kind::End || s->kind == Kind::EndOnLast) break;
+            if (endsSteps(s->kind)) break;
         }
     }
     PLAN_DISPATCH();
@@ -1218,117 +1366,10 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
     for (;; ++step) {
         switch (step->kind) {
 #endif
-
-            PLAN_CASE(Add) x = foldAdd(*step); PLAN_NEXT();
-            PLAN_CASE(Add1) x = 0.0 + *step->a; PLAN_NEXT();
-            PLAN_CASE(Negate) x = 0.0 - *step->a; PLAN_NEXT();
-            PLAN_CASE(NegateA) x = 0.0 - x; PLAN_NEXT();
-            PLAN_CASE(AddPP) x = arithmetic<Kind::AddPP>(*step->a, *step->b); PLAN_NEXT();
-            PLAN_CASE(AddPM) x = arithmetic<Kind::AddPM>(*step->a, *step->b); PLAN_NEXT();
-            PLAN_CASE(AddMP) x = (0.0 - *step->a) + *step->b; PLAN_NEXT();
-            PLAN_CASE(AddMM) x = (0.0 - *step->a) - *step->b; PLAN_NEXT();
-            PLAN_CASE(Add3) x = addThree(*step); PLAN_NEXT();
-            PLAN_CASE(Sum3) x = ((0.0 + *step->a) + *step->b) + *step->c; PLAN_NEXT();
-            PLAN_CASE(SumMinus) x = ((0.0 + *step->a) + *step->b) - *step->c; PLAN_NEXT();
-            PLAN_CASE(Plus) x = arithmetic<Kind::Plus>(*step->a, *step->b); PLAN_NEXT();
-            PLAN_CASE(Minus) x = arithmetic<Kind::Minus>(*step->a, *step->b); PLAN_NEXT();
-            PLAN_CASE(Mult) x = foldMult(*step); PLAN_NEXT();
-            PLAN_CASE(Multiply) x = arithmetic<Kind::Multiply>(*step->a, *step->b); PLAN_NEXT();
-            PLAN_CASE(Divide) x = arithmetic<Kind::Divide>(*step->a, *step->b); PLAN_NEXT();
-            PLAN_CASE(AddPPA) x = arithmetic<Kind::AddPP>(x, *step->b); PLAN_NEXT();
-            PLAN_CASE(AddPMA) x = arithmetic<Kind::AddPM>(x, *step->b); PLAN_NEXT();
-            PLAN_CASE(PlusA) x = arithmetic<Kind::Plus>(x, *step->b); PLAN_NEXT();
-            PLAN_CASE(MinusA) x = arithmetic<Kind::Minus>(x, *step->b); PLAN_NEXT();
-            PLAN_CASE(MultiplyA) x = arithmetic<Kind::Multiply>(x, *step->b); PLAN_NEXT();
-            PLAN_CASE(DivideA) x = arithmetic<Kind::Divide>(x, *step->b); PLAN_NEXT();
-            PLAN_CASE(AddPPB) x = arithmetic<Kind::AddPP>(*step->a, x); PLAN_NEXT();
-            PLAN_CASE(AddPMB) x = arithmetic<Kind::AddPM>(*step->a, x); PLAN_NEXT();
-            PLAN_CASE(PlusB) x = arithmetic<Kind::Plus>(*step->a, x); PLAN_NEXT();
-            PLAN_CASE(MinusB) x = arithmetic<Kind::Minus>(*step->a, x); PLAN_NEXT();
-            PLAN_CASE(MultiplyB) x = arithmetic<Kind::Multiply>(*step->a, x); PLAN_NEXT();
-            PLAN_CASE(DivideB) x = arithmetic<Kind::Divide>(*step->a, x); PLAN_NEXT();
-            PLAN_CASE(Scale) x = *step->a * step->operands[1].factor; PLAN_NEXT();
-            PLAN_CASE(ScaleA) x = x * step->operands[1].factor; PLAN_NEXT();
-            PLAN_CASE(Mult3) x = multiplyThree(*step); PLAN_NEXT();
-            PLAN_CASE(Square) x = *step->a * *step->a; PLAN_NEXT();
-            PLAN_CASE(Sum3C) x = ((0.0 + *step->a) + *step->b) + x; PLAN_NEXT();
-            PLAN_CASE(SumMinusC) x = ((0.0 + *step->a) + *step->b) - x; PLAN_NEXT();
-            PLAN_CASE(Pow) x = CallsOut ? runtimePow(*step->a, *step->b) : 0.0; PLAN_NEXT();
-            PLAN_CASE(Mod) x = CallsOut ? std::fmod(*step->a, *step->b) : 0.0; PLAN_NEXT();
-            PLAN_CASE(Log) x = CallsOut ? runtimeLog(*step->a) : 0.0; PLAN_NEXT();
-            PLAN_CASE(LogBase) x = CallsOut ? runtimeLogBase(*step->a, *step->b) : 0.0; PLAN_NEXT();
-            PLAN_CASE(Function) x = CallsOut ? step->function(*step->a) : 0.0; PLAN_NEXT();
-            PLAN_CASE(Sqrt) x = squareRoot(*step->a); PLAN_NEXT();
-            PLAN_CASE(Abs) x = std::fabs(*step->a); PLAN_NEXT();
-            PLAN_CASE(FunctionA) x = CallsOut ? step->function(x) : 0.0; PLAN_NEXT();
-            PLAN_CASE(SinCos) {
-                x = CallsOut ? stepByCall<Kind::SinCos>(step, x, &plan) : 0.0;
-                PLAN_NEXT();
-            }
-            PLAN_CASE(CosSin) {
-                x = CallsOut ? stepByCall<Kind::CosSin>(step, x, &plan) : 0.0;
-                PLAN_NEXT();
-            }
-            PLAN_CASE(Held) x = step->value; PLAN_NEXT();
-            PLAN_CASE(SqrtA) x = squareRoot(x); PLAN_NEXT();
-            PLAN_CASE(AbsA) x = std::fabs(x); PLAN_NEXT();
-            PLAN_CASE(Comp)
-            PLAN_CASE(CompBinary) x = CallsOut ? compareChain(*step) : 0.0; PLAN_NEXT();
-            PLAN_CASE(Less) x = *step->a < *step->b ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(LessEqual) x = *step->a <= *step->b ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(Greater) x = *step->a > *step->b ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(GreaterEqual) x = *step->a >= *step->b ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(Equal) x = *step->a == *step->b ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(NotEqual) x = *step->a != *step->b ? 1.0 : 0.0; PLAN_NEXT();
-            PLAN_CASE(Not) x = truthValue(!truthOf(*step->a)); PLAN_NEXT();
-            PLAN_CASE(And) x = foldTruth(*step, false); PLAN_NEXT();
-            PLAN_CASE(Or) x = foldTruth(*step, true); PLAN_NEXT();
-            PLAN_CASE(And2) x = truthValue(truthOf(*step->a) & truthOf(*step->b)); PLAN_NEXT();
-            PLAN_CASE(Or2) x = truthValue(truthOf(*step->a) | truthOf(*step->b)); PLAN_NEXT();
-            PLAN_CASE(And2B) x = truthValue(truthOf(*step->a) & truthOf(x)); PLAN_NEXT();
-            PLAN_CASE(Or2B) x = truthValue(truthOf(*step->a) | truthOf(x)); PLAN_NEXT();
-            PLAN_CASE(If) {
-                const double* chosen = choice(*step);
-                if (chosen == nullptr) {
-                    return deliver(kNoNumber, output, id, otherwise);  // the plain empty value
-                }
-                x = *chosen;
-                PLAN_NEXT();
-            }
-            PLAN_CASE(IfElse) {
-                x = chooseWithoutBranch(truthOf(*step->a), *step->b, *step->c);
-                PLAN_NEXT();
-            }
-            PLAN_CASE(Max) x = foldMax(*step); PLAN_NEXT();
-            PLAN_CASE(Min) x = foldMin(*step); PLAN_NEXT();
-            PLAN_CASE(Max2) x = *step->b > *step->a ? *step->b : *step->a; PLAN_NEXT();
-            PLAN_CASE(Min2) x = minOfTwo(*step->a, *step->b); PLAN_NEXT();
-            PLAN_CASE(Hypot) x = arithmetic<Kind::Hypot>(*step->a, *step->b); PLAN_NEXT();
-            PLAN_CASE(MultiplyAdd) x = (*step->b * *step->a) + *step->c; PLAN_NEXT();
-            PLAN_CASE(Hypot3) {
-                double a = *step->a, b = *step->b, c = *step->c;
-                x = squareRoot((a * a + b * b) + c * c);
-                PLAN_NEXT();
-            }
-            PLAN_CASE(Copy) x = *step->a; PLAN_NEXT();
-            PLAN_CASE(IfFlagged) {
-                const Operand* chosen = chosenOperand(*step);
-                if (chosen == nullptr) {
-                    return deliver(kNoNumber, output, id, otherwise);  // the plain empty value
-                }
-                x = *chosen->value;
-                step->target->assign(plan.registers_[chosen->number]);
-                PLAN_NEXT();
-            }
-            PLAN_CASE(IfElseFlagged) {
-                x = stepByCall<Kind::IfElseFlagged>(step, x, &plan);
-                PLAN_NEXT();
-            }
-            PLAN_CASE(CopyFlagged) x = stepByCall<Kind::CopyFlagged>(step, x, &plan); PLAN_NEXT();
+            TARVENIX_STEP_KINDS(TARVENIX_PLAN_RUN)
             PLAN_CASE(End) return deliver(*step->a, output, id, otherwise);
             PLAN_CASE(EndOnLast) return deliver(x, output, id, otherwise);
 #if !TARVENIX_PLAN_THREADED
-            default: TARVENIX_PLAN_UNREACHABLE();
         }
         step->value = x;
     }
@@ -1341,65 +1382,14 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
 #undef PLAN_CASE
 #undef PLAN_DISPATCH
 #undef PLAN_NEXT
+#undef TARVENIX_PLAN_RUN
+#undef TARVENIX_PLAN_RUN_Next
+#undef TARVENIX_PLAN_RUN_MayStop
+#undef TARVENIX_PLAN_RUN_Stop
 
 void NumericPlan::setCalculationsBeforeMachineCode(int32_t count) {
     calculationsBeforeMachineCode.store(kExecutableMemory ? std::max(count, 0) : 0,
                                         std::memory_order_relaxed);
-}
-
-// The kinds the machine code calls, each computed with the functions its step calls (runSteps
-// computes the sine-cosine pairs and the constant-copying kinds with these too); an if that
-// finds no value gives a NaN, which ends the machine code. The machine code writes the other
-// kinds out itself.
-template <NumericPlan::Kind K>
-double NumericPlan::stepByCall(const Step* at, double x, const NumericPlan* plan) noexcept {
-    const Step& step = *at;
-    if constexpr (K == Kind::Pow) return runtimePow(*step.a, *step.b);
-    if constexpr (K == Kind::Mod) return std::fmod(*step.a, *step.b);
-    if constexpr (K == Kind::Log) return runtimeLog(*step.a);
-    if constexpr (K == Kind::LogBase) return runtimeLogBase(*step.a, *step.b);
-    if constexpr (K == Kind::SinCos || K == Kind::CosSin) {
-        SineAndCosine both = sineAndCosine(*step.a);
-        step.partner->value = K == Kind::SinCos ? both.cosine : both.sine;
-        return K == Kind::SinCos ? both.sine : both.cosine;
-    }
-    if constexpr (K == Kind::Comp || K == Kind::CompBinary) return compareChain(step);
-    if constexpr (K == Kind::If) {
-        const double* chosen = choice(step);
-        return chosen != nullptr ? *chosen : kNoNumber;
-    }
-    if constexpr (K == Kind::IfFlagged) {
-        const Operand* chosen = chosenOperand(step);
-        if (chosen == nullptr) return kNoNumber;
-        step.target->assign(plan->registers_[chosen->number]);
-        return *chosen->value;
-    }
-    if constexpr (K == Kind::IfElseFlagged) {
-        bool holds = truthOf(*step.a);
-        step.target->assign(plan->registers_[step.operands[holds ? 1 : 2].number]);
-        return chooseWithoutBranch(holds, *step.b, *step.c);
-    }
-    if constexpr (K == Kind::CopyFlagged) {
-        step.target->assign(plan->registers_[step.operands[0].number]);
-        return *step.a;
-    }
-    (void)x;
-    (void)plan;
-    return kNoNumber;
-}
-
-NumericPlan::StepCall NumericPlan::stepCall(Kind kind) {
-    switch (kind) {
-#define TARVENIX_PLAN_CALL(kind) \
-    case Kind::kind: return &stepByCall<Kind::kind>;
-        TARVENIX_PLAN_CALL(Pow) TARVENIX_PLAN_CALL(Mod) TARVENIX_PLAN_CALL(Log)
-        TARVENIX_PLAN_CALL(LogBase) TARVENIX_PLAN_CALL(SinCos) TARVENIX_PLAN_CALL(CosSin)
-        TARVENIX_PLAN_CALL(Comp) TARVENIX_PLAN_CALL(CompBinary) TARVENIX_PLAN_CALL(If)
-        TARVENIX_PLAN_CALL(IfFlagged) TARVENIX_PLAN_CALL(IfElseFlagged)
-        TARVENIX_PLAN_CALL(CopyFlagged)
-#undef TARVENIX_PLAN_CALL
-        default: return nullptr;
-    }
 }
 
 }  // namespace tarvenix

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "execution/plan_step.h"
 #include "values/datum.h"
 
 namespace tarvenix {
@@ -26,86 +27,6 @@ struct Binding {
     const double* where;
 };
 
-// One line per kind, by the operands it reads: a and b are the first two, o all of them.
-#define TARVENIX_PLAN_KINDS(X)                                                                     \
-    X(Add)           /* the fold of opAdd from 0 over o, each added or subtracted by its sign */   \
-    X(Add1)          /* (0+a): a unary plus */                                                     \
-    X(Negate)        /* (0-a): a unary minus */                                                    \
-    X(NegateA)       /* Negate of the last step's value */                                         \
-    X(AddPP)         /* (0+a)+b */                                                                 \
-    X(AddPM)         /* (0+a)-b */                                                                 \
-    X(AddMP)         /* (0-a)+b */                                                                 \
-    X(AddMM)         /* (0-a)-b */                                                                 \
-    X(Add3)          /* the fold over three operands, the common a+b-c */                          \
-    X(Sum3)          /* ((0+a)+b)+c: Add3 without a minus sign */                                  \
-    X(SumMinus)      /* ((0+a)+b)-c: Add3 with its one minus sign on c */                          \
-    X(Plus)          /* a+b: AddPP where a or b is a constant that makes the 0+ exact */           \
-    X(Minus)         /* a-b: AddPM where a is a constant other than -0 or b one other than +0 */   \
-    X(Mult)          /* the fold of opMult over o: multiplied, or divided by its sign */           \
-    X(Multiply)      /* b*a, the order of opMult */                                                \
-    X(Divide)        /* a/b */                                                                     \
-    X(AddPPA)        /* AddPP, AddPM, Plus, Minus, Multiply, Divide: a is the last step's value */ \
-    X(AddPMA)                                                                                      \
-    X(PlusA)                                                                                       \
-    X(MinusA)                                                                                      \
-    X(MultiplyA)                                                                                   \
-    X(DivideA)                                                                                     \
-    X(AddPPB)        /* the same with b the last step's value, which the steps keep in hand */     \
-    X(AddPMB)                                                                                      \
-    X(PlusB)                                                                                       \
-    X(MinusB)                                                                                      \
-    X(MultiplyB)                                                                                   \
-    X(DivideB)                                                                                     \
-    X(Scale)         /* a * the factor of b: a/b for a power of two b, by its exact reciprocal */  \
-    X(ScaleA)        /* Scale of the last step's value */                                          \
-    X(Mult3)         /* the fold over three operands */                                            \
-    X(Square)        /* Multiply of an operand by itself: a*a */                                   \
-    X(Sum3C)         /* Sum3 and SumMinus with c the last step's value */                          \
-    X(SumMinusC)                                                                                   \
-    X(Pow)           /* runtimePow(a, b) */                                                        \
-    X(Mod)           /* std::fmod(a, b) */                                                         \
-    X(Log)           /* log a */                                                                   \
-    X(LogBase)       /* log a / log b */                                                           \
-    X(Function)      /* function(a): the real functions but those below */                         \
-    X(Sqrt)          /* the real functions that are one exact machine operation */                 \
-    X(Abs)                                                                                         \
-    X(FunctionA)     /* Function, Sqrt and Abs of the last step's value */                         \
-    X(SqrtA)                                                                                       \
-    X(AbsA)                                                                                        \
-    X(SinCos)        /* sin a as its value and cos a as the value of its partner, a later step */  \
-    X(CosSin)        /* cos a as its value and sin a as its partner's */                           \
-    X(Held)          /* the value its partner has given it already */                              \
-    X(Comp)          /* the chain of opComp over o, each sign on the operand to its right */       \
-    X(CompBinary)    /* one comparison with a sign outside the six plain ones */                   \
-    X(Less)          /* the six signs of one comparison, as compare() and the sign decide */       \
-    X(LessEqual)                                                                                   \
-    X(Greater)                                                                                     \
-    X(GreaterEqual)                                                                                \
-    X(Equal)                                                                                       \
-    X(NotEqual)                                                                                    \
-    X(Not)           /* truth of a, inverted */                                                    \
-    X(And)           /* the folds over o */                                                        \
-    X(Or)                                                                                          \
-    X(And2)          /* the folds over a and b */                                                  \
-    X(Or2)                                                                                         \
-    X(And2B)         /* the same with b the last step's value */                                   \
-    X(Or2B)                                                                                        \
-    X(If)            /* the first value whose condition holds, else the default, else no number */ \
-    X(IfElse)        /* if(a, b, default): one condition and a default */                          \
-    X(Max)           /* the folds of builtinMax and builtinMin over o */                           \
-    X(Min)                                                                                         \
-    X(Max2)          /* the same over a and b */                                                   \
-    X(Min2)                                                                                        \
-    X(MultiplyAdd)   /* (b*a)+c: a product and the sum that takes it in one step */                \
-    X(Hypot)         /* sqrt(a*a+b*b): the squares, their sum and the root in one step */          \
-    X(Hypot3)        /* sqrt(a*a+b*b+c*c) */                                                       \
-    X(Copy)          /* a: the last value of a comma list */                                       \
-    X(IfFlagged)     /* If, IfElse and Copy where a value they may choose is a constant: the */    \
-    X(IfElseFlagged) /* chosen register is copied into the result register too, which carries */  \
-    X(CopyFlagged)   /* its constant flag as the pseudocode's copy does */                         \
-    X(End)           /* after the last step: the result is final */                                \
-    X(EndOnLast)     /* End where the result is the value of the last step, still in hand */
-
 // A slot qualifies when every call is one of the numeric operators or functions, each reading
 // only numeric constants, input variables and results of earlier calls, and no call writes
 // anything but its temporary (so no assignment). Every step computes exactly what its built-in
@@ -119,6 +40,11 @@ struct Binding {
 // the next calculation reads every input from its register again.
 class NumericPlan {
 public:
+    using Kind = StepKind;
+    using Step = PlanStep;
+    using Operand = PlanOperand;
+    using Input = PlanInput;
+
     // Makes this the plan of a compiled slot, in the block of its last build when that is large
     // enough and not more than twice the size needed; false when the slot does not qualify, the
     // plan then unusable until it is built again.
@@ -200,48 +126,20 @@ public:
     uint32_t inputCount() const { return variableCount_; }
     Datum* inputRegister(uint32_t var) const { return inputs_[var].reg; }
 
+    // What the roads read of a built plan: the steps, ending in one of kind End or EndOnLast;
+    // the count of its operands; the inputs by variable record; the numeric constants by
+    // register number, whose part of the block comes right before the steps; the slot's
+    // registers, which the flagged kinds copy from; the size of the block.
+    const Step* steps() const { return steps_; }
+    int32_t stepCount() const { return stepCount_; }
+    int32_t operandCount() const { return operandCount_; }
+    const Input* inputs() const { return inputs_; }
+    const double* constants() const { return values_; }
+    Datum* registers() const { return registers_; }
+    std::size_t storageBytes() const { return storageBytes_; }
+
 private:
-    // A value and what the step does with it: the minus sign of Add, the division of Mult, the
-    // comparison sign of the Comp operand on its right.
-    struct Operand {
-        const double* value;  // a constant, an input or the value of an earlier step
-        int32_t sign;
-        int32_t number;       // its register
-        // Add: 1 or -1 by the sign, as x - v is x + -v to the bit, and v * -1 is -v.
-        double factor;
-    };
-    enum class Kind : uint8_t {
-#define TARVENIX_PLAN_KIND(name) name,
-        TARVENIX_PLAN_KINDS(TARVENIX_PLAN_KIND)
-#undef TARVENIX_PLAN_KIND
-    };
-    struct Step {
-        // With labels as values, the address of the kind's code, filled in by the first run: a
-        // step then jumps to the next without the table of labels.
-        const void* code = nullptr;
-        Kind kind;
-        bool hasDefault = false;          // If: an unpaired last argument
-        bool holds[4] = {};               // CompBinary: the truth for each comparison -1 to 2
-        int32_t count = 0;                // its operands
-        int32_t first = 0;                // its first operand in operands_
-        mutable double value = 0.0;       // its result, which later steps read here
-        // The first two operands, where there are as many; for End the result.
-        const double* a = nullptr;
-        const double* b = nullptr;
-        const double* c = nullptr;        // the third: the default of IfElse
-        const Operand* operands = nullptr;     // all of them, in operands_
-        double (*function)(double) = nullptr;  // Function
-        const Step* partner = nullptr;         // SinCos and CosSin: the step of the other value
-        Datum* target = nullptr;               // the flagged kinds: the result register
-    };
-    // The register of a variable record and the value the steps read it as.
-    struct Input {
-        Datum* reg;
-        mutable double value;
-    };
     class Builder;
-    class Translator;       // writes the steps out as machine code
-    friend class BulkPlan;  // reads the steps to lay them out over blocks
 
     // The setters' common road: the register takes the number, and the plan keeps it as a real.
     // While the setters are open every input register holds a number (the calculation that
@@ -270,27 +168,18 @@ private:
                                 Otherwise otherwise);
 
     // The steps, with or without the kinds that call a function: a plan of the others runs in a
-    // leaf function.
+    // leaf function. stepsRunner gives the one for a plan with or without such steps.
     template <bool CallsOut>
     static int32_t runSteps(const NumericPlan& plan, double* output, int32_t id,
                             Otherwise otherwise);
-    static double compareChain(const Step& step);
-    // The two-operand arithmetic kinds, and a plan of one such step that gives the result, which
-    // runs without dispatch.
-    template <Kind K>
-    static double arithmetic(double a, double b);
+    static Runner stepsRunner(bool callsOut);
+    // A plan of one step of a kind that runs alone (StepAlone::One) that gives the result runs
+    // without dispatch; singleRunner gives its runner, or null for the other kinds.
     template <Kind K>
     static int32_t runOne(const NumericPlan& plan, double* output, int32_t id,
                           Otherwise otherwise);
+    static Runner singleRunner(Kind kind);
 
-    // Machine code: the steps as instructions, a runner of its own, which read and write the
-    // steps' fields as the steps do and call stepCall(kind) for the kinds they do not compute
-    // themselves; each gives a NaN where the pseudocode has to run (an if that declines among
-    // them).
-    using StepCall = double (*)(const Step* step, double x, const NumericPlan* plan) noexcept;
-    template <Kind K>
-    static double stepByCall(const Step* step, double x, const NumericPlan* plan) noexcept;
-    static StepCall stepCall(Kind kind);
     // Counts a calculation of the steps one by one; at the count of the setting, writes them
     // out as machine code, which every later calculation then runs. False where they stay as
     // they are.
