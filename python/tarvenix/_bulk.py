@@ -29,9 +29,11 @@ def _column(name: str, value: Any) -> np.ndarray:
     and NaT is -1, which the language reads as no moment."""
     if hasattr(value, "to_numpy") and not isinstance(value, np.ndarray):
         dtype = getattr(value, "dtype", None)
-        if dtype is not None and getattr(dtype, "kind", "O") in "biuf":
+        kind = getattr(dtype, "kind", "O")
+        if kind in "biuf":
             return value.to_numpy(dtype=np.float64, na_value=np.nan)
-        value = value.to_numpy()
+        # Moments with a time zone as their instants in UTC, which is what seconds count from.
+        value = value.to_numpy(dtype="datetime64[ns]") if kind == "M" else value.to_numpy()
     array = np.asarray(value)
     kind = array.dtype.kind
     if kind in "biuf":

@@ -49,6 +49,14 @@ def test_datetime_and_nullable_columns(frame):
     assert result.iloc[0] == 2.0 and np.isnan(result.iloc[1]) and result.iloc[2] == 6.0
 
 
+def test_moments_with_a_time_zone_count_their_instant():
+    instants = pd.Series(pd.to_datetime(["2005-07-29 15:51:51", None]).tz_localize("Europe/Berlin"))
+    frame = pd.DataFrame({"t": instants})
+    seconds = tarvenix.eval(frame, "t")
+    assert seconds.iloc[0] == instants.iloc[0].timestamp()
+    assert seconds.iloc[1] == -1.0  # NaT: no moment
+
+
 def test_a_formula_object_and_threads(frame):
     f = tarvenix.compile("price / qty")
     assert tarvenix.eval(frame, f, threads=2).tolist() == [10.0, 10.0, 10.0]
