@@ -9,6 +9,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include "history_file.h"
@@ -36,6 +37,7 @@ constexpr KeyBinding kBindings[] = {
     {"\033[3~", "ed-delete-next-char"},  // Delete
     {"\033[1;5D", "ed-prev-word"},       // Ctrl-Left and Ctrl-Right
     {"\033[1;5C", "em-next-word"},
+    {"^I", "calculator-complete"},       // Tab
     {"^C", "calculator-interrupt"},
     {"^Z", "calculator-suspend"},
 };
@@ -51,13 +53,61 @@ char* prompt(EditLine*)
 // the line is marked, shown with ^C like a shell does, and ended.
 unsigned char interrupt(EditLine* editor, int)
 {
-    Interrupt* state = nullptr;
+    EditorState* state = nullptr;
     el_get(editor, EL_CLIENTDATA, &state);
     const LineInfo* line = el_line(editor);
-    *state = line->lastchar == line->buffer ? Interrupt::OnEmptyLine : Interrupt::OnText;
+    state->interrupt = line->lastchar == line->buffer ? Interrupt::OnEmptyLine : Interrupt::OnText;
     el_cursor(editor, static_cast<int>(line->lastchar - line->cursor));
     el_insertstr(editor, "^C");
     el_push(editor, "\n");
+    return CC_REFRESH;
+}
+
+// Terminal columns the list of candidates is wrapped to.
+constexpr std::size_t kListWidth = 78;
+
+// The names Tab could complete to, listed below the line; the editor then shows the prompt and
+// the line again under them.
+void listCandidates(FILE* terminal, const std::vector<std::string>& candidates)
+{
+    std::string text = "\n";
+    std::size_t column = 0;
+    for (const std::string& name : candidates) {
+        if (column > 0 && column + 2 + name.size() > kListWidth) {
+            text += "\n";
+            column = 0;
+        }
+        if (column > 0) {
+            text += "  ";
+            column += 2;
+        }
+        text += name;
+        column += name.size();
+    }
+    text += "\n";
+    std::fputs(text.c_str(), terminal);
+    std::fflush(terminal);
+}
+
+// Tab: the name before the cursor completed, or the names it could become listed; a bell when
+// there is no name there or none fits.
+unsigned char complete(EditLine* editor, int)
+{
+    EditorState* state = nullptr;
+    el_get(editor, EL_CLIENTDATA, &state);
+    const LineInfo* line = el_line(editor);
+    const std::string_view before(line->buffer, static_cast<std::size_t>(line->cursor - line->buffer));
+    const std::string_view word = before.substr(nameStart(before));
+    if (word.empty()) return CC_REFRESH_BEEP;
+    const CompletionResult result = completeName(word, state->completions);
+    if (!result.candidates.empty()) {
+        listCandidates(state->terminal, result.candidates);
+        return CC_REDISPLAY;
+    }
+    if (result.replacement == word) return CC_REFRESH_BEEP;
+    // The name is ASCII: as many characters as bytes.
+    el_deletestr(editor, static_cast<int>(word.size()));
+    el_insertstr(editor, result.replacement.c_str());
     return CC_REFRESH;
 }
 
@@ -83,7 +133,8 @@ UtfCharacters::~UtfCharacters()
 }
 
 LineEditor::LineEditor(FILE* terminal, const std::optional<std::filesystem::path>& historyFile)
-    : editor_(el_init("calculator", stdin, terminal, stderr)), history_(history_init()), file_(historyFile)
+    : editor_(el_init("calculator", stdin, terminal, stderr)), history_(history_init()), file_(historyFile),
+      state_{terminal, Interrupt::None, {}}
 {
     HistEvent event;
     history(history_, &event, H_SETSIZE, kHistorySize);
@@ -92,11 +143,12 @@ LineEditor::LineEditor(FILE* terminal, const std::optional<std::filesystem::path
     el_set(editor_, EL_SIGNAL, 1);
     el_set(editor_, EL_PROMPT, prompt);
     el_set(editor_, EL_HIST, history, history_);
-    el_set(editor_, EL_CLIENTDATA, &interrupt_);
+    el_set(editor_, EL_CLIENTDATA, &state_);
     // The wide form keeps the names as given; the narrow one copies them and never frees the copies.
     el_wset(editor_, EL_ADDFN, L"calculator-interrupt", L"End the line, or the session on an empty line",
             interrupt);
     el_wset(editor_, EL_ADDFN, L"calculator-suspend", L"Stop the program", suspend);
+    el_wset(editor_, EL_ADDFN, L"calculator-complete", L"Complete the name before the cursor", complete);
     for (const KeyBinding& binding : kBindings) el_set(editor_, EL_BIND, binding.keys, binding.action, nullptr);
     el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
     el_source(editor_, nullptr);
@@ -111,7 +163,7 @@ LineEditor::~LineEditor()
 
 std::optional<std::string> LineEditor::next()
 {
-    interrupt_ = Interrupt::None;
+    state_.interrupt = Interrupt::None;
     int count = 0;
     const char* text = el_gets(editor_, &count);
     if (text == nullptr || count <= 0) return std::nullopt;

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
+
+#include "name_completion.h"
 
 struct editline;
 struct history;
@@ -18,6 +22,13 @@ inline constexpr std::string_view kPrompt = "> ";
 
 // How the last line was ended by Ctrl-C, if it was.
 enum class Interrupt { None, OnEmptyLine, OnText };
+
+// What the editor's own keys read and set while a line is edited.
+struct EditorState {
+    FILE* terminal;
+    Interrupt interrupt = Interrupt::None;
+    std::vector<Completion> completions;
+};
 
 // The editor reads characters, not bytes, in the character set of LC_CTYPE; texts are UTF-8
 // bytes to the library, so a locale without UTF-8 (such as the default C) gives way to C.UTF-8.
@@ -34,7 +45,7 @@ private:
 };
 
 // Reads lines from standard input with editing keys and a history; the prompt and the line
-// being edited show on terminal. A history file that cannot be made or written gives one line
+// being edited show on terminal, and Tab completes a name. A history file that cannot be made or written gives one line
 // on standard error, and the history then lasts for the session. Ctrl-C ends a line as Enter does, marked in interrupted(), and
 // Ctrl-Z stops the program. The user's ~/.editrc is read last, so that it can change any key.
 class LineEditor {
@@ -48,7 +59,10 @@ public:
     // line, or the terminal gone).
     std::optional<std::string> next();
 
-    Interrupt interrupted() const { return interrupt_; }
+    Interrupt interrupted() const { return state_.interrupt; }
+
+    // The names Tab completes; none until they are set.
+    void setCompletions(std::vector<Completion> names) { state_.completions = std::move(names); }
 
     // The file the history is kept in; none when there is none or it could not be used.
     const std::optional<std::filesystem::path>& historyFile() const { return file_; }
@@ -66,7 +80,7 @@ private:
     struct editline* editor_;
     struct history* history_;
     std::optional<std::filesystem::path> file_;
-    Interrupt interrupt_ = Interrupt::None;
+    EditorState state_;
 };
 
 }  // namespace calculator

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "caret_line.h"
-#include "compile_diagnosis.h"
+#include "console_commands.h"
+#include "engine_help.h"
 #include "expression_line.h"
 #include "line_editor.h"
 #include "program_info.h"
@@ -20,41 +23,6 @@
 namespace calculator {
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool equalsNoCase(std::string_view text, std::string_view word)
-{
-    if (text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != word[i]) return false;
-    }
-    return true;
-}
-
-std::string helpCommandText(const std::optional<std::filesystem::path>& historyFile)
-{
-    const std::string kept = historyFile ? "they are kept in " + historyFile->string() : "they last for this session";
-    return "Type an expression and press Enter: the line below it shows its value, or its error;\n"
-           "under a compilation error, carets mark the piece it names.\n"
-           "\n"
-           "Commands:\n"
-           "  .help        this text\n"
-           "  .functions   the built-in functions with their arguments, and the constants\n"
-           "  .quit        leave; so do quit, exit, Ctrl-D, and Ctrl-C on an empty line\n"
-           "\n"
-           "Keys: Left, Right, Home, End, Ctrl-Left and Ctrl-Right by words, Tab to complete a\n"
-           "name, Ctrl-C to drop the line. Up and Down go through the lines entered before,\n"
-           "Ctrl-R searches them; " + kept + ".\n"
-           "\n"
-           "The language, with every function and every message: " + languageGuide();
-}
 
 // Where the result lines go, and where the banner, the prompt and the line being edited go:
 // standard output, unless only standard error is a terminal (calculator --console > results),
@@ -73,37 +41,42 @@ Streams terminalStreams()
     return {stdout, outAtTerminal, outAtTerminal};
 }
 
-// The session's state beyond the line editor: the slot, the diagnosis engine and the marks.
+// The session's state beyond the line editor: the slot, the engine that helps, and the marks.
 class Session {
 public:
-    Session(const Streams& streams, const LineEditor& editor)
+    Session(const Streams& streams, LineEditor& editor)
         : streams_(streams), editor_(editor), id_(FC_GetFreeExprID()),
           style_(terminalStyle(fileno(streams.conversation), [](const char* name) { return std::getenv(name); }))
     {
+        std::vector<Completion> names;
+        for (const Builtin& builtin : help_.builtins()) names.push_back({builtin.name, builtin.isFunction});
+        editor_.setCompletions(std::move(names));
     }
 
     void calculate(const std::string& text)
     {
         const ExpressionResult result = calculateExpression(id_, text);
         std::cout << result.line << std::endl;
-        if (result.outcome == Outcome::CompilationError) markError(text, result.message);
+        if (result.outcome == Outcome::CompilationError) explainError(text, result.message);
     }
 
     void command(const std::string& line)
     {
-        say(commandText(line, editor_.historyFile()) + "\n");
+        say(commandText(std::string(trimmed(line)), editor_.historyFile(), help_.builtins()) + "\n");
     }
 
 private:
     // The carets go under the expression in the result line when that is at the terminal, else
-    // under the line as it was typed after the prompt.
-    void markError(const std::string& text, const std::string& message)
+    // under the line as it was typed after the prompt; the hint follows on a line of its own.
+    void explainError(const std::string& text, const std::string& message)
     {
         if (!streams_.conversationAtTerminal) return;
-        const std::optional<ErrorPiece> piece = diagnosis_.locate(text, message);
-        if (!piece) return;
+        const std::optional<ErrorDetail> detail = help_.explain(text, message);
+        if (!detail) return;
         const std::size_t indent = streams_.resultsAtTerminal ? kCompilationErrorLead.size() : kPrompt.size();
-        say(style_.marked(style_.caret, caretLine(text, piece->offset, piece->length, indent)) + "\n");
+        std::string lines = style_.marked(style_.caret, caretLine(text, detail->offset, detail->length, indent)) + "\n";
+        if (!detail->hint.empty()) lines += style_.marked(style_.hint, "hint:") + " " + detail->hint + "\n";
+        say(lines);
     }
 
     void say(const std::string& text)
@@ -114,29 +87,13 @@ private:
     }
 
     Streams streams_;
-    const LineEditor& editor_;
+    LineEditor& editor_;
     int32_t id_;
     TerminalStyle style_;
-    CompileDiagnosis diagnosis_;
+    EngineHelp help_;
 };
 
 }  // namespace
-
-LineKind classifyLine(const std::string& line)
-{
-    const std::string_view word = trimmed(line);
-    if (word.empty()) return LineKind::Blank;
-    if (equalsNoCase(word, "quit") || equalsNoCase(word, "exit") || equalsNoCase(word, ".quit")) return LineKind::Quit;
-    if (word.front() == '.') return LineKind::Command;
-    return LineKind::Expression;
-}
-
-std::string commandText(const std::string& line, const std::optional<std::filesystem::path>& historyFile)
-{
-    const std::string_view word = trimmed(line);
-    if (equalsNoCase(word, ".help")) return helpCommandText(historyFile);
-    return "Unknown command '" + std::string(word) + "': .help lists the commands.";
-}
 
 int runTerminalSession(const std::optional<std::filesystem::path>& historyFile)
 {

@@ -6,3 +6,4 @@ int runRunModeTests(int argc, char** argv);
 int runHistoryFileTests(int argc, char** argv);
 int runCommandLineTests(int argc, char** argv);
 int runCaretLineTests(int argc, char** argv);
+int runConsoleCommandsTests(int argc, char** argv);

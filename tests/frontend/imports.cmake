@@ -1,5 +1,5 @@
 # Checks that the calculator imports exactly its six functions of the library, and of the engine
-# interface only what the console's marks need, nothing else.
+# interface only what the console's marks, hints, listing and completion need, nothing else.
 # cmake -DCALCULATOR=<program> -DNM=<nm> -P imports.cmake
 execute_process(
   COMMAND "${NM}" -D --undefined-only "${CALCULATOR}"
@@ -19,7 +19,8 @@ set(expected FC_CalcString FC_Compile FC_Finish FC_GetFreeExprID FC_GetLastMessa
 if(NOT FC_imported STREQUAL expected)
   message(FATAL_ERROR "calculator imports '${FC_imported}', expected '${expected}'")
 endif()
-set(expected TVX_Compile TVX_FreeEngine TVX_GetErrorPosition TVX_GetLastMessage TVX_NewEngine)
+set(expected TVX_Compile TVX_FreeEngine TVX_GetBuiltin TVX_GetErrorHint TVX_GetErrorPosition TVX_GetLastMessage
+  TVX_NewEngine)
 if(NOT TVX_imported STREQUAL expected)
   message(FATAL_ERROR "calculator imports '${TVX_imported}' of the engine interface, expected '${expected}'")
 endif()

@@ -31,6 +31,7 @@ CTRL_C = "\x03"
 CTRL_D = "\x04"
 CTRL_R = "\x12"
 CTRL_Z = "\x1a"
+TAB = "\t"
 ENTER = "\r"
 LEAD = len('COMPILATION ERROR in "')
 BANNER = "Tarvenix calculator {}: type an expression and press Enter; .help shows more, quit or Ctrl-D leaves."
@@ -260,14 +261,22 @@ class TerminalSessionTest(unittest.TestCase):
 
     def test_compile_error_marks_the_piece(self):
         # The carets stand under the expression in the result line, one column per character.
-        cases = [("2+3a", "COMPILATION ERROR in \"2+3a\": Syntax error in token '3'", 2, "^"),
-                 ('"Привет" & 1a', "COMPILATION ERROR in \"\"Привет\" & 1a\": Syntax error in token '1'", 11, "^"),
-                 ("2*sinus(1)", "COMPILATION ERROR in \"2*sinus(1)\": Unknown function 'sinus'", 2, "^^^^^")]
+        # Then the library's hint, where it has one: the language's own name, or the nearest.
+        cases = [("2+3a", "COMPILATION ERROR in \"2+3a\": Syntax error in token '3'", 2, "^", None),
+                 ('"Привет" & 1a', "COMPILATION ERROR in \"\"Привет\" & 1a\": Syntax error in token '1'", 11, "^",
+                  None),
+                 ("2*sinus(1)", "COMPILATION ERROR in \"2*sinus(1)\": Unknown function 'sinus'", 2, "^^^^^",
+                  "Did you mean 'sin'?"),
+                 ("tan(1)", "COMPILATION ERROR in \"tan(1)\": Unknown function 'tan'", 0, "^^^",
+                  "The tangent is tg(x)"),
+                 ("2 ^ 2 == 4", "COMPILATION ERROR in \"2 ^ 2 == 4\": Terms between operations signs '==' expected",
+                  6, "^^", "Equality is a single =: a = b")]
         s = self.session(variables={"NO_COLOR": "1"})
-        for expression, result, column, carets in cases:
+        for expression, result, column, carets, hint in cases:
             with self.subTest(expression):
                 s.type(expression + ENTER)
-                s.expect(result + "\r\n" + " " * (LEAD + column) + carets + "\r\n> ")
+                hint_line = f"hint: {hint}\r\n" if hint else ""
+                s.expect(result + "\r\n" + " " * (LEAD + column) + carets + "\r\n" + hint_line + "> ")
                 s.wait_for_editor()
         # A run-time error has no piece: the prompt follows its line at once.
         s.type('pos("abc")' + ENTER)
@@ -278,20 +287,24 @@ class TerminalSessionTest(unittest.TestCase):
 
     def test_marks_are_coloured_only_where_the_terminal_has_colours(self):
         curses.setupterm("xterm")
-        red = curses.tigetstr("bold") + curses.tparm(curses.tigetstr("setaf"), 1)
-        plain = curses.tigetstr("sgr0")
-        carets = " " * (LEAD + 2) + "^"
-        coloured = (red + carets.encode() + plain).decode()
-        cases = [("xterm", None, coloured), ("xterm", "", coloured), ("xterm", "1", carets),
-                 ("dumb", None, carets), ("vt52", None, carets)]
-        for term, no_colour, line in cases:
+        bold = curses.tigetstr("bold")
+        red = (bold + curses.tparm(curses.tigetstr("setaf"), 1)).decode()
+        cyan = (bold + curses.tparm(curses.tigetstr("setaf"), 6)).decode()
+        plain = curses.tigetstr("sgr0").decode()
+        carets = " " * LEAD + "^^^"
+        hint = "hint: The tangent is tg(x)"
+        coloured = red + carets + plain + "\r\n" + cyan + "hint:" + plain + hint[len("hint:"):]
+        uncoloured = carets + "\r\n" + hint
+        cases = [("xterm", None, coloured), ("xterm", "", coloured), ("xterm", "1", uncoloured),
+                 ("dumb", None, uncoloured), ("vt52", None, uncoloured)]
+        for term, no_colour, lines in cases:
             with self.subTest(term=term, no_colour=no_colour):
                 variables = {"TERM": term}
                 if no_colour is not None:
                     variables["NO_COLOR"] = no_colour
                 s = self.session(variables=variables)
-                s.type("2+3a" + ENTER)
-                s.expect("Syntax error in token '3'\r\n" + line + "\r\n")
+                s.type("tan(1)" + ENTER)
+                s.expect("Unknown function 'tan'\r\n" + lines + "\r\n")
                 s.wait_for_prompt()
                 s.type(CTRL_D)
                 self.assertEqual(s.finish(), 0)
@@ -323,6 +336,37 @@ class TerminalSessionTest(unittest.TestCase):
         self.assertEqual(s.finish(), 0)
         self.assertNotIn("ERROR", s.everything)
         self.assertEqual(s.history(), [".help", ".nothing"])
+
+    def test_functions_command_lists_the_library_table(self):
+        s = self.session()
+        s.type(".functions" + ENTER)
+        s.expect("Functions:\r\n  bool(value) ")
+        s.expect("\r\n  sin(x)                    the sine of an angle in radians\r\n")
+        s.expect("\r\n  mid(text, start, count)   ")
+        s.expect("\r\n\r\nConstants:\r\n  empty ")
+        s.expect("\r\n  pi                        ")
+        s.expect("  SecWeek                   604800, the seconds in a week\r\n")
+        s.wait_for_prompt()
+        s.type(CTRL_D)
+        self.assertEqual(s.finish(), 0)
+
+    def test_tab_completes_names(self):
+        s = self.session()
+        # One name fits: it is written as the library spells it, a function with its bracket.
+        s.line("sq" + TAB + "16)", "sqrt(16) = 4")
+        s.line("2*mind" + TAB + "12)", "2*MinDiv(12) = 4")
+        s.line("secw" + TAB, "SecWeek = 604800")
+        # Several fit: they are listed, and the line is shown again below them.
+        s.type("Sec" + TAB)
+        s.expect("\r\nseconds  SecMinute  SecHour  SecDay  SecWeek\r\n")
+        s.expect("> Sec")
+        s.line("Day", "SecDay = 86400")
+        # None fits: the bell, and the line stays as typed.
+        s.type("zzz" + TAB)
+        s.expect("\x07")
+        s.line("", "zzz = ")
+        s.type(CTRL_D)
+        self.assertEqual(s.finish(), 0)
 
     def test_unusable_history_file_gives_one_warning(self):
         state = os.path.join(self.folder, "state")

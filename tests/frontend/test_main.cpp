@@ -11,6 +11,8 @@ int main(int argc, char** argv)
     const int historyFileFailures = runHistoryFileTests(argc, argv);
     const int commandLineFailures = runCommandLineTests(argc, argv);
     const int caretLineFailures = runCaretLineTests(argc, argv);
-    const int failures = formFailures + runModeFailures + historyFileFailures + commandLineFailures + caretLineFailures;
+    const int consoleCommandsFailures = runConsoleCommandsTests(argc, argv);
+    const int failures = formFailures + runModeFailures + historyFileFailures + commandLineFailures + caretLineFailures
+                         + consoleCommandsFailures;
     return failures == 0 ? 0 : 1;
 }

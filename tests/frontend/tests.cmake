@@ -8,6 +8,7 @@ add_executable(calculator_tests
   ${CMAKE_CURRENT_LIST_DIR}/calculator_form_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/caret_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/console_commands_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_mode_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
