@@ -1,7 +1,9 @@
 # Checks --help and --version (their text on standard output, nothing else, exit code 0) and the
 # command lines that are refused (one line on why and the usage on standard error, exit code 2),
-# each at once: with no display and no input, so that a program which went on would show it.
-# cmake -DCALCULATOR=<program> -DVERSION=<version> -DWORK=<scratch dir> -P program_information.cmake
+# each at once: with no display and no input, so that a program which went on would show it;
+# then the name the program says when started by another, and the manual page.
+# cmake -DCALCULATOR=<program> -DVERSION=<version> -DWORK=<scratch dir> -DMANUAL=<manual page>
+#       -P program_information.cmake
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
 set(ENV{QT_QPA_PLATFORM} offscreen)
@@ -59,3 +61,12 @@ execute_process(COMMAND "${WORK}/tarvenix-calculator" --bogus INPUT_FILE /dev/nu
 if(NOT code STREQUAL "2" OR NOT errors MATCHES "^tarvenix-calculator: unknown option '--bogus'\nUsage: tarvenix-calculator ")
   message(FATAL_ERROR "tarvenix-calculator --bogus: code '${code}', errors:\n${errors}")
 endif()
+
+# The manual page is of this version and has the sections a reader looks for.
+file(READ "${MANUAL}" manual)
+foreach(pattern "^\\.TH TARVENIX-CALCULATOR 1 \"[^\"]*\" \"Tarvenix ${VERSION}\"" "\n\\.SH EXIT STATUS\n"
+                "\n\\.SH EXAMPLES\n" "language\\.md" "\n\\.B \\\\-\\\\-window\n" "\n\\.B \\.functions\n")
+  if(NOT manual MATCHES "${pattern}")
+    message(FATAL_ERROR "${MANUAL} lacks ${pattern}")
+  endif()
+endforeach()

@@ -36,6 +36,7 @@ endforeach()
 add_test(NAME calculator_information
   COMMAND ${CMAKE_COMMAND} -DCALCULATOR=$<TARGET_FILE:calculator> -DVERSION=${PROJECT_VERSION}
     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/calculator_information
+    -DMANUAL=${PROJECT_SOURCE_DIR}/frontend/tarvenix-calculator.1
     -P ${CMAKE_CURRENT_LIST_DIR}/program_information.cmake)
 
 # The console for a person, under a pseudo-terminal.
