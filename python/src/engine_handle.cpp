@@ -110,6 +110,13 @@ void EngineHandle::setDeclaredNamesOnly(bool only) {
     declaredNamesOnly_ = only;
 }
 
+void EngineHandle::setMemoryLimit(int64_t bytes) {
+    if (bytes < 0) throw py::value_error("a memory budget is a number of bytes, 0 for none");
+    int32_t code = TVX_SetMemoryLimit(engine(), bytes);
+    if (code != TVX_OK) raiseForCode(code, "budget");
+    memoryLimit_ = bytes;
+}
+
 EngineLock::EngineLock(EngineHandle& handle) : handle_(handle) {
     if (handle.owner_.load() == std::this_thread::get_id()) {
         throw std::runtime_error("a host function cannot use its own engine");

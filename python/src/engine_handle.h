@@ -45,6 +45,8 @@ public:
     void declare(const std::string& name);
     void setDeclaredNamesOnly(bool only);
     bool declaredNamesOnly() const { return declaredNamesOnly_; }
+    void setMemoryLimit(int64_t bytes);
+    int64_t memoryLimit() const { return memoryLimit_; }
 
     // The exception a host function raised during the running calculation, for the error the
     // calculation raises; taken once.
@@ -57,6 +59,7 @@ private:
     std::mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     bool declaredNamesOnly_ = false;
+    int64_t memoryLimit_ = 0;  // none
     // By the name's lower-case spelling, as the language reads names.
     std::map<std::string, std::unique_ptr<HostFunction>> functions_;
     py::object pending_;

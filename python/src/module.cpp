@@ -60,6 +60,13 @@ void defineEngine(py::module_& m) {
                               e.setDeclaredNamesOnly(only);
                           });
                       })
+        .def_property("memory_limit",
+                      [](EngineHandle& self) { return self.memoryLimit(); },
+                      [](EngineHandle& self, int64_t bytes) {
+                          locked(self, [bytes](EngineHandle& e) { e.setMemoryLimit(bytes); });
+                      },
+                      "The most bytes the engine's values may hold (0: no budget); a text that "
+                      "would pass it is the error \"Engine memory budget exceeded\".")
         .def_property_readonly("closed", [](EngineHandle& self) { return self.closed(); })
         .def("close", [](EngineHandle& self) {
             locked(self, [](EngineHandle& e) {

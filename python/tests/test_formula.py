@@ -167,3 +167,17 @@ def test_one_engine_used_from_many_threads_gives_each_its_own_result():
     for t in threads:
         t.join(timeout=30)
     assert results == {k: [3.0 * (k + i) for i in range(200)] for k in range(4)}
+
+
+def test_a_memory_budget_makes_a_growing_text_the_error():
+    engine = tarvenix.Engine()
+    assert engine.memory_limit == 0
+    double = engine.compile("t & t")
+    assert len(double(t="a" * 5000)) == 10_000
+    engine.memory_limit = 4096
+    assert engine.memory_limit == 4096
+    with pytest.raises(tarvenix.CalculationError, match="Engine memory budget exceeded"):
+        double(t="a" * 5000)
+    assert double(t="ab") == "abab"
+    with pytest.raises(ValueError, match="bytes"):
+        engine.memory_limit = -1
