@@ -1,8 +1,10 @@
-// The guides stay true: the embedding guide shows the example hosts as they are, and every
-// example of the language guide calculates to the result it shows.
+// The guides stay true: the embedding guide shows the example hosts as they are and lists every
+// export in its reference, and every example of the language guide calculates to the result it
+// shows.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +53,29 @@ TEST(EmbeddingGuide, ShowsTheExampleHostsAsTheyAre) {
     EXPECT_EQ(cpp[0], source("examples/host.cpp"));
     EXPECT_EQ(c[1], source("examples/bulk_host.c"));
     EXPECT_EQ(cpp[1], source("examples/bulk_host.cpp"));
+}
+
+// The reference table names every export of both libraries once, and nothing else: a new export
+// gets its line there.
+TEST(EmbeddingGuide, TheReferenceListsEveryExportOnce) {
+    const std::string guide = source("docs/embedding.md");
+    std::size_t reference = guide.find("\n## Reference\n");
+    ASSERT_NE(reference, std::string::npos);
+    std::multiset<std::string> rows;
+    std::istringstream lines(guide.substr(reference));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        rows.insert(line.substr(3, line.find('`', 3) - 3));
+    }
+    std::set<std::string> exports;
+    for (const char* list : {"tests/api/exported_symbols.txt", "tests/engines/exported_symbols.txt"}) {
+        std::istringstream names(source(list));
+        for (std::string name; std::getline(names, name);) {
+            if (!name.empty()) exports.insert(name);
+        }
+    }
+    ASSERT_EQ(exports.size(), rows.size());
+    for (const std::string& name : exports) EXPECT_EQ(rows.count(name), 1u) << name;
 }
 
 class LanguageGuide : public FormulaTest {};
