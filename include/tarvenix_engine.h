@@ -151,8 +151,9 @@ TVX_API int32_t FC_CALL TVX_GetMessageKind(TVX_Engine* e);
 /* A hint for the last message when it is a compile's, in English, for the person who wrote the
  * formula: for an unknown function the language's own spelling of a name other libraries use
  * ("The tangent is tg(x)" for tan, the operator ^ for pow) or the built-in and host functions
- * nearest to it by spelling ("Did you mean 'sin'?"); for a sign that other languages have
- * (==, &&, ||) the language's own. The empty text when there is none, or when the last message
+ * nearest to it by spelling ("Did you mean 'sin'?"); for an undeclared name the declared names
+ * and constants nearest to it; for a sign that other languages have (==, &&, ||, %) the
+ * language's own. The empty text when there is none, or when the last message
  * is a calculation's or empty. Valid until the next TVX_Compile or TVX_FreeEngine. 0 with
  * *hint; -1; -8. */
 TVX_API int32_t FC_CALL TVX_GetErrorHint(TVX_Engine* e, const char** hint);
