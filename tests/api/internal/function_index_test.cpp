@@ -50,10 +50,11 @@ struct IndexRow {
     std::string name;
     std::string anchor;
     std::string signature;
+    std::string arguments;
     std::string summary;
 };
 
-// Rows of the form | [name](#anchor) | `signature` | text |.
+// Rows of the form | [name](#anchor) | `signature` | `arguments` | text |.
 std::vector<IndexRow> indexRows(const std::string& markdown) {
     std::vector<IndexRow> rows;
     std::istringstream lines(markdown);
@@ -61,9 +62,10 @@ std::vector<IndexRow> indexRows(const std::string& markdown) {
         if (line.rfind("| [", 0) != 0) continue;
         std::size_t nameEnd = line.find("](#");
         std::size_t anchorEnd = line.find(") | `", nameEnd);
-        std::size_t signatureEnd = line.find("` |", anchorEnd + 5);
+        std::size_t signatureEnd = line.find("` | `", anchorEnd + 5);
+        std::size_t argumentsEnd = line.find("` |", signatureEnd + 5);
         if (nameEnd == std::string::npos || anchorEnd == std::string::npos ||
-            signatureEnd == std::string::npos) {
+            signatureEnd == std::string::npos || argumentsEnd == std::string::npos) {
             ADD_FAILURE() << "an index row out of shape: " << line;
             continue;
         }
@@ -71,7 +73,8 @@ std::vector<IndexRow> indexRows(const std::string& markdown) {
         rows.push_back({line.substr(3, nameEnd - 3),
                         line.substr(nameEnd + 3, anchorEnd - nameEnd - 3),
                         line.substr(anchorEnd + 5, signatureEnd - anchorEnd - 5),
-                        line.substr(signatureEnd + 4, summaryEnd - signatureEnd - 4)});
+                        line.substr(signatureEnd + 5, argumentsEnd - signatureEnd - 5),
+                        line.substr(argumentsEnd + 4, summaryEnd - argumentsEnd - 4)});
     }
     return rows;
 }
@@ -93,6 +96,7 @@ std::set<std::string> headingAnchors(const std::string& markdown) {
 
 struct Registered {
     std::string signature;
+    std::string arguments;
     std::string summary;
 };
 
@@ -103,12 +107,13 @@ std::map<std::string, Registered> registeredFunctions() {
         std::string name;
         std::string signature;
         registration >> name >> signature;
-        registered[name] = {signature, tarvenix::kBuiltinFunctions[i].summary};
+        registered[name] = {signature, tarvenix::kBuiltinFunctions[i].arguments,
+                            tarvenix::kBuiltinFunctions[i].summary};
     }
     return registered;
 }
 
-TEST(FunctionIndex, ListsEveryBuiltInOnceWithItsSignatureAndSummary) {
+TEST(FunctionIndex, ListsEveryBuiltInOnceWithItsSignatureArgumentsAndSummary) {
     const std::string markdown = guide();
     ASSERT_FALSE(markdown.empty());
     const std::map<std::string, Registered> registered = registeredFunctions();
@@ -119,6 +124,7 @@ TEST(FunctionIndex, ListsEveryBuiltInOnceWithItsSignatureAndSummary) {
         auto found = registered.find(row.name);
         ASSERT_NE(found, registered.end()) << row.name << " is no built-in function";
         EXPECT_EQ(row.signature, found->second.signature) << row.name;
+        EXPECT_EQ(row.arguments, found->second.arguments) << row.name;
         EXPECT_EQ(row.summary, found->second.summary) << row.name;
     }
     for (const auto& [name, entry] : registered) {
