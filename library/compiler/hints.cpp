@@ -138,6 +138,11 @@ public:
 
     void consider(std::string_view name) {
         if (name.empty() || name[0] == '*' || sameSpelling(name, piece_)) return;
+        // Names that differ in length by more than the limit are further: a long piece is never
+        // compared letter by letter.
+        std::size_t longer = std::max(name.size(), piece_.size());
+        std::size_t shorter = std::min(name.size(), piece_.size());
+        if (longer - shorter > static_cast<std::size_t>(limit_)) return;
         int32_t distance = spellingDistance(piece_, name);
         if (distance > limit_) return;
         for (const NearName& near : names_) {

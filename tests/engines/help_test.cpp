@@ -77,6 +77,7 @@ TEST_F(ErrorHint, NamesThisLanguagesSpellingOrTheNearestNames) {
         {"x ? 1 : 2", "There is no operator ?:, the choice is if(condition, value, otherwise)"},
         {"2 ** 3", "The power is the operator ^: x^y"},
         {"(1 + 2", ""},
+        {"sinx(1) + Sqrtt(2)", "Did you mean 'sin'?"},
         {"12a", ""},
     };
     for (const HintCase& c : cases) EXPECT_EQ(hintAfter(c.source), c.hint) << c.source;
@@ -84,6 +85,13 @@ TEST_F(ErrorHint, NamesThisLanguagesSpellingOrTheNearestNames) {
 
 void FC_CALL nothing(void*, int32_t, const TVX_Value* const*, TVX_Value* result) {
     TVX_SetEmpty(result);
+}
+
+// A name of a million letters is near no built-in name; only names of about its length are
+// compared with it letter by letter.
+TEST_F(ErrorHint, ALongUnknownNameHasNoNearName) {
+    std::string call = std::string(1000000, 's') + "in(1)";
+    EXPECT_EQ(hintAfter(call.c_str()), "");
 }
 
 TEST_F(ErrorHint, OffersTheHostsOwnNamesAndDeclaredNames) {
