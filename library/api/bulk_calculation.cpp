@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "api/engine.h"
 #include "execution/bulk_plan.h"
@@ -44,7 +45,7 @@ struct BulkRun {
     // On a line of its own: every thread takes its chunks here, and the fields above, which
     // every thread reads, are not on the line that each take writes.
     alignas(kCacheLine) std::atomic<int64_t> nextChunk{0};
-    alignas(kCacheLine) int32_t nanCounts[kMaxChunks] = {};
+    alignas(kCacheLine) int32_t declinedCounts[kMaxChunks] = {};
 
     static int64_t chunkPointsFor(int64_t n, int32_t parts) {
         int64_t blocks = (n + BulkPlan::kBlock - 1) / BulkPlan::kBlock;
@@ -62,7 +63,7 @@ struct BulkRun {
     }
     // Every thread's part: its scratch made ready, then the chunks it takes until none is left.
     // A thread whose scratch cannot grow takes none; the chunks that no thread took count as all
-    // NaN, and their points take the ordinary road.
+    // declined, and their points take the ordinary road.
     static void runPart(void* context, int32_t, BulkScratch& scratch) {
         BulkRun& run = *static_cast<BulkRun*>(context);
         try {
@@ -74,14 +75,14 @@ struct BulkRun {
             int64_t chunk = run.nextChunk.fetch_add(1, std::memory_order_relaxed);
             if (chunk >= run.chunks) return;
             Range range = run.rangeOf(chunk);
-            run.nanCounts[chunk] = run.plan->runPrepared(run.columns, range.first,
+            run.declinedCounts[chunk] = run.plan->runPrepared(run.columns, range.first,
                                                          range.last - range.first, run.out,
                                                          scratch, run.isa);
         }
     }
     void markUntakenFailed() {
         for (int64_t chunk = std::min(nextChunk.load(), chunks); chunk < chunks; ++chunk) {
-            nanCounts[chunk] = kChunkFailed;
+            declinedCounts[chunk] = kChunkFailed;
         }
     }
     static constexpr int32_t kChunkFailed = -1;
@@ -100,7 +101,7 @@ bool calculatePoint(Engine& e, int32_t id, int32_t variables, const double* cons
         if (const double* column = columnOf(columns, k)) setVarNumber(e, id, k, column[i]);
     }
     if (calcNumber(e, id, &out[i]) == FC_OK) return false;
-    out[i] = NumericPlan::kNoNumber;
+    out[i] = std::numeric_limits<double>::quiet_NaN();
     return true;
 }
 
@@ -147,11 +148,11 @@ bool calculateThroughPlan(Engine& e, int32_t id, ExprSlot& slot, int32_t n, cons
     int32_t variables = slot.variables.count();
     int64_t lastOnRoad = -1;
     for (int64_t chunk = 0; chunk < run.chunks; ++chunk) {
-        if (run.nanCounts[chunk] == 0) continue;
-        bool failed = run.nanCounts[chunk] == BulkRun::kChunkFailed;
+        if (run.declinedCounts[chunk] == 0) continue;
+        bool failed = run.declinedCounts[chunk] == BulkRun::kChunkFailed;
         BulkRun::Range range = run.rangeOf(chunk);
         for (int64_t i = range.first; i < range.last; ++i) {
-            if (!failed && !std::isnan(out[i])) continue;
+            if (!failed && !NumericPlan::isNoNumber(out[i])) continue;
             if (calculatePoint(e, id, variables, columns, i, out)) ++emptyCount;
             lastOnRoad = i;
         }

@@ -49,7 +49,7 @@ TARVENIX_OUT_OF_LINE int32_t calculateSlowly(Engine& e, int32_t id, T* output, F
     ExprSlot* slot = e.slotAt(id);
     if (slot != nullptr && !planTried) {
         double number = calculateNumber(*slot);
-        if (!std::isnan(number)) {
+        if (!NumericPlan::isNoNumber(number)) {
             emptyLastMessage(e);
             store(output, fromReal(number));
             return FC_OK;
@@ -74,7 +74,9 @@ int32_t calculateAs(Engine& e, NumericPlan* plan, int32_t id, T* output, FromRea
         return calculateSlowly(e, id, output, fromReal, convert, false);
     }
     double number = plan->calculate();
-    if (std::isnan(number)) return calculateSlowly(e, id, output, fromReal, convert, true);
+    if (NumericPlan::isNoNumber(number)) {
+        return calculateSlowly(e, id, output, fromReal, convert, true);
+    }
     store(output, fromReal(number));
     return FC_OK;
 }

@@ -3,6 +3,7 @@
 #include "execution/bulk_plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -275,10 +276,22 @@ TARVENIX_BULK_INLINE void runOps(const Op* ops, std::size_t count, const Block& 
     runOp(block, last, block.target != nullptr ? block.target : block.out(last));
 }
 
-// The NaN results of a block, which the caller takes to the ordinary road.
-TARVENIX_BULK_INLINE int32_t countNaNs(const double* __restrict values, int32_t n) {
+// The points of a block the caller takes to the ordinary road, each left holding kNoNumber:
+// where the plan vouches for its NaN results (nanResults), those that hold it already (declined,
+// or a result of those bits); otherwise every NaN, which becomes kNoNumber.
+TARVENIX_BULK_INLINE int32_t markDeclined(double* __restrict values, int32_t n, bool nanResults) {
     int64_t count = 0;
-    for (int32_t i = 0; i < n; ++i) count += values[i] != values[i] ? 1 : 0;
+    if (nanResults) {
+        for (int32_t i = 0; i < n; ++i) {
+            count += std::bit_cast<uint64_t>(values[i]) == NumericPlan::kNoNumberBits ? 1 : 0;
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            const bool nan = values[i] != values[i];
+            count += nan ? 1 : 0;
+            values[i] = nan ? kNoNumber : values[i];
+        }
+    }
     return static_cast<int32_t>(count);
 }
 
@@ -286,8 +299,8 @@ TARVENIX_OUT_OF_LINE void runOpsPortable(const Op* ops, std::size_t count, const
     runOps(ops, count, block);
 }
 
-TARVENIX_OUT_OF_LINE int32_t countNaNsPortable(const double* values, int32_t n) {
-    return countNaNs(values, n);
+TARVENIX_OUT_OF_LINE int32_t markDeclinedPortable(double* values, int32_t n, bool nanResults) {
+    return markDeclined(values, n, nanResults);
 }
 
 #if TARVENIX_BULK_WIDE
@@ -302,14 +315,15 @@ __attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) vo
     runOps(ops, count, block);
 }
 
-__attribute__((target("avx2"), flatten, noinline)) int32_t countNaNsAvx2(const double* values,
-                                                                        int32_t n) {
-    return countNaNs(values, n);
+__attribute__((target("avx2"), flatten, noinline)) int32_t markDeclinedAvx2(double* values,
+                                                                           int32_t n,
+                                                                           bool nanResults) {
+    return markDeclined(values, n, nanResults);
 }
 
 __attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) int32_t
-countNaNsAvx512(const double* values, int32_t n) {
-    return countNaNs(values, n);
+markDeclinedAvx512(double* values, int32_t n, bool nanResults) {
+    return markDeclined(values, n, nanResults);
 }
 #endif
 
@@ -362,7 +376,7 @@ int32_t BulkPlan::rowOf(const NumericPlan& plan, const double* value) {
     return -1 - constantRowOf_[r];  // numbered once the steps are counted
 }
 
-BulkPlan::BulkPlan(const NumericPlan& plan) {
+BulkPlan::BulkPlan(const NumericPlan& plan) : nanResults_(plan.nanResults()) {
     inputCount_ = static_cast<int32_t>(plan.inputCount());
     const int32_t steps = plan.stepCount();
     ops_.reserve(static_cast<std::size_t>(steps));
@@ -457,7 +471,7 @@ int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64
                                  ops_.back().kind != Kind::Held;
     const bool mayDecline = std::any_of(ops_.begin(), ops_.end(),
                                         [](const Op& op) { return tarvenix::mayDecline(op.kind); });
-    int32_t nanCount = 0;
+    int32_t declinedCount = 0;
     for (int64_t start = first; start < first + n; start += length) {
         const int32_t m = static_cast<int32_t>(std::min<int64_t>(length, first + n - start));
         for (int32_t k = 0; k < inputCount_; ++k) {
@@ -485,13 +499,13 @@ int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64
         }
         switch (isa) {
 #if TARVENIX_BULK_WIDE
-            case BulkIsa::Avx512: nanCount += countNaNsAvx512(target, m); break;
-            case BulkIsa::Avx2: nanCount += countNaNsAvx2(target, m); break;
+            case BulkIsa::Avx512: declinedCount += markDeclinedAvx512(target, m, nanResults_); break;
+            case BulkIsa::Avx2: declinedCount += markDeclinedAvx2(target, m, nanResults_); break;
 #endif
-            default: nanCount += countNaNsPortable(target, m); break;
+            default: declinedCount += markDeclinedPortable(target, m, nanResults_); break;
         }
     }
-    return nanCount;
+    return declinedCount;
 }
 
 }  // namespace tarvenix

@@ -36,9 +36,10 @@ struct BulkScratch {
 // Each step over blocks computes per point exactly what the step of the numeric plan computes, in
 // the same order with the same functions: +, -, *, /, square root, comparisons, abs, max, min
 // and choices in vector registers, whose IEEE result is the same per lane; every other function
-// from the C library point by point. A point whose result is a NaN, or that the plan declines
-// (an if without a default that found no true condition), comes out as a NaN, which the caller
-// takes to the ordinary road.
+// from the C library point by point. A point that the plan declines (an if without a default
+// that found no true condition), or whose result is a NaN the numeric plan does not vouch for,
+// comes out as NumericPlan::kNoNumber, which the caller takes to the ordinary road; a NaN result
+// the plan vouches for is the result.
 class BulkPlan {
 public:
     // Points are calculated kBlock at a time: the rows of a formula stay in the core's
@@ -61,7 +62,7 @@ public:
 
     // Calculates points first to first + n - 1 into out[first...]. columns[k], unless null, holds
     // the values of input k by point; a null column reads value[k] at every point. Returns the
-    // number of NaN results. The plan is only read: threads may run it at once, each with a
+    // number of points that hold kNoNumber, for the ordinary road. The plan is only read: threads may run it at once, each with a
     // scratch of its own.
     int32_t run(const double* const* columns, const double* value, int64_t first, int64_t n,
                 double* out, BulkScratch& scratch, BulkIsa isa) const;
@@ -98,6 +99,7 @@ private:
     int32_t inputCount_ = 0;
     int32_t rowCount_ = 0;   // inputs, then steps, then constants
     int32_t resultRow_ = 0;
+    bool nanResults_ = false;  // the plan's: its NaN results are the pseudocode's
     std::vector<Op> ops_;
     std::vector<Operand> operands_;
     std::vector<double> constants_;        // the value of each constant row, in order

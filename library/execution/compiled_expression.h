@@ -79,8 +79,8 @@ void execute(ExprSlot& slot, CallContext& context, Datum& result, String& lastMe
              bool borrowText = false);
 
 // The executor for a caller that wants the result as a real: through the slot's numeric plan,
-// when the slot has one and its inputs are numbers; NaN, having changed nothing, when the
-// pseudocode has to run instead (a NaN result is the pseudocode's to give). The caller empties
+// when the slot has one and its inputs are numbers; NumericPlan::kNoNumber, having changed
+// nothing, when the pseudocode has to run instead (see NumericPlan::calculate). The caller empties
 // the last message, as every calculation does. Inline: it is all of a calculation but the plan's
 // steps. The plan goes with the compiled form, so a slot with one is compiled.
 inline double calculateNumber(ExprSlot& slot) {

@@ -357,8 +357,9 @@ private:
         if (kWin64) return {out_.rdx, out_.r8, out_.r9};
         return {out_.rsi, out_.rdx, out_.rcx};
     }
-    // deliver: the result into the output (when not null) and 0, or for a NaN what otherwise
-    // gives, called last.
+    // deliver: the result into the output (when not null) and 0, or what otherwise gives,
+    // called last: for kNoNumber (an if that declined), and for any NaN where the plan does not
+    // vouch for its NaN results.
     void epilogue() {
         for (int k = 0; k < savedXmm(); ++k) {
             out_.movaps(Xbyak::Xmm(kFirstPreserved + k), saved(k));
@@ -371,9 +372,10 @@ private:
         }
         out_.pop(out_.rbx);
         const Xbyak::Reg64& output = kWin64 ? out_.rdx : out_.rsi;
-        Xbyak::Label declined, done;
+        Xbyak::Label declined, number, done;
         out_.ucomisd(out_.xmm0, out_.xmm0);
         out_.jp(declined);
+        out_.L(number);
         out_.test(output, output);
         out_.je(done);
         out_.movsd(out_.ptr[output], out_.xmm0);
@@ -381,6 +383,10 @@ private:
         out_.xor_(out_.eax, out_.eax);
         out_.ret();
         out_.L(declined);
+        if (plan_.nanResults()) {
+            compareWithNoNumber();
+            out_.jne(number);
+        }
         if (kWin64) {
             out_.mov(out_.ecx, out_.r8d);  // otherwise(id, output), output in rdx still
             out_.jmp(out_.r9);
@@ -697,8 +703,14 @@ private:
         callOut(out_.qword[out_.rbx + at() + static_cast<int32_t>(offsetof(Step, function))]);
         return true;
     }
+    // The flags of x0's bits against kNoNumber's; rax and r11 are free where it is written.
+    void compareWithNoNumber() {
+        out_.movq(out_.rax, out_.xmm0);
+        out_.mov(out_.r11, NumericPlan::kNoNumberBits);
+        out_.cmp(out_.rax, out_.r11);
+    }
     // x := stepByCall(step, x, plan), x the second argument; an if that declines ends the code
-    // with its NaN.
+    // with its kNoNumber (a chosen NaN goes on, the epilogue deciding about it).
     bool call(const Step& step) {
         StepCall function = stepCallOf(step.kind);
         if (function == nullptr) return false;
@@ -712,8 +724,8 @@ private:
         }
         callAddress(reinterpret_cast<const void*>(function));
         if (mayDecline(step.kind)) {
-            out_.ucomisd(out_.xmm0, out_.xmm0);
-            out_.jp(exit_, Xbyak::CodeGenerator::T_NEAR);
+            compareWithNoNumber();
+            out_.je(exit_, Xbyak::CodeGenerator::T_NEAR);
         }
         return true;
     }

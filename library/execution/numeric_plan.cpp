@@ -213,6 +213,7 @@ public:
         if (plan_.stepCount_ >= 2 && final_ == &plan_.steps_[plan_.stepCount_ - 2].value) {
             end.kind = Kind::EndOnLast;
         }
+        plan_.nanResults_ = plan_.nanResultsExact();
         return true;
     }
 
@@ -1052,6 +1053,58 @@ void NumericPlan::bind(const Binding* bindings, uint32_t count) {
     inputsChanged();
 }
 
+// The address as a number, so that places in different parts of the plan's block compare.
+bool NumericPlan::mayBeNaN(const double* value) const {
+    auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    std::uintptr_t at = address(value);
+    if (at >= address(inputs_) && at < address(inputs_ + variableCount_)) return true;
+    if (at >= address(steps_) && at < address(steps_ + stepCount_)) {
+        switch (stepRow(steps_[(at - address(steps_)) / sizeof(Step)].kind).base) {
+            case Kind::Comp: case Kind::CompBinary: case Kind::Less: case Kind::LessEqual:
+            case Kind::Greater: case Kind::GreaterEqual: case Kind::Equal: case Kind::NotEqual:
+            case Kind::Not: case Kind::And: case Kind::Or: case Kind::And2: case Kind::Or2:
+                return false;
+            default: return true;
+        }
+    }
+    return !std::isfinite(*value);  // a constant
+}
+
+// The kinds that only copy, decide, call a function with its arguments in their places, or
+// subtract or divide one operand by another (0+a and 0-a reading one operand) need no look;
+// every other kind adds or multiplies its operands (the fused ones a, b and c too), where two of
+// them that may be NaN, but the same place read twice, could meet.
+bool NumericPlan::nanResultsExact() const {
+    for (int32_t j = 0; j < stepCount_; ++j) {
+        const Step& step = steps_[j];
+        switch (stepRow(step.kind).base) {
+            case Kind::Comp: case Kind::CompBinary: case Kind::Less: case Kind::LessEqual:
+            case Kind::Greater: case Kind::GreaterEqual: case Kind::Equal: case Kind::NotEqual:
+            case Kind::Not: case Kind::And: case Kind::Or: case Kind::And2: case Kind::Or2:
+            case Kind::If: case Kind::IfElse: case Kind::Copy: case Kind::Max: case Kind::Min:
+            case Kind::Max2: case Kind::Min2: case Kind::Pow: case Kind::Mod: case Kind::Log:
+            case Kind::LogBase: case Kind::Function: case Kind::Sqrt: case Kind::Abs:
+            case Kind::SinCos: case Kind::CosSin: case Kind::Held: case Kind::End:
+            case Kind::EndOnLast: case Kind::AddPM: case Kind::AddMM: case Kind::Minus:
+            case Kind::Divide:
+                continue;
+            default: break;
+        }
+        const double* seen = nullptr;  // the one place read so far that may be NaN
+        auto meets = [&](const double* value) {
+            if (value == nullptr || value == seen || !mayBeNaN(value)) return false;
+            if (seen != nullptr) return true;
+            seen = value;
+            return false;
+        };
+        if (meets(step.a) || meets(step.b) || meets(step.c)) return false;
+        for (int32_t k = 0; k < step.count; ++k) {
+            if (meets(step.operands[k].value)) return false;
+        }
+    }
+    return true;
+}
+
 // What calculate has its runner do without a number: nothing, leaving its kNoNumber.
 int32_t NumericPlan::declined(int32_t, double*) { return 1; }
 
@@ -1236,8 +1289,8 @@ TARVENIX_STEP_INLINE double runnerValue(const Step& step, double x, const Numeri
     }
 }
 
-// What the machine code calls for a kind it does not write out: the meaning of the kind, a NaN
-// for an if that declines, which ends the machine code.
+// What the machine code calls for a kind it does not write out: the meaning of the kind,
+// kNoNumber for an if that declines, which ends the machine code.
 template <Kind K>
 double stepByCall(const Step* step, double x, const NumericPlan* plan) noexcept {
     if constexpr (mayDecline(K)) {
@@ -1273,7 +1326,7 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double
                                                  int32_t id, Otherwise otherwise) {
     const Step& step = *plan.steps_;
     step.value = stepValue<K>(step, 0.0, plan);
-    return deliver(step.value, output, id, otherwise);
+    return deliver(plan, step.value, output, id, otherwise);
 }
 
 NumericPlan::Runner NumericPlan::singleRunner(Kind kind) {
@@ -1325,7 +1378,7 @@ NumericPlan::Runner NumericPlan::stepsRunner(bool callsOut) {
     PLAN_CASE(kind) {                                                 \
         const Operand* chosen = stepChoice<Kind::kind>(*step, plan);  \
         if (chosen == nullptr) {                                      \
-            return deliver(kNoNumber, output, id, otherwise);         \
+            return otherwise(id, output);                             \
         }                                                             \
         x = *chosen->value;                                           \
         PLAN_NEXT();                                                  \
@@ -1342,7 +1395,8 @@ NumericPlan::Runner NumericPlan::stepsRunner(bool callsOut) {
 // there. Which NaN an operation on two NaNs gives depends on how the compiler ordered its
 // operands, which may differ between a built-in and its step; a NaN never turns into a number
 // but by a rule that ignores its bits (a comparison, a truth, sign, a zero power). So every
-// result but a NaN is the pseudocode's to the bit, and a NaN is left to the pseudocode.
+// result but a NaN is the pseudocode's to the bit, and a NaN is too where nanResults_ says so;
+// deliver leaves any other to the pseudocode.
 template <bool CallsOut>
 TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, double* output,
                                                    int32_t id, Otherwise otherwise) {
@@ -1367,8 +1421,8 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
         switch (step->kind) {
 #endif
             TARVENIX_STEP_KINDS(TARVENIX_PLAN_RUN)
-            PLAN_CASE(End) return deliver(*step->a, output, id, otherwise);
-            PLAN_CASE(EndOnLast) return deliver(x, output, id, otherwise);
+            PLAN_CASE(End) return deliver(plan, *step->a, output, id, otherwise);
+            PLAN_CASE(EndOnLast) return deliver(plan, x, output, id, otherwise);
 #if !TARVENIX_PLAN_THREADED
         }
         step->value = x;

@@ -2,6 +2,7 @@
 // result without the registers whenever every input variable holds a number.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +32,18 @@ struct Binding {
 // only numeric constants, input variables and results of earlier calls, and no call writes
 // anything but its temporary (so no assignment). Every step computes exactly what its built-in
 // computes, in the same order with the same math functions, so the real it gives is the real the
-// pseudocode's result reads as, to the bit; a NaN result, whose bits may depend on how the
-// compiler ordered operands, is left to the pseudocode. An integer result (a comparison, a
-// logical operator, a chosen integer) is carried as its exact real.
+// pseudocode's result reads as, to the bit. An integer result (a comparison, a logical operator,
+// a chosen integer) is carried as its exact real.
+//
+// A NaN result is the pseudocode's to the bit too, payload and sign, wherever no operation of
+// the steps may meet two NaNs of different bits: one NaN operand comes out as it is (made quiet),
+// a NaN made of numbers is the processor's default one, and a function gives what it gives for
+// its arguments. Which of two NaNs an addition or a product gives depends on how the compiler
+// ordered its operands, which may differ between a built-in and its step (or the machine code,
+// or the vector lanes); so a plan where two values that may be NaN meet in one step of
+// arithmetic leaves its NaN results to the pseudocode (see nanResults_). Comparisons, truths,
+// choices and max/min copy or decide by rules that do not look at a NaN's bits; subtraction and
+// division take the NaN of their left operand on every road, the order being fixed.
 //
 // The plan keeps its own copy of each input as a real. The number setters write it together with
 // the register; any other change of an input register has to call inputsChanged, after which
@@ -83,16 +93,25 @@ public:
     // Finds, once per build, every place of the steps that reads an input; may throw.
     void prepareBindings();
 
-    // The result as asReal reads it, or NaN, having changed nothing outside the plan, when the
-    // pseudocode has to run: an input variable holds no number, the result would be empty (an
-    // if without a default that found no true condition) or it is a NaN. The plan reads the
-    // registers it was built over, which live as long as it does.
+    // The result as asReal reads it, NaN results included, or kNoNumber, having changed nothing
+    // outside the plan, when the pseudocode has to run: an input variable holds no number, the
+    // result would be empty (an if without a default that found no true condition) or it is a
+    // NaN the plan cannot vouch for. The plan reads the registers it was built over, which live
+    // as long as it does.
     double calculate() const {
         double result = kNoNumber;
         runner_(*this, &result, 0, &declined);
         return result;
     }
-    static constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+    // "Run the pseudocode": a quiet NaN of a payload of its own, told from a NaN result by its
+    // bits (isNoNumber). A result that has these very bits (a host's input carried through)
+    // takes the pseudocode's road too, which gives the same bits: slower, never wrong. NaNs of
+    // other bits need no second look, so a NaN result costs what a number does.
+    static constexpr uint64_t kNoNumberBits = 0x7FFCDEC11ED00000u;
+    static constexpr double kNoNumber = std::bit_cast<double>(kNoNumberBits);
+    static bool isNoNumber(double x) {
+        return std::isnan(x) && std::bit_cast<uint64_t>(x) == kNoNumberBits;
+    }
 
     // The same result stored into output (when not null), and 0; otherwise, having stored
     // nothing, what otherwise(id, output) gives. The plan's runner calls otherwise last, so that
@@ -137,6 +156,8 @@ public:
     const double* constants() const { return values_; }
     Datum* registers() const { return registers_; }
     std::size_t storageBytes() const { return storageBytes_; }
+    // Whether the calculations give the plan's NaN results (see nanResults_).
+    bool nanResults() const { return nanResults_; }
 
 private:
     class Builder;
@@ -155,14 +176,21 @@ private:
     // Whether the setters may write the input of variable record var.
     bool settable(int32_t var) const { return static_cast<uint32_t>(var) < settableCount_; }
 
-    // Every runner ends in deliver, with the result or kNoNumber.
+    // Every runner ends in deliver with the result, or in otherwise where it declined. A NaN
+    // result is delivered as any number is where the plan vouches for its bits.
     using Runner = int32_t (*)(const NumericPlan& plan, double* output, int32_t id,
                                Otherwise otherwise);
-    static int32_t deliver(double result, double* output, int32_t id, Otherwise otherwise) {
-        if (std::isnan(result)) return otherwise(id, output);
+    static int32_t deliver(const NumericPlan& plan, double result, double* output, int32_t id,
+                           Otherwise otherwise) {
+        if (std::isnan(result) && !plan.nanResults_) [[unlikely]] return otherwise(id, output);
         if (output != nullptr) *output = result;
         return 0;
     }
+    // Whether no step of the plan may meet two NaNs of different bits, by its operands: inputs
+    // and results of steps may be NaN, but those of comparisons and truths; constants only
+    // where infinite (inf-inf, 0*inf) or NaN.
+    bool nanResultsExact() const;
+    bool mayBeNaN(const double* value) const;
     static int32_t declined(int32_t id, double* output);
     static int32_t reloadAndRun(const NumericPlan& plan, double* output, int32_t id,
                                 Otherwise otherwise);
@@ -214,6 +242,9 @@ private:
     int32_t stepCount_ = 0;
     int32_t operandCount_ = 0;
     bool built_ = false;  // the last build qualified
+    // Every NaN result of the steps is the pseudocode's to the bit (nanResultsExact): the
+    // calculations deliver it; otherwise they leave it to the pseudocode.
+    bool nanResults_ = false;
     // A field of a step or an operand that reads input var: it points at the input's copy, or
     // at the host's place while the variable is bound.
     struct InputRead {

@@ -3,6 +3,7 @@
 // FC_CalcNumber give in order, with its threads, its fallbacks and the state it leaves.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,11 +32,18 @@ uint64_t bitsOf(double x) {
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Values where the rules of the steps part: signed zeros, infinities, a NaN, subnormals, ties,
+// NaNs of a sign and payload of their own, and one of the bits the plan declines with.
+const double kMinusNaN = std::bit_cast<double>(uint64_t{0xFFF8000000000000});
+const double kPayloadNaN = std::bit_cast<double>(uint64_t{0x7FF80000DEADBEEF});
+const double kMinusPayloadNaN = std::bit_cast<double>(uint64_t{0xFFFC000000000123});
+const double kNoNumberNaN = tarvenix::NumericPlan::kNoNumber;
+
+// Values where the rules of the steps part: signed zeros, infinities, NaNs, subnormals, ties,
 // the bounds of the integers, negative arguments of roots and logarithms.
 const double kSpecialValues[] = {0.0, -0.0, 1.0, -1.0, 0.5, -2.5, 2.5, 3.0, 1e300, -1e300,
                                  1e-310, -1e-310, kInf, -kInf, kNaN, 3.141592653589793, 1e10,
-                                 2147483647.0, -2147483648.0, 4294967296.5, 0.1, 2.0, 7.0, -3.0};
+                                 2147483647.0, -2147483648.0, 4294967296.5, 0.1, 2.0, 7.0, -3.0,
+                                 kMinusNaN, kPayloadNaN, kMinusPayloadNaN, kNoNumberNaN};
 
 // Three columns of n points: the special values in shifted orders, so that each meets every
 // other, then random values of both signs and of a small and a wide range.
@@ -130,7 +138,7 @@ protected:
 };
 
 // Each block road against the numeric plan of the same slot, point by point: the same bits
-// wherever the plan gives a number, and a NaN wherever it declines; the points are not a
+// wherever the plan gives a number, NaNs included, and kNoNumber wherever it declines; the points are not a
 // multiple of the block, and the inputs without a column read the registers.
 TEST_F(BulkPlanTest, EveryInstructionSetGivesWhatThePlanGives) {
     const int32_t n = 3 * BulkPlan::kBlock + 37;
@@ -160,19 +168,16 @@ TEST_F(BulkPlanTest, EveryInstructionSetGivesWhatThePlanGives) {
                 if (!tarvenix::bulkIsaAvailable(isa)) continue;
                 std::vector<double> out(static_cast<std::size_t>(n), 12345.0);
                 tarvenix::BulkScratch scratch;
-                int32_t nanCount = bulk->run(byVariable.data(), unchanged.data(), 0, n, out.data(),
-                                             scratch, isa);
-                int32_t expectedNaNs = 0;
-                for (std::size_t i = 0; i < out.size(); ++i) {
-                    if (std::isnan(expected[i])) {
-                        ++expectedNaNs;
-                        out[i] = expected[i];  // a NaN's bits are left to the pseudocode
-                    }
-                }
+                int32_t declinedCount = bulk->run(byVariable.data(), unchanged.data(), 0, n,
+                                                  out.data(), scratch, isa);
+                // The points the plan declines, and those alone, are declined: NaN results the
+                // plan vouches for come out as its own.
+                int32_t expectedDeclined = 0;
+                for (double x : expected) expectedDeclined += tarvenix::NumericPlan::isNoNumber(x);
                 std::string trace = std::string(formula) + " with instruction set " +
                                     std::to_string(static_cast<int>(isa)) +
                                     (allColumns ? "" : ", last input without a column");
-                EXPECT_EQ(nanCount, expectedNaNs) << trace;
+                EXPECT_EQ(declinedCount, expectedDeclined) << trace;
                 expectSameBits(out, expected, trace);
             }
         }

@@ -3,6 +3,7 @@
 // runs the steps one by one and again as machine code from the first calculation.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -123,11 +124,18 @@ protected:
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+// NaNs of a sign and payload of their own, as hosts give them.
+const double kMinusNaN = std::bit_cast<double>(uint64_t{0xFFF8000000000000});
+const double kPayloadNaN = std::bit_cast<double>(uint64_t{0x7FF80000DEADBEEF});
+const double kMinusPayloadNaN = std::bit_cast<double>(uint64_t{0xFFFC000000000123});
+const double kSignallingNaN = std::bit_cast<double>(uint64_t{0x7FF4000000000001});
 
 std::vector<Input> specialInputs() {
     std::vector<Input> inputs;
     for (double x : {0.0, -0.0, 1.0, -1.0, 0.5, -2.5, 2.5, 3.0, 1e300, -1e300, 1e-310, kInf, -kInf,
-                     kNaN, 3.141592653589793, 1e10, 2147483647.0, -2147483648.0, 4294967296.5,
+                     kNaN, kMinusNaN, kPayloadNaN, kMinusPayloadNaN, kSignallingNaN,
+                     tarvenix::NumericPlan::kNoNumber, 3.141592653589793, 1e10, 2147483647.0,
+                     -2147483648.0, 4294967296.5,
                      2147483647.9, 2147483648.0, -2147483648.9, -2147483649.0, -4294967297.5}) {
         inputs.push_back({x, false});
     }
