@@ -2,6 +2,7 @@
 // setters and TVX_CalcNumber give, on every road, with the codes of the other functions.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -132,6 +133,60 @@ TEST_F(BulkTest, BulkIsTheSettersAndCalcNumberInOrder) {
                 TVX_GetVarNumber(e_, 0, static_cast<int32_t>(k), &value);
                 EXPECT_EQ(bitsOf(value), bitsOf(columns[k][n - 1])) << trace << " variable " << k;
             }
+        }
+    }
+}
+
+// Columns where every other point is a NaN, of either sign and with payloads, as data marks a
+// missing value: the bulk roads on one and on several threads, and the bound road, give the bits
+// that the pseudocode gives (a twin of the formula in a comma list, which has no plan).
+TEST_F(BulkTest, NaNPointsGiveThePseudocodesBitsOnEveryRoad) {
+    const int32_t n = 3000;
+    const uint64_t nans[] = {0x7FF8000000000000, 0xFFF8000000000000, 0x7FF80000DEADBEEF,
+                             0xFFFC000000000123, 0x7FF4000000000001};
+    std::vector<double> xs = column(n, -0.5, 2.5, 3);
+    std::vector<double> ys = column(n, -1.0, 1.0, 4);
+    for (int32_t i = 0; i < n; i += 2) {
+        std::size_t at = static_cast<std::size_t>(i);
+        xs[at] = std::bit_cast<double>(nans[(at / 2) % std::size(nans)]);
+        if (i % 6 == 0) ys[at] = std::bit_cast<double>(nans[(at / 6 + 2) % std::size(nans)]);
+    }
+    for (const char* formula : {"2*x+1", "sqrt(x-1)", "-x", "x-y/3", "x*y+3*x-y/2",
+                                "if(x<0.7, x*2, y-x)", "sqrt(x*x+y*y)", "max(x, y)-min(x, 2)"}) {
+        ASSERT_EQ(TVX_Compile(e_, 1, (std::string("q := 0, (") + formula + ")").c_str()), TVX_OK);
+        std::vector<double> expected(static_cast<std::size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            std::size_t at = static_cast<std::size_t>(i);
+            TVX_SetVarNumber(e_, 1, TVX_GetVarID(e_, 1, "x"), xs[at]);
+            TVX_SetVarNumber(e_, 1, TVX_GetVarID(e_, 1, "y"), ys[at]);
+            ASSERT_EQ(TVX_CalcNumber(e_, 1, &expected[at]), TVX_OK) << formula;
+        }
+        ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
+        std::vector<const double*> columns = columnsOf(xs, ys);
+        for (int32_t threads : {1, 4}) {
+            std::vector<double> out(static_cast<std::size_t>(n), -1.0);
+            EXPECT_EQ(TVX_CalcBulkThreads(e_, 0, n, columns.data(), out.data(), threads), 0);
+            int failures = 0;
+            for (std::size_t at = 0; at < out.size() && failures < 3; ++at) {
+                if (bitsOf(out[at]) == bitsOf(expected[at])) continue;
+                ++failures;
+                ADD_FAILURE() << formula << " on " << threads << " threads at " << at << ": "
+                              << std::hex << bitsOf(out[at]) << " against " << bitsOf(expected[at]);
+            }
+        }
+        double px = 0.0;
+        double py = 0.0;
+        int32_t y = TVX_GetVarID(e_, 0, "y");
+        ASSERT_EQ(TVX_BindNumber(e_, 0, TVX_GetVarID(e_, 0, "x"), &px), TVX_OK);
+        if (y >= 0) {
+            ASSERT_EQ(TVX_BindNumber(e_, 0, y, &py), TVX_OK);
+        }
+        for (std::size_t at = 0; at < 40; ++at) {
+            px = xs[at];
+            py = ys[at];
+            double bound = 0.0;
+            ASSERT_EQ(TVX_CalcNumber(e_, 0, &bound), TVX_OK) << formula;
+            EXPECT_EQ(bitsOf(bound), bitsOf(expected[at])) << formula << " bound, at " << at;
         }
     }
 }

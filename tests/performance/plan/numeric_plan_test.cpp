@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -285,6 +286,46 @@ TEST_P(NumericPlanTest, PlanEmptiesTheLastMessage) {
 // The plan keeps its own copy of the inputs: every road that changes an input, one after the
 // other, leaves the plan giving what the pseudocode gives, and the register reading back what
 // was set.
+// A NaN result is the plan's own, with the pseudocode's bits, wherever no step of arithmetic
+// may meet two NaNs: a NaN input of any sign and payload, a NaN made of numbers, a NaN chosen.
+// Where two NaNs of different bits may meet the plan declines, and a result of the bits of
+// kNoNumber is left to the pseudocode too.
+TEST_P(NumericPlanTest, NaNResultsAreThePlansWhereTheyCannotMeet) {
+    struct Case {
+        const char* formula;
+        double x, y;
+        bool planGives;
+    };
+    const double noNumber = tarvenix::NumericPlan::kNoNumber;
+    for (const Case& c : std::initializer_list<Case>{
+             {"2*x+1", kPayloadNaN, 0.0, true},
+             {"2*x+1", kMinusPayloadNaN, 0.0, true},
+             {"2*x+1", kSignallingNaN, 0.0, true},
+             {"sqrt(x-1)", 0.5, 0.0, true},
+             {"sqrt(x-1)", kMinusNaN, 0.0, true},
+             {"-x", kPayloadNaN, 0.0, true},
+             {"x*x+1", kMinusPayloadNaN, 0.0, true},
+             {"x-y", kPayloadNaN, kMinusPayloadNaN, true},
+             {"x/y", kMinusPayloadNaN, kPayloadNaN, true},
+             {"if(y<1, x, y)", kMinusPayloadNaN, 0.0, true},
+             {"max(x, y)", kPayloadNaN, 2.0, true},
+             {"sin(x)*3-y", kMinusNaN, kPayloadNaN, true},
+             {"x*y", kPayloadNaN, kMinusPayloadNaN, false},
+             {"2*x+y", kPayloadNaN, 1.0, false},
+             {"2*x+1", noNumber, 0.0, false},
+         }) {
+        ASSERT_EQ(FC_Compile(id_, c.formula), FC_OK) << c.formula;
+        ASSERT_NE(slot().plan, nullptr) << c.formula;
+        for (int calculation = 0; calculation < 3; ++calculation) {  // the last by machine code
+            setInputs({{c.x, false}, {c.y, false}, {0.0, false}});
+            double planned = slot().plan->calculate();
+            EXPECT_TRUE(std::isnan(planned)) << c.formula;
+            EXPECT_EQ(!tarvenix::NumericPlan::isNoNumber(planned), c.planGives) << c.formula;
+            expectSameAsPseudocode(c.formula);
+        }
+    }
+}
+
 TEST_P(NumericPlanTest, EveryRoadThatSetsAnInputReachesThePlan) {
     struct Setting {
         const char* what;
