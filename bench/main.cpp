@@ -6,6 +6,7 @@
 
 #include "formula_benchmarks.h"
 #include "harness_benchmarks.h"
+#include "missing_values.h"
 #include "summary.h"
 #include "sweep_benchmarks.h"
 
@@ -14,10 +15,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     int failures = bench::registerFormulaBenchmarks() + bench::registerHarnessBenchmarks() +
                    bench::registerSweepBenchmarks();
+    bench::registerMissingValueBenchmarks();
     bench::SummaryReporter reporter;
     reporter.setFormulaOrder(bench::formulaLabels());
     reporter.setHarnessOrder(bench::harnessLabels());
     reporter.setSweepOrder(bench::sweepLabels(), bench::sweepPoints());
+    reporter.setMissingOrder(bench::missingValueLabels());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (failures > 0) {

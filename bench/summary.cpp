@@ -183,6 +183,29 @@ void SummaryReporter::printSweep() const {
     std::printf(" %12.3f | %12s |\n", mean.value(), "");
 }
 
+// Every other point a NaN against ordinary numbers, road by road: ns per calculation (per point
+// in bulk) and their ratio; answers the worst ratio, -1 where none was measured.
+double SummaryReporter::printMissing() const {
+    const std::vector<std::string> roads = {"fc", "bound", "bulk", "bulk-8"};
+    if (missing_.empty() || find("missing", missing_[0], "bound-number") < 0) return -1.0;
+    std::printf("\nmissing values: every other point a NaN, ns per calculation or point (median), "
+                "and NaN / numbers\n\n| %-8s | %-6s | numbers | NaNs | ratio |\n"
+                "|---|---|---:|---:|---:|\n", "formula", "road");
+    double worst = -1.0;
+    for (const std::string& label : missing_) {
+        for (const std::string& road : roads) {
+            const double scale = road.rfind("bulk", 0) == 0 ? 1e-6 : 1.0;
+            double numbers = find("missing", label, road + "-number");
+            double nans = find("missing", label, road + "-nan");
+            double r = ratio(nans, numbers);
+            worst = std::max(worst, r);
+            std::printf("| %-8s | %-6s | %7.3f | %6.3f | %5.3f |\n", label.c_str(), road.c_str(),
+                        numbers * scale, nans * scale, r);
+        }
+    }
+    return worst;
+}
+
 // Each target of the harness with the figure of this run.
 void SummaryReporter::printTargets() const {
     if (harness_.empty()) return;
@@ -217,6 +240,7 @@ void SummaryReporter::printTargets() const {
     }
     const std::string& longest = harness_.back();
     double speedup = ratio(find("bulk", longest, "tarvenix"), find("bulk", longest, "tarvenix-8"));
+    double missing = printMissing();
     auto start = times_.find("start/fc");
     double startUs = start != times_.end() ? start->second.value() * 1e-3 : -1.0;
     struct Line {
@@ -237,6 +261,7 @@ void SummaryReporter::printTargets() const {
         {"bound / ExprTk, worst bit-identical formula", worstExprtk, 1.0, true},
         {"bound / ExprTk, geo-mean", boundExprtk.value(), 0.7, true},
         {"bound / ExprTk over its own sweep, geo-mean", sweepExprtk.value(), 0.8, true},
+        {"every other point a NaN / ordinary numbers, worst road", missing, 1.2, true},
     };
     std::printf("\ntargets of this run\n\n| what | figure | target | met |\n|---|---:|---:|---|\n");
     for (const Line& line : lines) {

@@ -28,6 +28,7 @@ public:
     // Formula labels in the order of the formula table, so the summary keeps that order.
     void setFormulaOrder(std::vector<std::string> labels) { order_ = std::move(labels); }
     void setHarnessOrder(std::vector<std::string> labels) { harness_ = std::move(labels); }
+    void setMissingOrder(std::vector<std::string> labels) { missing_ = std::move(labels); }
     void setSweepOrder(std::vector<std::string> labels, double points) {
         sweep_ = std::move(labels);
         sweepPoints_ = points;
@@ -45,11 +46,14 @@ private:
     void printHarness() const;
     void printBulk() const;
     void printSweep() const;
+    // The missing values: each road over NaNs / the same over numbers; the worst ratio.
+    double printMissing() const;
     void printTargets() const;
 
     std::vector<std::string> order_;
     std::vector<std::string> harness_;
     std::vector<std::string> sweep_;
+    std::vector<std::string> missing_;
     double sweepPoints_ = 0.0;
     std::map<std::string, Times> times_;  // by benchmark name without suffixes
 };
