@@ -201,6 +201,8 @@ private:
     static int32_t runSteps(const NumericPlan& plan, double* output, int32_t id,
                             Otherwise otherwise);
     static Runner stepsRunner(bool callsOut);
+    // The setting of setCalculationsBeforeMachineCode.
+    static int32_t calculationsBeforeMachineCode();
     // A plan of one step of a kind that runs alone (StepAlone::One) that gives the result runs
     // without dispatch; singleRunner gives its runner, or null for the other kinds.
     template <Kind K>

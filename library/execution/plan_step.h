@@ -25,7 +25,7 @@ class NumericPlan;
 // - bulk: the bulk plan runs it as its own (Own) or as its base kind (AsBase), or not at all
 //   (None: the end, which the bulk plan reads as the result row).
 // - base: the kind it is a form of: the kind itself, or the kind it takes the last step's value
-//   in or copies the constant flag of.
+//   in or copies the constant flag of, or the fold whose plain form of two operands it is.
 // - last: the operand that is the last step's value, which the steps keep in hand (OnA, OnB,
 //   OnC); Flagged for the kinds that copy the chosen register with its constant flag; No.
 // - alone: a plan of this one step that gives the result runs it without dispatch (One).
@@ -86,7 +86,7 @@ class NumericPlan;
     X(Pow,           AB,   Calls, Next,    InlineOrCall, Own,    Pow,          No,      Many)      \
     X(Mod,           AB,   Calls, Next,    Call,         Own,    Mod,          No,      Many)      \
     X(Log,           A,    Calls, Next,    Call,         Own,    Log,          No,      Many)      \
-    X(LogBase,       AB,   Calls, Next,    Call,         Own,    LogBase,      No,      Many)      \
+    X(LogBase,       AB,   Calls, Next,    Call,         Own,    Log,          No,      Many)      \
     /* function(a): the real functions but the two that are one exact machine operation */         \
     X(Function,      A,    Calls, Next,    Inline,       Own,    Function,     No,      Many)      \
     X(Sqrt,          A,    Leaf,  Next,    Inline,       Own,    Sqrt,         No,      Many)      \
@@ -113,8 +113,8 @@ class NumericPlan;
     X(Not,           A,    Leaf,  Next,    Inline,       Own,    Not,          No,      Many)      \
     X(And,           All,  Leaf,  Next,    Inline,       Own,    And,          No,      Many)      \
     X(Or,            All,  Leaf,  Next,    Inline,       Own,    Or,           No,      Many)      \
-    X(And2,          AB,   Leaf,  Next,    Inline,       Own,    And2,         No,      Many)      \
-    X(Or2,           AB,   Leaf,  Next,    Inline,       Own,    Or2,          No,      Many)      \
+    X(And2,          AB,   Leaf,  Next,    Inline,       Own,    And,          No,      Many)      \
+    X(Or2,           AB,   Leaf,  Next,    Inline,       Own,    Or,           No,      Many)      \
     X(And2B,         AB,   Leaf,  Next,    Inline,       AsBase, And2,         OnB,     Many)      \
     X(Or2B,          AB,   Leaf,  Next,    Inline,       AsBase, Or2,          OnB,     Many)      \
     /* the first value whose condition holds, else the default, else no number; if(a, b, c) */     \
@@ -123,8 +123,8 @@ class NumericPlan;
     /* the folds of builtinMax and builtinMin over o, then over a and b */                         \
     X(Max,           All,  Leaf,  Next,    Inline,       Own,    Max,          No,      Many)      \
     X(Min,           All,  Leaf,  Next,    Inline,       Own,    Min,          No,      Many)      \
-    X(Max2,          AB,   Leaf,  Next,    Inline,       Own,    Max2,         No,      Many)      \
-    X(Min2,          AB,   Leaf,  Next,    Inline,       Own,    Min2,         No,      Many)      \
+    X(Max2,          AB,   Leaf,  Next,    Inline,       Own,    Max,          No,      Many)      \
+    X(Min2,          AB,   Leaf,  Next,    Inline,       Own,    Min,          No,      Many)      \
     /* (b*a)+c: a product and the sum that takes it; sqrt(a*a+b*b) and sqrt(a*a+b*b+c*c): the */   \
     /* squares, their sum and the root in one step */                                              \
     X(MultiplyAdd,   ABC,  Leaf,  Next,    Inline,       Own,    MultiplyAdd,  No,      One)       \

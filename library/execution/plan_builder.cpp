@@ -1,0 +1,440 @@
+// Plan builder: the roads by which the calls of a compiled slot become the steps of its numeric
+// plan, each call in one go where its shape is a common one and by the general road otherwise.
+#include "execution/plan_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "execution/step_kinds.h"
+
+namespace tarvenix {
+
+namespace {
+
+using Id = BuiltinId;
+using Kind = StepKind;
+
+}  // namespace
+
+bool NumericPlan::Builder::build() {
+    if (!slot_.compiled()) return false;
+    allocate();
+    bool textInput = false;
+    int32_t count = slot_.registerCount;
+    for (int32_t k = 0; k < slot_.variables.count(); ++k) {
+        int32_t r = slot_.variables.at(k).value.asInteger();
+        // Each record has a register of its own, which the plan reads in the record's input.
+        if (r < 2 || r >= count || slot_.registers[r].constant()) return false;
+        if (known_[r] == Known::Input) return false;
+        known_[r] = Known::Input;
+        new (&plan_.inputs_[k]) Input{&slot_.registers[r], 0.0};
+        new (&current_[r]) const double*(&plan_.inputs_[k].value);
+        if (slot_.registers[r].type() == Text) textInput = true;
+    }
+    const CodeWord* node = slot_.pseudocode;
+    for (; node[0].callback != nullptr; node = node[1].next) {
+        if (!addStep(node[0].callback->id, node + 2)) return false;
+    }
+    if (node[2].reg == nullptr || knownAt(numberOf(node[2].reg)) == Known::Unusable) return false;
+    if (!appendEnd()) return false;
+    final_ = current_[numberOf(node[2].reg)];
+    finish();
+    plan_.settableCount_ = textInput ? 0 : plan_.variableCount_;
+    // The end holds the result as its a, so that no step needs the plan itself.
+    Step& end = plan_.steps_[plan_.stepCount_ - 1];
+    end.operands = plan_.operands_;  // none, at the first place, as for any step without
+    end.a = final_;
+    if (plan_.stepCount_ >= 2 && final_ == &plan_.steps_[plan_.stepCount_ - 2].value) {
+        end.kind = Kind::EndOnLast;
+    }
+    plan_.nanResults_ = plan_.nanResultsExact();
+    return true;
+}
+
+void NumericPlan::Builder::allocate() {
+    std::size_t count = static_cast<std::size_t>(slot_.registerCount);
+    std::size_t words = static_cast<std::size_t>(slot_.pseudocodeLength);
+    stepCapacity_ = words / 3 + 1;
+    operandCapacity_ = words;
+    std::size_t inputs = static_cast<std::size_t>(slot_.variables.count());
+    std::size_t bytes = count * sizeof(double) + stepCapacity_ * sizeof(Step) +
+                        operandCapacity_ * sizeof(Operand) + inputs * sizeof(Input) +
+                        count * sizeof(const double*) + count;
+    if (bytes > plan_.storageBytes_ || bytes < plan_.storageBytes_ / 2) {
+        plan_.storage_.reset(new std::byte[bytes]);
+        plan_.storageBytes_ = bytes;
+    }
+    std::byte* at = plan_.storage_.get();
+    plan_.values_ = carve<double>(at, count);
+    plan_.steps_ = carve<Step>(at, stepCapacity_);
+    plan_.operands_ = carve<Operand>(at, operandCapacity_);
+    plan_.inputs_ = carve<Input>(at, inputs);
+    plan_.registers_ = slot_.registers;
+    plan_.variableCount_ = static_cast<uint32_t>(inputs);
+    current_ = carve<const double*>(at, count);
+    known_ = carve<Known>(at, count);
+    // Only the marks start filled, each register looked at when a step first reads it: a
+    // value and a place to read are written with the mark that makes a register readable,
+    // and nothing reads them of another.
+    std::uninitialized_fill_n(known_, count, Known::Unseen);
+}
+
+bool NumericPlan::Builder::numericConstant(int32_t r) const {
+    const Datum& d = slot_.registers[r];
+    return r >= 2 && d.constant() && (d.type() == Real || d.type() == Integer);
+}
+
+NumericPlan::Builder::Known NumericPlan::Builder::knownAt(int32_t r) {
+    if (known_[r] != Known::Unseen) return known_[r];
+    if (!numericConstant(r)) return known_[r] = Known::Unusable;
+    new (&plan_.values_[r]) double(slot_.registers[r].asReal());
+    new (&current_[r]) const double*(&plan_.values_[r]);
+    return known_[r] = Known::Number;
+}
+
+template <typename T>
+T* NumericPlan::Builder::carve(std::byte*& at, std::size_t n) {
+    T* part = reinterpret_cast<T*>(at);
+    at += n * sizeof(T);
+    return part;
+}
+
+bool NumericPlan::Builder::appendEnd() {
+    if (static_cast<std::size_t>(plan_.stepCount_) >= stepCapacity_) return false;
+    new (&plan_.steps_[plan_.stepCount_++]) Step{.kind = Kind::End};
+    return true;
+}
+
+int32_t NumericPlan::Builder::numberOf(const Datum* reg) const {
+    return static_cast<int32_t>(reg - slot_.registers);
+}
+
+bool NumericPlan::Builder::code(const Datum* reg, int32_t& sign) const {
+    if (reg == nullptr || !reg->constant() || reg->type() != OperatorCode) return false;
+    sign = reg->integer() % 100;  // signIndex of an operator code
+    return true;
+}
+
+bool NumericPlan::Builder::take(const Datum* reg, int32_t sign) {
+    if (reg == nullptr) return false;
+    int32_t r = numberOf(reg);
+    if (knownAt(r) == Known::Unusable) return false;
+    if (static_cast<std::size_t>(plan_.operandCount_) >= operandCapacity_) return false;
+    new (&plan_.operands_[plan_.operandCount_++])
+        Operand{current_[r], sign, r, sign == 1 ? -1.0 : 1.0};
+    return true;
+}
+
+void NumericPlan::Builder::finish() {
+    // Of the kinds that call a function only Function turns into others, which call too.
+    if (pairsSinesAndCosines() && sine_ != nullptr && cosine_ != nullptr) {
+        pairSinesAndCosines(plan_.steps_, plan_.stepCount_, sine_, cosine_);
+    }
+    plan_.stepRunner_ = stepsRunner(callsOut_);
+    plan_.untilTranslated_ = calculationsBeforeMachineCode();
+    if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value &&
+        singleRunner(plan_.steps_[0].kind) != nullptr) {
+        plan_.stepRunner_ = singleRunner(plan_.steps_[0].kind);
+        plan_.untilTranslated_ = 0;  // one step: nothing to gain
+    }
+}
+
+bool NumericPlan::Builder::constantOtherThan(const Operand& o, double value) const {
+    if (known_[o.number] != Known::Number) return false;
+    double x = plan_.values_[o.number];
+    return x != value || std::signbit(x) != std::signbit(value);
+}
+
+Kind NumericPlan::Builder::additionOf(const Operand& a, const Operand& b) const {
+    if (a.sign != 0) return b.sign != 0 ? Kind::AddMM : Kind::AddMP;
+    bool exactA = constantOtherThan(a, -0.0);
+    if (b.sign == 0) return exactA || constantOtherThan(b, -0.0) ? Kind::Plus : Kind::AddPP;
+    return exactA || constantOtherThan(b, 0.0) ? Kind::Minus : Kind::AddPM;
+}
+
+void NumericPlan::Builder::specialise(Step& step, const Operand& a, const Operand& b) {
+    if (step.kind == Kind::Add) {
+        step.kind = additionOf(a, b);
+    } else if (step.kind == Kind::Mult) {
+        step.kind = b.sign != 0 ? Kind::Divide : Kind::Multiply;
+    } else if (step.kind == Kind::Comp) {
+        step.kind = comparisonOf(b.sign, step.holds);
+    } else {
+        step.kind = twoOperandForm(step.kind);
+    }
+}
+
+void NumericPlan::Builder::scaleByConstant(Step& step, Operand& divisor) const {
+    if (known_[divisor.number] == Known::Number) scaleByReciprocal(step, divisor);
+}
+
+bool NumericPlan::Builder::written(int32_t r, const Step& step) {
+    bool flagged = step.target != nullptr;
+    if (known_[r] == Known::WrittenFlagged && !flagged) return false;
+    known_[r] = flagged ? Known::WrittenFlagged : Known::Written;
+    new (&current_[r]) const double*(&step.value);
+    for (int k = 0; k + 1 < kRecent; ++k) recent_[k] = recent_[k + 1];
+    recent_[kRecent - 1] = r;
+    return true;
+}
+
+bool NumericPlan::Builder::fuseRoot(int32_t r) {
+    const int32_t n = plan_.stepCount_;
+    Step* steps = plan_.steps_;
+    auto square = [](const Step& s) { return s.kind == Kind::Square; };
+    if (n >= 3 && square(steps[n - 3]) && square(steps[n - 2])) {
+        const Step& sum = steps[n - 1];
+        bool plain = sum.kind == Kind::AddPP || sum.kind == Kind::AddPPB ||
+                     sum.kind == Kind::Plus || sum.kind == Kind::PlusB;
+        if (plain && sum.a == &steps[n - 3].value && sum.b == &steps[n - 2].value) {
+            Step& root = steps[n - 3];
+            root.kind = Kind::Hypot;
+            root.b = steps[n - 2].a;
+            return fused(r, root, 3);
+        }
+    }
+    if (n >= 4 && square(steps[n - 4]) && square(steps[n - 3]) && square(steps[n - 2])) {
+        const Step& sum = steps[n - 1];
+        bool plain = sum.kind == Kind::Sum3 || sum.kind == Kind::Sum3C;
+        if (plain && sum.a == &steps[n - 4].value && sum.b == &steps[n - 3].value &&
+            sum.c == &steps[n - 2].value) {
+            Step& root = steps[n - 4];
+            root.kind = Kind::Hypot3;
+            root.b = steps[n - 3].a;
+            root.c = steps[n - 2].a;
+            return fused(r, root, 4);
+        }
+    }
+    return false;
+}
+
+bool NumericPlan::Builder::fuseProductSum(const Step& sum, int32_t r) {
+    const int32_t n = plan_.stepCount_;
+    if (n < 1) return false;
+    Step& product = plan_.steps_[n - 1];
+    if (product.kind != Kind::Multiply && product.kind != Kind::Square) return false;
+    product.c = sum.kind == Kind::PlusA ? sum.b : sum.a;
+    product.kind = Kind::MultiplyAdd;
+    return fused(r, product, 1);
+}
+
+bool NumericPlan::Builder::fused(int32_t r, Step& root, int32_t count) {
+    for (int k = kRecent - count; k < kRecent; ++k) {
+        if (recent_[k] >= 0) known_[recent_[k]] = Known::Unusable;
+        recent_[k] = -1;
+    }
+    plan_.stepCount_ -= count - 1;
+    return written(r, root);
+}
+
+bool NumericPlan::Builder::addStep(BuiltinId id, const CodeWord* v) {
+    const Datum* target = v[0].reg;
+    if (target == nullptr) return false;
+    int32_t r = numberOf(target);
+    if (r < 2 || known_[r] == Known::Number || known_[r] == Known::Input) return false;
+    if (known_[r] == Known::Unseen && numericConstant(r)) return false;
+    if (static_cast<std::size_t>(plan_.stepCount_) >= stepCapacity_) return false;
+    switch (binaryWalk(id, v)) {
+        case Walk::Add: return addBinary<Walk::Add>(v, r);
+        case Walk::Mult: return addBinary<Walk::Mult>(v, r);
+        case Walk::Comp: return addBinary<Walk::Comp>(v, r);
+        case Walk::None: break;
+    }
+    if (v[1].reg != nullptr && v[2].reg == nullptr) {
+        if (RealFunction function = realFunctionOf(id)) {
+            return addFunction(id, function, v[1].reg, r);
+        }
+    }
+    switch (ternaryWalk(id, v)) {
+        case Walk::Add: return addTernary<Walk::Add>(v, r);
+        case Walk::Mult: return addTernary<Walk::Mult>(v, r);
+        case Walk::Comp:  // no three-operand road
+        case Walk::None: break;
+    }
+    int32_t n = 0;
+    if (Kind plain = plainKindOf(id, v, n); plain != Kind::End) {
+        return addPlain(plain, v, n, r);
+    }
+    return addGeneral(id, v, r);
+}
+
+TARVENIX_OUT_OF_LINE bool NumericPlan::Builder::addGeneral(BuiltinId id, const CodeWord* v,
+                                                            int32_t r) {
+    // Made in its place in the block; it counts once it is complete.
+    Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+    step.first = plan_.operandCount_;
+    if (!operands(id, v, step)) return false;
+    bool flagged = !copiesUnflagged(step, v);
+    step.count = plan_.operandCount_ - step.first;
+    const Operand* own = plan_.operands_ + step.first;
+    // The fields the calculation reads: the operands stay where they are once taken.
+    step.operands = own;
+    if (step.count >= 1) step.a = own[0].value;
+    if (step.count >= 2) step.b = own[1].value;
+    if (step.count >= 3) step.c = own[2].value;
+    if (step.count == 2) specialise(step, own[0], own[1]);
+    if (step.kind == Kind::Divide) scaleByConstant(step, plan_.operands_[step.first + 1]);
+    if (step.count == 1 && step.kind == Kind::Add) {
+        step.kind = own[0].sign != 0 ? Kind::Negate : Kind::Add1;
+    }
+    if (step.count == 3 && step.kind == Kind::Add) {
+        step.kind = additionOfThree(own);
+    }
+    if (step.count == 3 && step.kind == Kind::Mult) step.kind = Kind::Mult3;
+    if (step.count == 3 && step.kind == Kind::If && step.hasDefault) step.kind = Kind::IfElse;
+    if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+    if (step.kind == Kind::Multiply && own[0].value == own[1].value) step.kind = Kind::Square;
+    if (flagged) flag(step, r);
+    callsOut_ = callsOut_ || callsOut(step.kind);
+    ++plan_.stepCount_;
+    return written(r, step);
+}
+
+void NumericPlan::Builder::setFunction(Step& step, BuiltinId id, RealFunction function) {
+    step.kind = id == Id::Sqrt ? Kind::Sqrt : id == Id::Abs ? Kind::Abs : Kind::Function;
+    step.function = function;
+    if (id == Id::Sin) sine_ = function;
+    if (id == Id::Cos) cosine_ = function;
+}
+
+bool NumericPlan::Builder::addFunction(BuiltinId id, RealFunction function, const Datum* reg,
+                                       int32_t r) {
+    int32_t a = numberOf(reg);
+    if (knownAt(a) == Known::Unusable) return false;
+    int32_t first = plan_.operandCount_;
+    if (static_cast<std::size_t>(first) >= operandCapacity_) return false;
+    plan_.operandCount_ = first + 1;
+    Operand* own = plan_.operands_ + first;
+    new (own) Operand{current_[a], 0, a, 1.0};
+    Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+    step.first = first;
+    step.count = 1;
+    step.operands = own;
+    step.a = own[0].value;
+    setFunction(step, id, function);
+    if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+    if (step.kind == Kind::SqrtA && fuseRoot(r)) return true;
+    callsOut_ = callsOut_ || callsOut(step.kind);
+    ++plan_.stepCount_;
+    return written(r, step);
+}
+
+template <Walk W>
+bool NumericPlan::Builder::addBinary(const CodeWord* v, int32_t r) {
+    static_assert(kMinusSign == kDivideSign, "one sign test serves both walks");
+    int32_t a = numberOf(v[1].reg);
+    int32_t b = numberOf(v[3].reg);
+    int32_t sign = 0;
+    if (knownAt(a) == Known::Unusable || !code(v[2].reg, sign)) return false;
+    if (knownAt(b) == Known::Unusable) return false;
+    int32_t first = plan_.operandCount_;
+    if (static_cast<std::size_t>(first) + 2 > operandCapacity_) return false;
+    plan_.operandCount_ = first + 2;
+    Operand* own = plan_.operands_ + first;
+    int32_t signB = W == Walk::Comp ? sign : (sign == kMinusSign ? 1 : 0);
+    new (&own[0]) Operand{current_[a], 0, a, 1.0};
+    new (&own[1]) Operand{current_[b], signB, b, signB == 1 ? -1.0 : 1.0};
+    Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+    step.first = first;
+    step.count = 2;
+    step.operands = own;
+    step.a = own[0].value;
+    step.b = own[1].value;
+    if constexpr (W == Walk::Add) {
+        step.kind = additionOf(own[0], own[1]);
+    } else if constexpr (W == Walk::Mult) {
+        step.kind = signB != 0 ? Kind::Divide : Kind::Multiply;
+        if (step.kind == Kind::Divide) scaleByConstant(step, own[1]);
+    } else {
+        step.kind = comparisonOf(signB, step.holds);
+        callsOut_ = callsOut_ || step.kind == Kind::CompBinary;
+    }
+    if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+    if (step.kind == Kind::Multiply && step.a == step.b) step.kind = Kind::Square;
+    if ((step.kind == Kind::PlusA || step.kind == Kind::PlusB) && fuseProductSum(step, r)) {
+        return true;
+    }
+    ++plan_.stepCount_;
+    return written(r, step);
+}
+
+template <Walk W>
+bool NumericPlan::Builder::addTernary(const CodeWord* v, int32_t r) {
+    int32_t first = plan_.operandCount_;
+    if (static_cast<std::size_t>(first) + 3 > operandCapacity_) return false;
+    Operand* own = plan_.operands_ + first;
+    for (int32_t i = 0; i < 3; ++i) {
+        int32_t sign = 0;
+        if (i > 0) {
+            if (!code(v[2 * i].reg, sign)) return false;
+            sign = sign == kMinusSign ? 1 : 0;
+        }
+        int32_t a = numberOf(v[2 * i + 1].reg);
+        if (knownAt(a) == Known::Unusable) return false;
+        new (&own[i]) Operand{current_[a], sign, a, sign == 1 ? -1.0 : 1.0};
+    }
+    plan_.operandCount_ = first + 3;
+    Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+    step.kind = W == Walk::Add ? additionOfThree(own) : Kind::Mult3;
+    step.first = first;
+    step.count = 3;
+    step.operands = own;
+    step.a = own[0].value;
+    step.b = own[1].value;
+    step.c = own[2].value;
+    if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+    ++plan_.stepCount_;
+    return written(r, step);
+}
+
+bool NumericPlan::Builder::addPlain(Kind kind, const CodeWord* v, int32_t n, int32_t r) {
+    int32_t first = plan_.operandCount_;
+    if (static_cast<std::size_t>(first + n) > operandCapacity_) return false;
+    Operand* own = plan_.operands_ + first;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t a = numberOf(v[i + 1].reg);
+        if (knownAt(a) == Known::Unusable) return false;
+        new (&own[i]) Operand{current_[a], 0, a, 1.0};
+    }
+    plan_.operandCount_ = first + n;
+    Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
+    step.kind = kind;
+    step.hasDefault = kind == Kind::IfElse;
+    step.first = first;
+    step.count = n;
+    step.operands = own;
+    step.a = own[0].value;
+    if (n >= 2) step.b = own[1].value;
+    if (n == 3) step.c = own[2].value;
+    if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
+    if (!copiesUnflagged(step, v)) flag(step, r);
+    callsOut_ = callsOut_ || callsOut(step.kind);
+    ++plan_.stepCount_;
+    return written(r, step);
+}
+
+void NumericPlan::Builder::flag(Step& step, int32_t r) {
+    step.target = &slot_.registers[r];
+    step.kind = step.kind == Kind::IfElse ? Kind::IfElseFlagged
+                : step.kind == Kind::If   ? Kind::IfFlagged
+                                          : Kind::CopyFlagged;
+}
+
+bool NumericPlan::Builder::copiesUnflagged(const Step& step, const CodeWord* v) const {
+    bool choosing = step.kind == Kind::If || step.kind == Kind::IfElse;
+    if (step.kind != Kind::Copy && !choosing) return true;
+    int n = argumentCount(v);
+    for (int i = step.kind == Kind::Copy ? n : 2; i <= n; i += 2) {
+        if (carriesFlag(v[i].reg)) return false;
+    }
+    if (choosing && step.hasDefault && carriesFlag(v[n].reg)) return false;
+    return true;
+}
+
+bool NumericPlan::Builder::carriesFlag(const Datum* reg) const {
+    return reg->constant() || known_[numberOf(reg)] == Known::WrittenFlagged;
+}
+
+}  // namespace tarvenix
