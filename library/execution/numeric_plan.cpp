@@ -17,7 +17,6 @@
 
 #include "builtins/choice.h"
 #include "execution/bulk_plan.h"
-#include "execution/plan_builder.h"
 #include "builtins/numeric.h"
 #include "builtins/operators.h"
 #include "execution/compiled_expression.h"
@@ -169,26 +168,6 @@ const BulkPlan* NumericPlan::bulkPlan() const {
     }
     return bulk_.get();
 }
-
-bool NumericPlan::build(ExprSlot& slot) {
-    bulk_.reset();
-    built_ = false;
-    inputReads_.clear();
-    readsFound_ = false;
-    bindings_ = nullptr;
-    boundCount_ = 0;
-    dropMachineCode();
-    runner_ = &reloadAndRun;
-    stepRunner_ = nullptr;
-    settableCount_ = 0;
-    variableCount_ = 0;
-    stepCount_ = 0;
-    operandCount_ = 0;
-    Builder builder(slot, *this);
-    built_ = builder.build();
-    return built_;
-}
-
 
 // Out of the way of the steps: only the first calculation after a change of an input other than
 // by a number setter comes here.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "execution/bulk_plan.h"
+#include "execution/executable_memory.h"
 #include "execution/step_kinds.h"
 
 namespace tarvenix {
@@ -18,7 +20,7 @@ using Kind = StepKind;
 
 }  // namespace
 
-bool NumericPlan::Builder::build() {
+inline bool NumericPlan::Builder::build() {
     if (!slot_.compiled()) return false;
     allocate();
     bool textInput = false;
@@ -53,7 +55,7 @@ bool NumericPlan::Builder::build() {
     return true;
 }
 
-void NumericPlan::Builder::allocate() {
+inline void NumericPlan::Builder::allocate() {
     std::size_t count = static_cast<std::size_t>(slot_.registerCount);
     std::size_t words = static_cast<std::size_t>(slot_.pseudocodeLength);
     stepCapacity_ = words / 3 + 1;
@@ -81,19 +83,6 @@ void NumericPlan::Builder::allocate() {
     std::uninitialized_fill_n(known_, count, Known::Unseen);
 }
 
-bool NumericPlan::Builder::numericConstant(int32_t r) const {
-    const Datum& d = slot_.registers[r];
-    return r >= 2 && d.constant() && (d.type() == Real || d.type() == Integer);
-}
-
-NumericPlan::Builder::Known NumericPlan::Builder::knownAt(int32_t r) {
-    if (known_[r] != Known::Unseen) return known_[r];
-    if (!numericConstant(r)) return known_[r] = Known::Unusable;
-    new (&plan_.values_[r]) double(slot_.registers[r].asReal());
-    new (&current_[r]) const double*(&plan_.values_[r]);
-    return known_[r] = Known::Number;
-}
-
 template <typename T>
 T* NumericPlan::Builder::carve(std::byte*& at, std::size_t n) {
     T* part = reinterpret_cast<T*>(at);
@@ -101,33 +90,13 @@ T* NumericPlan::Builder::carve(std::byte*& at, std::size_t n) {
     return part;
 }
 
-bool NumericPlan::Builder::appendEnd() {
+inline bool NumericPlan::Builder::appendEnd() {
     if (static_cast<std::size_t>(plan_.stepCount_) >= stepCapacity_) return false;
     new (&plan_.steps_[plan_.stepCount_++]) Step{.kind = Kind::End};
     return true;
 }
 
-int32_t NumericPlan::Builder::numberOf(const Datum* reg) const {
-    return static_cast<int32_t>(reg - slot_.registers);
-}
-
-bool NumericPlan::Builder::code(const Datum* reg, int32_t& sign) const {
-    if (reg == nullptr || !reg->constant() || reg->type() != OperatorCode) return false;
-    sign = reg->integer() % 100;  // signIndex of an operator code
-    return true;
-}
-
-bool NumericPlan::Builder::take(const Datum* reg, int32_t sign) {
-    if (reg == nullptr) return false;
-    int32_t r = numberOf(reg);
-    if (knownAt(r) == Known::Unusable) return false;
-    if (static_cast<std::size_t>(plan_.operandCount_) >= operandCapacity_) return false;
-    new (&plan_.operands_[plan_.operandCount_++])
-        Operand{current_[r], sign, r, sign == 1 ? -1.0 : 1.0};
-    return true;
-}
-
-void NumericPlan::Builder::finish() {
+inline void NumericPlan::Builder::finish() {
     // Of the kinds that call a function only Function turns into others, which call too.
     if (pairsSinesAndCosines() && sine_ != nullptr && cosine_ != nullptr) {
         pairSinesAndCosines(plan_.steps_, plan_.stepCount_, sine_, cosine_);
@@ -141,20 +110,20 @@ void NumericPlan::Builder::finish() {
     }
 }
 
-bool NumericPlan::Builder::constantOtherThan(const Operand& o, double value) const {
+inline bool NumericPlan::Builder::constantOtherThan(const Operand& o, double value) const {
     if (known_[o.number] != Known::Number) return false;
     double x = plan_.values_[o.number];
     return x != value || std::signbit(x) != std::signbit(value);
 }
 
-Kind NumericPlan::Builder::additionOf(const Operand& a, const Operand& b) const {
+inline Kind NumericPlan::Builder::additionOf(const Operand& a, const Operand& b) const {
     if (a.sign != 0) return b.sign != 0 ? Kind::AddMM : Kind::AddMP;
     bool exactA = constantOtherThan(a, -0.0);
     if (b.sign == 0) return exactA || constantOtherThan(b, -0.0) ? Kind::Plus : Kind::AddPP;
     return exactA || constantOtherThan(b, 0.0) ? Kind::Minus : Kind::AddPM;
 }
 
-void NumericPlan::Builder::specialise(Step& step, const Operand& a, const Operand& b) {
+inline void NumericPlan::Builder::specialise(Step& step, const Operand& a, const Operand& b) {
     if (step.kind == Kind::Add) {
         step.kind = additionOf(a, b);
     } else if (step.kind == Kind::Mult) {
@@ -166,11 +135,11 @@ void NumericPlan::Builder::specialise(Step& step, const Operand& a, const Operan
     }
 }
 
-void NumericPlan::Builder::scaleByConstant(Step& step, Operand& divisor) const {
+inline void NumericPlan::Builder::scaleByConstant(Step& step, Operand& divisor) const {
     if (known_[divisor.number] == Known::Number) scaleByReciprocal(step, divisor);
 }
 
-bool NumericPlan::Builder::written(int32_t r, const Step& step) {
+inline bool NumericPlan::Builder::written(int32_t r, const Step& step) {
     bool flagged = step.target != nullptr;
     if (known_[r] == Known::WrittenFlagged && !flagged) return false;
     known_[r] = flagged ? Known::WrittenFlagged : Known::Written;
@@ -180,7 +149,7 @@ bool NumericPlan::Builder::written(int32_t r, const Step& step) {
     return true;
 }
 
-bool NumericPlan::Builder::fuseRoot(int32_t r) {
+inline bool NumericPlan::Builder::fuseRoot(int32_t r) {
     const int32_t n = plan_.stepCount_;
     Step* steps = plan_.steps_;
     auto square = [](const Step& s) { return s.kind == Kind::Square; };
@@ -210,7 +179,7 @@ bool NumericPlan::Builder::fuseRoot(int32_t r) {
     return false;
 }
 
-bool NumericPlan::Builder::fuseProductSum(const Step& sum, int32_t r) {
+inline bool NumericPlan::Builder::fuseProductSum(const Step& sum, int32_t r) {
     const int32_t n = plan_.stepCount_;
     if (n < 1) return false;
     Step& product = plan_.steps_[n - 1];
@@ -220,7 +189,7 @@ bool NumericPlan::Builder::fuseProductSum(const Step& sum, int32_t r) {
     return fused(r, product, 1);
 }
 
-bool NumericPlan::Builder::fused(int32_t r, Step& root, int32_t count) {
+inline bool NumericPlan::Builder::fused(int32_t r, Step& root, int32_t count) {
     for (int k = kRecent - count; k < kRecent; ++k) {
         if (recent_[k] >= 0) known_[recent_[k]] = Known::Unusable;
         recent_[k] = -1;
@@ -229,7 +198,7 @@ bool NumericPlan::Builder::fused(int32_t r, Step& root, int32_t count) {
     return written(r, root);
 }
 
-bool NumericPlan::Builder::addStep(BuiltinId id, const CodeWord* v) {
+inline bool NumericPlan::Builder::addStep(BuiltinId id, const CodeWord* v) {
     const Datum* target = v[0].reg;
     if (target == nullptr) return false;
     int32_t r = numberOf(target);
@@ -299,7 +268,7 @@ void NumericPlan::Builder::setFunction(Step& step, BuiltinId id, RealFunction fu
     if (id == Id::Cos) cosine_ = function;
 }
 
-bool NumericPlan::Builder::addFunction(BuiltinId id, RealFunction function, const Datum* reg,
+inline bool NumericPlan::Builder::addFunction(BuiltinId id, RealFunction function, const Datum* reg,
                                        int32_t r) {
     int32_t a = numberOf(reg);
     if (knownAt(a) == Known::Unusable) return false;
@@ -322,7 +291,7 @@ bool NumericPlan::Builder::addFunction(BuiltinId id, RealFunction function, cons
 }
 
 template <Walk W>
-bool NumericPlan::Builder::addBinary(const CodeWord* v, int32_t r) {
+inline bool NumericPlan::Builder::addBinary(const CodeWord* v, int32_t r) {
     static_assert(kMinusSign == kDivideSign, "one sign test serves both walks");
     int32_t a = numberOf(v[1].reg);
     int32_t b = numberOf(v[3].reg);
@@ -361,7 +330,7 @@ bool NumericPlan::Builder::addBinary(const CodeWord* v, int32_t r) {
 }
 
 template <Walk W>
-bool NumericPlan::Builder::addTernary(const CodeWord* v, int32_t r) {
+inline bool NumericPlan::Builder::addTernary(const CodeWord* v, int32_t r) {
     int32_t first = plan_.operandCount_;
     if (static_cast<std::size_t>(first) + 3 > operandCapacity_) return false;
     Operand* own = plan_.operands_ + first;
@@ -389,7 +358,7 @@ bool NumericPlan::Builder::addTernary(const CodeWord* v, int32_t r) {
     return written(r, step);
 }
 
-bool NumericPlan::Builder::addPlain(Kind kind, const CodeWord* v, int32_t n, int32_t r) {
+inline bool NumericPlan::Builder::addPlain(Kind kind, const CodeWord* v, int32_t n, int32_t r) {
     int32_t first = plan_.operandCount_;
     if (static_cast<std::size_t>(first + n) > operandCapacity_) return false;
     Operand* own = plan_.operands_ + first;
@@ -415,14 +384,14 @@ bool NumericPlan::Builder::addPlain(Kind kind, const CodeWord* v, int32_t n, int
     return written(r, step);
 }
 
-void NumericPlan::Builder::flag(Step& step, int32_t r) {
+inline void NumericPlan::Builder::flag(Step& step, int32_t r) {
     step.target = &slot_.registers[r];
     step.kind = step.kind == Kind::IfElse ? Kind::IfElseFlagged
                 : step.kind == Kind::If   ? Kind::IfFlagged
                                           : Kind::CopyFlagged;
 }
 
-bool NumericPlan::Builder::copiesUnflagged(const Step& step, const CodeWord* v) const {
+inline bool NumericPlan::Builder::copiesUnflagged(const Step& step, const CodeWord* v) const {
     bool choosing = step.kind == Kind::If || step.kind == Kind::IfElse;
     if (step.kind != Kind::Copy && !choosing) return true;
     int n = argumentCount(v);
@@ -433,8 +402,86 @@ bool NumericPlan::Builder::copiesUnflagged(const Step& step, const CodeWord* v) 
     return true;
 }
 
-bool NumericPlan::Builder::carriesFlag(const Datum* reg) const {
+inline bool NumericPlan::Builder::carriesFlag(const Datum* reg) const {
     return reg->constant() || known_[numberOf(reg)] == Known::WrittenFlagged;
+}
+
+inline Walk NumericPlan::Builder::walkOf(BuiltinId id, bool comparisons) {
+    switch (id) {
+        case Id::Add: return Walk::Add;
+        case Id::Mult: return Walk::Mult;
+        case Id::Comp: return comparisons ? Walk::Comp : Walk::None;
+        default: return Walk::None;
+    }
+}
+
+inline Walk NumericPlan::Builder::binaryWalk(BuiltinId id, const CodeWord* v) {
+    Walk walk = walkOf(id, true);
+    if (walk == Walk::None) return walk;
+    if (v[1].reg == nullptr || v[2].reg == nullptr || v[3].reg == nullptr) return Walk::None;
+    if (v[4].reg != nullptr || v[2].reg->type() != OperatorCode) return Walk::None;
+    if (walk == Walk::Add && v[1].reg->type() == OperatorCode) return Walk::None;
+    return walk;
+}
+
+inline Walk NumericPlan::Builder::ternaryWalk(BuiltinId id, const CodeWord* v) {
+    Walk walk = walkOf(id, false);
+    if (walk == Walk::None) return walk;
+    for (int i = 1; i <= 5; ++i) {
+        if (v[i].reg == nullptr) return Walk::None;
+    }
+    if (v[6].reg != nullptr) return Walk::None;
+    if (v[2].reg->type() != OperatorCode || v[4].reg->type() != OperatorCode) return Walk::None;
+    if (walk == Walk::Add && v[1].reg->type() == OperatorCode) return Walk::None;
+    return walk;
+}
+
+inline Kind NumericPlan::Builder::plainKindOf(BuiltinId id, const CodeWord* v, int32_t& n) {
+    if (v[1].reg == nullptr) return Kind::End;
+    n = 1;
+    if (v[2].reg == nullptr) {
+        switch (id) {
+            case Id::Log: return Kind::Log;
+            case Id::Not: return Kind::Not;
+            default: return Kind::End;
+        }
+    }
+    n = 2;
+    if (v[3].reg == nullptr) {
+        switch (id) {
+            case Id::And: return Kind::And2;
+            case Id::Or: return Kind::Or2;
+            case Id::Max: return Kind::Max2;
+            case Id::Min: return Kind::Min2;
+            case Id::Pow: return Kind::Pow;
+            case Id::Mod: return Kind::Mod;
+            case Id::Log: return Kind::LogBase;
+            default: return Kind::End;
+        }
+    }
+    n = 3;
+    if (id != Id::If || v[4].reg != nullptr) return Kind::End;
+    return Kind::IfElse;
+}
+
+// A build starts from an empty plan: nothing of the last build is kept but its block.
+bool NumericPlan::build(ExprSlot& slot) {
+    bulk_.reset();
+    built_ = false;
+    inputReads_.clear();
+    readsFound_ = false;
+    bindings_ = nullptr;
+    boundCount_ = 0;
+    dropMachineCode();
+    runner_ = &reloadAndRun;
+    stepRunner_ = nullptr;
+    settableCount_ = 0;
+    variableCount_ = 0;
+    stepCount_ = 0;
+    operandCount_ = 0;
+    Builder builder(slot, *this);
+    built_ = builder.build();
+    return built_;
 }
 
 }  // namespace tarvenix

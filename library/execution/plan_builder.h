@@ -145,7 +145,8 @@ private:
     // A constant, or the result of a step that may have copied one with its flag.
     bool carriesFlag(const Datum* reg) const;
 
-    // The walks of the calls (plan_walks.cpp).
+    // The walks of the calls: the shapes of addStep's roads (plan_builder.cpp) and the operands
+    // of the general road (plan_walks.cpp).
     // The walk (Add, Mult or Comp) of a call of opAdd, opMult or opComp with two operands around
     // a code, the shape of nearly every arithmetic call and comparison, which addBinary takes in
     // one go; None for any other call. A first argument of opAdd that is a code would be a unary
@@ -210,5 +211,39 @@ private:
     static constexpr int kRecent = 4;
     int32_t recent_[kRecent] = {-1, -1, -1, -1};
 };
+
+// The marks of the registers and the operands, which both files of the builder read.
+inline bool NumericPlan::Builder::numericConstant(int32_t r) const {
+    const Datum& d = slot_.registers[r];
+    return r >= 2 && d.constant() && (d.type() == Real || d.type() == Integer);
+}
+
+inline NumericPlan::Builder::Known NumericPlan::Builder::knownAt(int32_t r) {
+    if (known_[r] != Known::Unseen) return known_[r];
+    if (!numericConstant(r)) return known_[r] = Known::Unusable;
+    new (&plan_.values_[r]) double(slot_.registers[r].asReal());
+    new (&current_[r]) const double*(&plan_.values_[r]);
+    return known_[r] = Known::Number;
+}
+
+inline int32_t NumericPlan::Builder::numberOf(const Datum* reg) const {
+    return static_cast<int32_t>(reg - slot_.registers);
+}
+
+inline bool NumericPlan::Builder::code(const Datum* reg, int32_t& sign) const {
+    if (reg == nullptr || !reg->constant() || reg->type() != OperatorCode) return false;
+    sign = reg->integer() % 100;  // signIndex of an operator code
+    return true;
+}
+
+inline bool NumericPlan::Builder::take(const Datum* reg, int32_t sign) {
+    if (reg == nullptr) return false;
+    int32_t r = numberOf(reg);
+    if (knownAt(r) == Known::Unusable) return false;
+    if (static_cast<std::size_t>(plan_.operandCount_) >= operandCapacity_) return false;
+    new (&plan_.operands_[plan_.operandCount_++])
+        Operand{current_[r], sign, r, sign == 1 ? -1.0 : 1.0};
+    return true;
+}
 
 }  // namespace tarvenix

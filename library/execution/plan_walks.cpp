@@ -11,64 +11,6 @@ using Kind = StepKind;
 
 }  // namespace
 
-Walk NumericPlan::Builder::walkOf(BuiltinId id, bool comparisons) {
-    switch (id) {
-        case Id::Add: return Walk::Add;
-        case Id::Mult: return Walk::Mult;
-        case Id::Comp: return comparisons ? Walk::Comp : Walk::None;
-        default: return Walk::None;
-    }
-}
-
-Walk NumericPlan::Builder::binaryWalk(BuiltinId id, const CodeWord* v) {
-    Walk walk = walkOf(id, true);
-    if (walk == Walk::None) return walk;
-    if (v[1].reg == nullptr || v[2].reg == nullptr || v[3].reg == nullptr) return Walk::None;
-    if (v[4].reg != nullptr || v[2].reg->type() != OperatorCode) return Walk::None;
-    if (walk == Walk::Add && v[1].reg->type() == OperatorCode) return Walk::None;
-    return walk;
-}
-
-Walk NumericPlan::Builder::ternaryWalk(BuiltinId id, const CodeWord* v) {
-    Walk walk = walkOf(id, false);
-    if (walk == Walk::None) return walk;
-    for (int i = 1; i <= 5; ++i) {
-        if (v[i].reg == nullptr) return Walk::None;
-    }
-    if (v[6].reg != nullptr) return Walk::None;
-    if (v[2].reg->type() != OperatorCode || v[4].reg->type() != OperatorCode) return Walk::None;
-    if (walk == Walk::Add && v[1].reg->type() == OperatorCode) return Walk::None;
-    return walk;
-}
-
-Kind NumericPlan::Builder::plainKindOf(BuiltinId id, const CodeWord* v, int32_t& n) {
-    if (v[1].reg == nullptr) return Kind::End;
-    n = 1;
-    if (v[2].reg == nullptr) {
-        switch (id) {
-            case Id::Log: return Kind::Log;
-            case Id::Not: return Kind::Not;
-            default: return Kind::End;
-        }
-    }
-    n = 2;
-    if (v[3].reg == nullptr) {
-        switch (id) {
-            case Id::And: return Kind::And2;
-            case Id::Or: return Kind::Or2;
-            case Id::Max: return Kind::Max2;
-            case Id::Min: return Kind::Min2;
-            case Id::Pow: return Kind::Pow;
-            case Id::Mod: return Kind::Mod;
-            case Id::Log: return Kind::LogBase;
-            default: return Kind::End;
-        }
-    }
-    n = 3;
-    if (id != Id::If || v[4].reg != nullptr) return Kind::End;
-    return Kind::IfElse;
-}
-
 bool NumericPlan::Builder::operands(BuiltinId id, const CodeWord* v, Step& step) {
     switch (id) {
         case Id::Add: return addOperands(v, step);

@@ -18,15 +18,6 @@ using Kind = StepKind;
 using Step = PlanStep;
 using Operand = PlanOperand;
 
-// Whether one call of sincos gives, to the bit, what sin and cos give. The C library of GNU
-// computes sin and cos of an argument in sincos by the same code, branch for branch, as sin and
-// cos compute each; elsewhere the plan keeps the two calls.
-#if defined(__GLIBC__)
-constexpr bool kSinCosIsSinAndCos = true;
-#else
-constexpr bool kSinCosIsSinAndCos = false;
-#endif
-
 // How many steps after a sine or cosine the plan looks for the other of the same operand: the
 // two of a formula stand close together, and the look stays linear in the steps.
 constexpr int32_t kPartnerReach = 32;
@@ -74,43 +65,6 @@ std::array<Comparison, kSettledSigns> settleComparisons() {
     return settled;
 }
 
-// The kinds that take an operand from where the steps hand on the result of the step
-// before, rather than from that step: by kind, the kind to become when the first operand is
-// that result, the second (which a two-operand kind prefers) or the third, from the rows of
-// the table whose last is OnA, OnB or OnC. End stands for none.
-struct LastResultKinds {
-    Kind kind, onA, onB, onC;
-};
-constexpr std::array<LastResultKinds, kStepKindCount> lastResultKindsByKind() {
-    std::array<LastResultKinds, kStepKindCount> byKind{};
-    for (std::size_t k = 0; k < kStepKindCount; ++k) {
-        byKind[k] = {static_cast<Kind>(k), Kind::End, Kind::End, Kind::End};
-    }
-    for (std::size_t k = 0; k < kStepKindCount; ++k) {
-        const StepRow& row = kStepRows[k];
-        LastResultKinds& line = byKind[static_cast<std::size_t>(row.base)];
-        const Kind kind = static_cast<Kind>(k);
-        if (row.last == LastValue::OnA) line.onA = kind;
-        if (row.last == LastValue::OnB) line.onB = kind;
-        if (row.last == LastValue::OnC) line.onC = kind;
-    }
-    return byKind;
-}
-
-// By kind, twoOperandForm of it.
-constexpr std::array<Kind, kStepKindCount> twoOperandFormsByKind() {
-    std::array<Kind, kStepKindCount> forms{};
-    for (std::size_t k = 0; k < kStepKindCount; ++k) forms[k] = static_cast<Kind>(k);
-    for (std::size_t k = 0; k < kStepKindCount; ++k) {
-        const StepRow& row = kStepRows[k];
-        const auto base = static_cast<std::size_t>(row.base);
-        if (base != k && row.reads == StepReads::AB && row.last == LastValue::No) {
-            forms[base] = static_cast<Kind>(k);
-        }
-    }
-    return forms;
-}
-
 }  // namespace
 
 // A sine and a cosine of the same operand (an input, a constant or the value of one step,
@@ -137,13 +91,6 @@ void pairSinesAndCosines(PlanStep* steps, int32_t count, RealFunction sine,
     }
 }
 
-// Add3 by its signs: as v * 1 is v and x + v * -1 is x - v to the bit, the signs that are
-// plain add and subtract without the factors.
-Kind additionOfThree(const Operand* o) {
-    if (o[0].sign != 0 || o[1].sign != 0) return Kind::Add3;
-    return o[2].sign == 0 ? Kind::Sum3 : Kind::SumMinus;
-}
-
 // The kind of one comparison by the sign of its code, with its truths in holds. Out of line,
 // off the road of the arithmetic steps; the signs of the codes are worked out once.
 TARVENIX_OUT_OF_LINE Kind comparisonOf(int32_t sign, bool (&holds)[4]) {
@@ -167,26 +114,5 @@ void scaleByReciprocal(PlanStep& step, PlanOperand& divisor) {
     divisor.factor = 1.0 / *divisor.value;
     step.kind = Kind::Scale;
 }
-
-void onLastResult(Step& step, const Operand* own, const Step& last) {
-    static constexpr std::array<LastResultKinds, kStepKindCount> byKind =
-        lastResultKindsByKind();
-    const LastResultKinds& line = byKind[static_cast<std::size_t>(step.kind)];
-    const double* value = &last.value;
-    if (step.count == 2 && line.onB != Kind::End && own[1].value == value) {
-        step.kind = line.onB;
-    } else if (step.count <= 2 && line.onA != Kind::End && own[0].value == value) {
-        step.kind = line.onA;
-    } else if (step.count == 3 && line.onC != Kind::End && own[2].value == value) {
-        step.kind = line.onC;
-    }
-}
-
-StepKind twoOperandForm(StepKind kind) {
-    static constexpr std::array<Kind, kStepKindCount> forms = twoOperandFormsByKind();
-    return forms[static_cast<std::size_t>(kind)];
-}
-
-bool pairsSinesAndCosines() { return kSinCosIsSinAndCos; }
 
 }  // namespace tarvenix
