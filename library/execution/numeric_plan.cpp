@@ -232,37 +232,20 @@ bool NumericPlan::mayBeNaN(const double* value) const {
     std::uintptr_t at = address(value);
     if (at >= address(inputs_) && at < address(inputs_ + variableCount_)) return true;
     if (at >= address(steps_) && at < address(steps_ + stepCount_)) {
-        switch (stepRow(steps_[(at - address(steps_)) / sizeof(Step)].kind).base) {
-            case Kind::Comp: case Kind::CompBinary: case Kind::Less: case Kind::LessEqual:
-            case Kind::Greater: case Kind::GreaterEqual: case Kind::Equal: case Kind::NotEqual:
-            case Kind::Not: case Kind::And: case Kind::Or: case Kind::And2: case Kind::Or2:
-                return false;
-            default: return true;
-        }
+        const Step& step = steps_[(at - address(steps_)) / sizeof(Step)];
+        return stepRow(step.kind).nan != StepNaN::Never;
     }
     return !std::isfinite(*value);  // a constant
 }
 
-// The kinds that only copy, decide, call a function with its arguments in their places, or
-// subtract or divide one operand by another (0+a and 0-a reading one operand) need no look;
-// every other kind adds or multiplies its operands (the fused ones a, b and c too), where two of
-// them that may be NaN, but the same place read twice, could meet.
+// The kinds whose row says Never or Passes (they copy, decide, call a function with its
+// arguments in their places, or subtract or divide one operand by another) need no look; every
+// other kind adds or multiplies its operands (the fused ones a, b and c too), where two of them
+// that may be NaN, but the same place read twice, could meet.
 bool NumericPlan::nanResultsExact() const {
     for (int32_t j = 0; j < stepCount_; ++j) {
         const Step& step = steps_[j];
-        switch (stepRow(step.kind).base) {
-            case Kind::Comp: case Kind::CompBinary: case Kind::Less: case Kind::LessEqual:
-            case Kind::Greater: case Kind::GreaterEqual: case Kind::Equal: case Kind::NotEqual:
-            case Kind::Not: case Kind::And: case Kind::Or: case Kind::And2: case Kind::Or2:
-            case Kind::If: case Kind::IfElse: case Kind::Copy: case Kind::Max: case Kind::Min:
-            case Kind::Max2: case Kind::Min2: case Kind::Pow: case Kind::Mod: case Kind::Log:
-            case Kind::LogBase: case Kind::Function: case Kind::Sqrt: case Kind::Abs:
-            case Kind::SinCos: case Kind::CosSin: case Kind::Held: case Kind::End:
-            case Kind::EndOnLast: case Kind::AddPM: case Kind::AddMM: case Kind::Minus:
-            case Kind::Divide:
-                continue;
-            default: break;
-        }
+        if (stepRow(step.kind).nan != StepNaN::Meets) continue;
         const double* seen = nullptr;  // the one place read so far that may be NaN
         auto meets = [&](const double* value) {
             if (value == nullptr || value == seen || !mayBeNaN(value)) return false;
@@ -506,7 +489,7 @@ NumericPlan::Runner NumericPlan::singleRunner(Kind kind) {
     static constexpr Runner kRunners[] = {
 #define TARVENIX_SINGLE_Many(name) nullptr,
 #define TARVENIX_SINGLE_One(name) &runOne<Kind::name>,
-#define TARVENIX_SINGLE(name, reads, calls, flow, machine, bulk, base, last, alone) \
+#define TARVENIX_SINGLE(name, reads, calls, flow, machine, bulk, base, last, alone, ...) \
     TARVENIX_SINGLE_##alone(name)
         TARVENIX_STEP_KINDS(TARVENIX_SINGLE)
 #undef TARVENIX_SINGLE

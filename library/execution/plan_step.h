@@ -29,118 +29,122 @@ class NumericPlan;
 // - last: the operand that is the last step's value, which the steps keep in hand (OnA, OnB,
 //   OnC); Flagged for the kinds that copy the chosen register with its constant flag; No.
 // - alone: a plan of this one step that gives the result runs it without dispatch (One).
+// - nan: its result is never a NaN (Never: comparisons and truths); it copies, decides, calls a
+//   function with its arguments in their places or subtracts or divides one operand by another,
+//   so that which NaN it gives does not depend on the order of its operands (Passes); or it
+//   adds or multiplies operands, where two NaNs of different bits could meet (Meets).
 // The kinds of a last step's value come after their base, each named for it with a suffix.
 // clang-format off
 #define TARVENIX_STEP_KINDS(X)                                                                     \
-    /* kind          reads calls  flow     machine       bulk    base          last     alone */   \
+    /* kind         reads calls  flow     machine       bulk    base         last     alone nan */ \
     /* the fold of opAdd from 0 over o, each added or subtracted by its sign */                    \
-    X(Add,           All,  Leaf,  Next,    Inline,       Own,    Add,          No,      Many)      \
+    X(Add,          All,  Leaf,  Next,    Inline,       Own,    Add,         No,      Many, Meets) \
     /* (0+a) */                                                                                    \
-    X(Add1,          A,    Leaf,  Next,    Inline,       Own,    Add1,         No,      Many)      \
+    X(Add1,         A,    Leaf,  Next,    Inline,       Own,    Add1,        No,      Many, Meets) \
     /* (0-a) */                                                                                    \
-    X(Negate,        A,    Leaf,  Next,    Inline,       Own,    Negate,       No,      Many)      \
-    X(NegateA,       A,    Leaf,  Next,    Inline,       AsBase, Negate,       OnA,     Many)      \
+    X(Negate,       A,    Leaf,  Next,    Inline,       Own,    Negate,      No,      Many, Meets) \
+    X(NegateA,      A,    Leaf,  Next,    Inline,       AsBase, Negate,      OnA,     Many, Meets) \
     /* (0+a)+b */                                                                                  \
-    X(AddPP,         AB,   Leaf,  Next,    Inline,       Own,    AddPP,        No,      One)       \
+    X(AddPP,        AB,   Leaf,  Next,    Inline,       Own,    AddPP,       No,      One,  Meets) \
     /* (0+a)-b */                                                                                  \
-    X(AddPM,         AB,   Leaf,  Next,    Inline,       Own,    AddPM,        No,      One)       \
+    X(AddPM,        AB,   Leaf,  Next,    Inline,       Own,    AddPM,       No,      One,  Passes)\
     /* (0-a)+b */                                                                                  \
-    X(AddMP,         AB,   Leaf,  Next,    Inline,       Own,    AddMP,        No,      Many)      \
+    X(AddMP,        AB,   Leaf,  Next,    Inline,       Own,    AddMP,       No,      Many, Meets) \
     /* (0-a)-b */                                                                                  \
-    X(AddMM,         AB,   Leaf,  Next,    Inline,       Own,    AddMM,        No,      Many)      \
+    X(AddMM,        AB,   Leaf,  Next,    Inline,       Own,    AddMM,       No,      Many, Passes)\
     /* the fold over three operands, the common a+b-c; ((0+a)+b)+c; ((0+a)+b)-c */                 \
-    X(Add3,          ABC,  Leaf,  Next,    Inline,       Own,    Add3,         No,      Many)      \
-    X(Sum3,          ABC,  Leaf,  Next,    Inline,       Own,    Sum3,         No,      Many)      \
-    X(SumMinus,      ABC,  Leaf,  Next,    Inline,       Own,    SumMinus,     No,      Many)      \
+    X(Add3,         ABC,  Leaf,  Next,    Inline,       Own,    Add3,        No,      Many, Meets) \
+    X(Sum3,         ABC,  Leaf,  Next,    Inline,       Own,    Sum3,        No,      Many, Meets) \
+    X(SumMinus,     ABC,  Leaf,  Next,    Inline,       Own,    SumMinus,    No,      Many, Meets) \
     /* a+b: AddPP where a or b is a constant that makes the 0+ exact; a-b: AddPM where a is a */   \
     /* constant other than -0 or b one other than +0 */                                            \
-    X(Plus,          AB,   Leaf,  Next,    Inline,       Own,    Plus,         No,      One)       \
-    X(Minus,         AB,   Leaf,  Next,    Inline,       Own,    Minus,        No,      One)       \
+    X(Plus,         AB,   Leaf,  Next,    Inline,       Own,    Plus,        No,      One,  Meets) \
+    X(Minus,        AB,   Leaf,  Next,    Inline,       Own,    Minus,       No,      One,  Passes)\
     /* the fold of opMult over o: multiplied, or divided by its sign; b*a, the order of */         \
     /* opMult; a/b */                                                                              \
-    X(Mult,          All,  Leaf,  Next,    Inline,       Own,    Mult,         No,      Many)      \
-    X(Multiply,      AB,   Leaf,  Next,    Inline,       Own,    Multiply,     No,      One)       \
-    X(Divide,        AB,   Leaf,  Next,    Inline,       Own,    Divide,       No,      One)       \
-    X(AddPPA,        AB,   Leaf,  Next,    Inline,       AsBase, AddPP,        OnA,     Many)      \
-    X(AddPMA,        AB,   Leaf,  Next,    Inline,       AsBase, AddPM,        OnA,     Many)      \
-    X(PlusA,         AB,   Leaf,  Next,    Inline,       AsBase, Plus,         OnA,     Many)      \
-    X(MinusA,        AB,   Leaf,  Next,    Inline,       AsBase, Minus,        OnA,     Many)      \
-    X(MultiplyA,     AB,   Leaf,  Next,    Inline,       AsBase, Multiply,     OnA,     Many)      \
-    X(DivideA,       AB,   Leaf,  Next,    Inline,       AsBase, Divide,       OnA,     Many)      \
-    X(AddPPB,        AB,   Leaf,  Next,    Inline,       AsBase, AddPP,        OnB,     Many)      \
-    X(AddPMB,        AB,   Leaf,  Next,    Inline,       AsBase, AddPM,        OnB,     Many)      \
-    X(PlusB,         AB,   Leaf,  Next,    Inline,       AsBase, Plus,         OnB,     Many)      \
-    X(MinusB,        AB,   Leaf,  Next,    Inline,       AsBase, Minus,        OnB,     Many)      \
-    X(MultiplyB,     AB,   Leaf,  Next,    Inline,       AsBase, Multiply,     OnB,     Many)      \
-    X(DivideB,       AB,   Leaf,  Next,    Inline,       AsBase, Divide,       OnB,     Many)      \
+    X(Mult,         All,  Leaf,  Next,    Inline,       Own,    Mult,        No,      Many, Meets) \
+    X(Multiply,     AB,   Leaf,  Next,    Inline,       Own,    Multiply,    No,      One,  Meets) \
+    X(Divide,       AB,   Leaf,  Next,    Inline,       Own,    Divide,      No,      One,  Passes)\
+    X(AddPPA,       AB,   Leaf,  Next,    Inline,       AsBase, AddPP,       OnA,     Many, Meets) \
+    X(AddPMA,       AB,   Leaf,  Next,    Inline,       AsBase, AddPM,       OnA,     Many, Passes)\
+    X(PlusA,        AB,   Leaf,  Next,    Inline,       AsBase, Plus,        OnA,     Many, Meets) \
+    X(MinusA,       AB,   Leaf,  Next,    Inline,       AsBase, Minus,       OnA,     Many, Passes)\
+    X(MultiplyA,    AB,   Leaf,  Next,    Inline,       AsBase, Multiply,    OnA,     Many, Meets) \
+    X(DivideA,      AB,   Leaf,  Next,    Inline,       AsBase, Divide,      OnA,     Many, Passes)\
+    X(AddPPB,       AB,   Leaf,  Next,    Inline,       AsBase, AddPP,       OnB,     Many, Meets) \
+    X(AddPMB,       AB,   Leaf,  Next,    Inline,       AsBase, AddPM,       OnB,     Many, Passes)\
+    X(PlusB,        AB,   Leaf,  Next,    Inline,       AsBase, Plus,        OnB,     Many, Meets) \
+    X(MinusB,       AB,   Leaf,  Next,    Inline,       AsBase, Minus,       OnB,     Many, Passes)\
+    X(MultiplyB,    AB,   Leaf,  Next,    Inline,       AsBase, Multiply,    OnB,     Many, Meets) \
+    X(DivideB,      AB,   Leaf,  Next,    Inline,       AsBase, Divide,      OnB,     Many, Passes)\
     /* a * the factor of b: a/b for a power of two b, by its exact reciprocal */                   \
-    X(Scale,         AB,   Leaf,  Next,    Inline,       Own,    Scale,        No,      Many)      \
-    X(ScaleA,        AB,   Leaf,  Next,    Inline,       AsBase, Scale,        OnA,     Many)      \
+    X(Scale,        AB,   Leaf,  Next,    Inline,       Own,    Scale,       No,      Many, Meets) \
+    X(ScaleA,       AB,   Leaf,  Next,    Inline,       AsBase, Scale,       OnA,     Many, Meets) \
     /* the fold over three */                                                                      \
-    X(Mult3,         ABC,  Leaf,  Next,    Inline,       Own,    Mult3,        No,      Many)      \
+    X(Mult3,        ABC,  Leaf,  Next,    Inline,       Own,    Mult3,       No,      Many, Meets) \
     /* a*a */                                                                                      \
-    X(Square,        A,    Leaf,  Next,    Inline,       Own,    Square,       No,      One)       \
-    X(Sum3C,         ABC,  Leaf,  Next,    Inline,       AsBase, Sum3,         OnC,     Many)      \
-    X(SumMinusC,     ABC,  Leaf,  Next,    Inline,       AsBase, SumMinus,     OnC,     Many)      \
+    X(Square,       A,    Leaf,  Next,    Inline,       Own,    Square,      No,      One,  Meets) \
+    X(Sum3C,        ABC,  Leaf,  Next,    Inline,       AsBase, Sum3,        OnC,     Many, Meets) \
+    X(SumMinusC,    ABC,  Leaf,  Next,    Inline,       AsBase, SumMinus,    OnC,     Many, Meets) \
     /* runtimePow(a, b); std::fmod(a, b); log a; log a / log b */                                  \
-    X(Pow,           AB,   Calls, Next,    InlineOrCall, Own,    Pow,          No,      Many)      \
-    X(Mod,           AB,   Calls, Next,    Call,         Own,    Mod,          No,      Many)      \
-    X(Log,           A,    Calls, Next,    Call,         Own,    Log,          No,      Many)      \
-    X(LogBase,       AB,   Calls, Next,    Call,         Own,    Log,          No,      Many)      \
+    X(Pow,          AB,   Calls, Next,    InlineOrCall, Own,    Pow,         No,      Many, Passes)\
+    X(Mod,          AB,   Calls, Next,    Call,         Own,    Mod,         No,      Many, Passes)\
+    X(Log,          A,    Calls, Next,    Call,         Own,    Log,         No,      Many, Passes)\
+    X(LogBase,      AB,   Calls, Next,    Call,         Own,    Log,         No,      Many, Passes)\
     /* function(a): the real functions but the two that are one exact machine operation */         \
-    X(Function,      A,    Calls, Next,    Inline,       Own,    Function,     No,      Many)      \
-    X(Sqrt,          A,    Leaf,  Next,    Inline,       Own,    Sqrt,         No,      Many)      \
-    X(Abs,           A,    Leaf,  Next,    Inline,       Own,    Abs,          No,      Many)      \
-    X(FunctionA,     A,    Calls, Next,    Inline,       AsBase, Function,     OnA,     Many)      \
-    X(SqrtA,         A,    Leaf,  Next,    Inline,       AsBase, Sqrt,         OnA,     Many)      \
-    X(AbsA,          A,    Leaf,  Next,    Inline,       AsBase, Abs,          OnA,     Many)      \
+    X(Function,     A,    Calls, Next,    Inline,       Own,    Function,    No,      Many, Passes)\
+    X(Sqrt,         A,    Leaf,  Next,    Inline,       Own,    Sqrt,        No,      Many, Passes)\
+    X(Abs,          A,    Leaf,  Next,    Inline,       Own,    Abs,         No,      Many, Passes)\
+    X(FunctionA,    A,    Calls, Next,    Inline,       AsBase, Function,    OnA,     Many, Passes)\
+    X(SqrtA,        A,    Leaf,  Next,    Inline,       AsBase, Sqrt,        OnA,     Many, Passes)\
+    X(AbsA,         A,    Leaf,  Next,    Inline,       AsBase, Abs,         OnA,     Many, Passes)\
     /* sin a as its value and cos a as the value of its partner, a later step; cos a and sin */    \
     /* a; the value its partner has given it already */                                            \
-    X(SinCos,        A,    Calls, Next,    InlineOrCall, Own,    SinCos,       No,      Many)      \
-    X(CosSin,        A,    Calls, Next,    InlineOrCall, Own,    CosSin,       No,      Many)      \
-    X(Held,          None, Leaf,  Next,    Inline,       Own,    Held,         No,      Many)      \
+    X(SinCos,       A,    Calls, Next,    InlineOrCall, Own,    SinCos,      No,      Many, Passes)\
+    X(CosSin,       A,    Calls, Next,    InlineOrCall, Own,    CosSin,      No,      Many, Passes)\
+    X(Held,         None, Leaf,  Next,    Inline,       Own,    Held,        No,      Many, Passes)\
     /* the chain of opComp over o, each sign on the operand to its right; one comparison with */   \
     /* a sign outside the six plain ones; the six, as compare() and the sign decide */             \
-    X(Comp,          All,  Calls, Next,    Call,         Own,    Comp,         No,      Many)      \
-    X(CompBinary,    AB,   Calls, Next,    Call,         Own,    CompBinary,   No,      Many)      \
-    X(Less,          AB,   Leaf,  Next,    Inline,       Own,    Less,         No,      Many)      \
-    X(LessEqual,     AB,   Leaf,  Next,    Inline,       Own,    LessEqual,    No,      Many)      \
-    X(Greater,       AB,   Leaf,  Next,    Inline,       Own,    Greater,      No,      Many)      \
-    X(GreaterEqual,  AB,   Leaf,  Next,    Inline,       Own,    GreaterEqual, No,      Many)      \
-    X(Equal,         AB,   Leaf,  Next,    Inline,       Own,    Equal,        No,      Many)      \
-    X(NotEqual,      AB,   Leaf,  Next,    Inline,       Own,    NotEqual,     No,      Many)      \
+    X(Comp,         All,  Calls, Next,    Call,         Own,    Comp,        No,      Many, Never) \
+    X(CompBinary,   AB,   Calls, Next,    Call,         Own,    CompBinary,  No,      Many, Never) \
+    X(Less,         AB,   Leaf,  Next,    Inline,       Own,    Less,        No,      Many, Never) \
+    X(LessEqual,    AB,   Leaf,  Next,    Inline,       Own,    LessEqual,   No,      Many, Never) \
+    X(Greater,      AB,   Leaf,  Next,    Inline,       Own,    Greater,     No,      Many, Never) \
+    X(GreaterEqual, AB,   Leaf,  Next,    Inline,       Own,    GreaterEqual,No,      Many, Never) \
+    X(Equal,        AB,   Leaf,  Next,    Inline,       Own,    Equal,       No,      Many, Never) \
+    X(NotEqual,     AB,   Leaf,  Next,    Inline,       Own,    NotEqual,    No,      Many, Never) \
     /* truth of a, inverted; the folds of opAnd and opOr over o, then over a and b */              \
-    X(Not,           A,    Leaf,  Next,    Inline,       Own,    Not,          No,      Many)      \
-    X(And,           All,  Leaf,  Next,    Inline,       Own,    And,          No,      Many)      \
-    X(Or,            All,  Leaf,  Next,    Inline,       Own,    Or,           No,      Many)      \
-    X(And2,          AB,   Leaf,  Next,    Inline,       Own,    And,          No,      Many)      \
-    X(Or2,           AB,   Leaf,  Next,    Inline,       Own,    Or,           No,      Many)      \
-    X(And2B,         AB,   Leaf,  Next,    Inline,       AsBase, And2,         OnB,     Many)      \
-    X(Or2B,          AB,   Leaf,  Next,    Inline,       AsBase, Or2,          OnB,     Many)      \
+    X(Not,          A,    Leaf,  Next,    Inline,       Own,    Not,         No,      Many, Never) \
+    X(And,          All,  Leaf,  Next,    Inline,       Own,    And,         No,      Many, Never) \
+    X(Or,           All,  Leaf,  Next,    Inline,       Own,    Or,          No,      Many, Never) \
+    X(And2,         AB,   Leaf,  Next,    Inline,       Own,    And,         No,      Many, Never) \
+    X(Or2,          AB,   Leaf,  Next,    Inline,       Own,    Or,          No,      Many, Never) \
+    X(And2B,        AB,   Leaf,  Next,    Inline,       AsBase, And2,        OnB,     Many, Never) \
+    X(Or2B,         AB,   Leaf,  Next,    Inline,       AsBase, Or2,         OnB,     Many, Never) \
     /* the first value whose condition holds, else the default, else no number; if(a, b, c) */     \
-    X(If,            All,  Leaf,  MayStop, Call,         Own,    If,           No,      Many)      \
-    X(IfElse,        ABC,  Leaf,  Next,    Inline,       Own,    IfElse,       No,      Many)      \
+    X(If,           All,  Leaf,  MayStop, Call,         Own,    If,          No,      Many, Passes)\
+    X(IfElse,       ABC,  Leaf,  Next,    Inline,       Own,    IfElse,      No,      Many, Passes)\
     /* the folds of builtinMax and builtinMin over o, then over a and b */                         \
-    X(Max,           All,  Leaf,  Next,    Inline,       Own,    Max,          No,      Many)      \
-    X(Min,           All,  Leaf,  Next,    Inline,       Own,    Min,          No,      Many)      \
-    X(Max2,          AB,   Leaf,  Next,    Inline,       Own,    Max,          No,      Many)      \
-    X(Min2,          AB,   Leaf,  Next,    Inline,       Own,    Min,          No,      Many)      \
+    X(Max,          All,  Leaf,  Next,    Inline,       Own,    Max,         No,      Many, Passes)\
+    X(Min,          All,  Leaf,  Next,    Inline,       Own,    Min,         No,      Many, Passes)\
+    X(Max2,         AB,   Leaf,  Next,    Inline,       Own,    Max,         No,      Many, Passes)\
+    X(Min2,         AB,   Leaf,  Next,    Inline,       Own,    Min,         No,      Many, Passes)\
     /* (b*a)+c: a product and the sum that takes it; sqrt(a*a+b*b) and sqrt(a*a+b*b+c*c): the */   \
     /* squares, their sum and the root in one step */                                              \
-    X(MultiplyAdd,   ABC,  Leaf,  Next,    Inline,       Own,    MultiplyAdd,  No,      One)       \
-    X(Hypot,         AB,   Leaf,  Next,    Inline,       Own,    Hypot,        No,      One)       \
-    X(Hypot3,        ABC,  Leaf,  Next,    Inline,       Own,    Hypot3,       No,      Many)      \
+    X(MultiplyAdd,  ABC,  Leaf,  Next,    Inline,       Own,    MultiplyAdd, No,      One,  Meets) \
+    X(Hypot,        AB,   Leaf,  Next,    Inline,       Own,    Hypot,       No,      One,  Meets) \
+    X(Hypot3,       ABC,  Leaf,  Next,    Inline,       Own,    Hypot3,      No,      Many, Meets) \
     /* a: a comma list's last */                                                                   \
-    X(Copy,          A,    Leaf,  Next,    Inline,       Own,    Copy,         No,      Many)      \
+    X(Copy,         A,    Leaf,  Next,    Inline,       Own,    Copy,        No,      Many, Passes)\
     /* If, IfElse and Copy where a value they may choose is a constant: the chosen register is */  \
     /* copied into the result register too, which carries its constant flag as the pseudocode's */ \
     /* copy does */                                                                                \
-    X(IfFlagged,     All,  Leaf,  MayStop, Call,         AsBase, If,           Flagged, Many)      \
-    X(IfElseFlagged, ABC,  Leaf,  Next,    Call,         AsBase, IfElse,       Flagged, Many)      \
-    X(CopyFlagged,   A,    Leaf,  Next,    Call,         AsBase, Copy,         Flagged, Many)      \
+    X(IfFlagged,    All,  Leaf,  MayStop, Call,         AsBase, If,          Flagged, Many, Passes)\
+    X(IfElseFlagged,ABC,  Leaf,  Next,    Call,         AsBase, IfElse,      Flagged, Many, Passes)\
+    X(CopyFlagged,  A,    Leaf,  Next,    Call,         AsBase, Copy,        Flagged, Many, Passes)\
     /* after the last step: the result is final, as a or as the last step's value in hand */       \
-    X(End,           A,    Leaf,  Stop,    End,          None,   End,          No,      Many)      \
-    X(EndOnLast,     None, Leaf,  Stop,    End,          None,   EndOnLast,    No,      Many)
+    X(End,          A,    Leaf,  Stop,    End,          None,   End,         No,      Many, Passes)\
+    X(EndOnLast,    None, Leaf,  Stop,    End,          None,   EndOnLast,   No,      Many, Passes)
 // clang-format on
 
 enum class StepKind : uint8_t {
@@ -156,6 +160,7 @@ enum class MachineForm : uint8_t { Inline, Call, InlineOrCall, End };
 enum class BulkForm : uint8_t { Own, AsBase, None };
 enum class LastValue : uint8_t { No, OnA, OnB, OnC, Flagged };
 enum class StepAlone : uint8_t { Many, One };
+enum class StepNaN : uint8_t { Never, Passes, Meets };
 
 // A row of the table, for the code that asks about a kind it has in hand.
 struct StepRow {
@@ -168,12 +173,13 @@ struct StepRow {
     StepKind base;
     LastValue last;
     StepAlone alone;
+    StepNaN nan;
 };
 
 inline constexpr StepRow kStepRows[] = {
-#define TARVENIX_STEP_ROW(name, reads, calls, flow, machine, bulk, base, last, alone)          \
+#define TARVENIX_STEP_ROW(name, reads, calls, flow, machine, bulk, base, last, alone, nan)     \
     {#name,           StepReads::reads,   StepCalls::calls, StepFlow::flow, MachineForm::machine, \
-     BulkForm::bulk, StepKind::base,     LastValue::last,  StepAlone::alone},
+     BulkForm::bulk, StepKind::base,     LastValue::last,  StepAlone::alone, StepNaN::nan},
     TARVENIX_STEP_KINDS(TARVENIX_STEP_ROW)
 #undef TARVENIX_STEP_ROW
 };
