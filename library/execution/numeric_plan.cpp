@@ -477,18 +477,23 @@ constexpr StepCall kStepCalls[] = {
 
 StepCall stepCallOf(StepKind kind) { return kStepCalls[static_cast<std::size_t>(kind)]; }
 
-template <NumericPlan::Kind K>
+template <NumericPlan::Kind K, bool NaNResults>
 TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
                                                  int32_t id, Otherwise otherwise) {
     const Step& step = *plan.steps_;
     step.value = stepValue<K>(step, 0.0, plan);
-    return deliver(plan, step.value, output, id, otherwise);
+    return deliverResult(NaNResults, step.value, output, id, otherwise);
 }
 
-NumericPlan::Runner NumericPlan::singleRunner(Kind kind) {
+NumericPlan::Runner NumericPlan::singleRunner(Kind kind, bool nanResults) {
+    return nanResults ? singleRunnerOf<true>(kind) : singleRunnerOf<false>(kind);
+}
+
+template <bool NaNResults>
+NumericPlan::Runner NumericPlan::singleRunnerOf(Kind kind) {
     static constexpr Runner kRunners[] = {
 #define TARVENIX_SINGLE_Many(name) nullptr,
-#define TARVENIX_SINGLE_One(name) &runOne<Kind::name>,
+#define TARVENIX_SINGLE_One(name) &runOne<Kind::name, NaNResults>,
 #define TARVENIX_SINGLE(name, reads, calls, flow, machine, bulk, base, last, alone, ...) \
     TARVENIX_SINGLE_##alone(name)
         TARVENIX_STEP_KINDS(TARVENIX_SINGLE)

@@ -182,7 +182,11 @@ private:
                                Otherwise otherwise);
     static int32_t deliver(const NumericPlan& plan, double result, double* output, int32_t id,
                            Otherwise otherwise) {
-        if (std::isnan(result) && !plan.nanResults_) [[unlikely]] return otherwise(id, output);
+        return deliverResult(plan.nanResults_, result, output, id, otherwise);
+    }
+    static int32_t deliverResult(bool nanResults, double result, double* output, int32_t id,
+                                 Otherwise otherwise) {
+        if (!nanResults && std::isnan(result)) [[unlikely]] return otherwise(id, output);
         if (output != nullptr) *output = result;
         return 0;
     }
@@ -204,11 +208,14 @@ private:
     // The setting of setCalculationsBeforeMachineCode.
     static int32_t calculationsBeforeMachineCode();
     // A plan of one step of a kind that runs alone (StepAlone::One) that gives the result runs
-    // without dispatch; singleRunner gives its runner, or null for the other kinds.
-    template <Kind K>
+    // without dispatch; singleRunner gives its runner, or null for the other kinds. Where the
+    // plan vouches for its NaN results (nanResults), the runner delivers every result unlooked.
+    template <Kind K, bool NaNResults>
     static int32_t runOne(const NumericPlan& plan, double* output, int32_t id,
                           Otherwise otherwise);
-    static Runner singleRunner(Kind kind);
+    static Runner singleRunner(Kind kind, bool nanResults);
+    template <bool NaNResults>
+    static Runner singleRunnerOf(Kind kind);
 
     // Counts a calculation of the steps one by one; at the count of the setting, writes them
     // out as machine code, which every later calculation then runs. False where they stay as

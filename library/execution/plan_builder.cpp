@@ -51,7 +51,6 @@ inline bool NumericPlan::Builder::build() {
     if (plan_.stepCount_ >= 2 && final_ == &plan_.steps_[plan_.stepCount_ - 2].value) {
         end.kind = Kind::EndOnLast;
     }
-    plan_.nanResults_ = plan_.nanResultsExact();
     return true;
 }
 
@@ -101,11 +100,12 @@ inline void NumericPlan::Builder::finish() {
     if (pairsSinesAndCosines() && sine_ != nullptr && cosine_ != nullptr) {
         pairSinesAndCosines(plan_.steps_, plan_.stepCount_, sine_, cosine_);
     }
+    plan_.nanResults_ = plan_.nanResultsExact();
     plan_.stepRunner_ = stepsRunner(callsOut_);
     plan_.untilTranslated_ = calculationsBeforeMachineCode();
-    if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value &&
-        singleRunner(plan_.steps_[0].kind) != nullptr) {
-        plan_.stepRunner_ = singleRunner(plan_.steps_[0].kind);
+    const Runner single = singleRunner(plan_.steps_[0].kind, plan_.nanResults_);
+    if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value && single != nullptr) {
+        plan_.stepRunner_ = single;
         plan_.untilTranslated_ = 0;  // one step: nothing to gain
     }
 }
