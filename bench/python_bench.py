@@ -124,10 +124,14 @@ def interleaved_medians(runs: dict, repeats: int = REPEATS) -> dict:
     for run in runs.values():
         run()  # once before timing: first-use costs (threads started, pages mapped)
     times = {name: [] for name in runs}
-    for _ in range(repeats):
-        for name, run in runs.items():
+    names = list(runs)
+    for turn in range(repeats):
+        # Each round starts at the next method, so that none always comes first (after the
+        # previous round's last, whose freed memory the first one's new array may fault in
+        # again) or always after the same one.
+        for name in names[turn % len(names):] + names[:turn % len(names)]:
             start = time.perf_counter()
-            run()
+            runs[name]()
             times[name].append(time.perf_counter() - start)
     return {name: statistics.median(values) for name, values in times.items()}
 

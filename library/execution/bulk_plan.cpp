@@ -114,10 +114,27 @@ inline double choice(const Block& block, const Op& op, int32_t i) {
     return kNoNumber;
 }
 
+// Every step over one block, inlined into each instruction set's function.
+#if defined(__GNUC__)
+#define TARVENIX_BULK_INLINE inline __attribute__((always_inline))
+#else
+#define TARVENIX_BULK_INLINE inline
+#endif
+
 // One step over the block. The loops of the kinds that call nothing are vectorised by the
-// compiler, to the width of the instruction set of the function they are inlined into.
-#define TARVENIX_LANES(expression)                        \
-    for (int32_t i = 0; i < n; ++i) d[i] = (expression); \
+// compiler, to the width of the instruction set of the function they are inlined into. The last
+// step (kNote) also notes whether it writes a NaN, while the values are in registers: a pass of
+// its own over the results would read them again, a fifth of the time of a formula of one step.
+#define TARVENIX_LANES(expression)                             \
+    {                                                          \
+        int64_t lanesNaN = 0;                                  \
+        for (int32_t i = 0; i < n; ++i) {                      \
+            const double lane = (expression);                  \
+            d[i] = lane;                                       \
+            if constexpr (kNote) lanesNaN |= lane != lane;     \
+        }                                                      \
+        anyNaN |= lanesNaN != 0;                               \
+    }                                                          \
     break
 
 // A loop whose passes are lanes of one vector, where the build allows the mark.
@@ -152,8 +169,12 @@ inline bool smallPowers(const double* __restrict a, const double* __restrict b,
     return two || three;
 }
 
-inline void runOp(const Block& block, const Op& op, double* __restrict d) {
+// Returns whether anyNaN tells if d holds a NaN, which only the loops of TARVENIX_LANES note.
+template <bool kNote>
+TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __restrict d,
+                                bool& anyNaN) {
     const int32_t n = block.n;
+    bool noted = kNote;
     const double* __restrict a = block.table[op.a];
     const double* __restrict b = block.table[op.b];
     const double* __restrict c = block.table[op.c];
@@ -195,7 +216,10 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
         }
         case Kind::Square: TARVENIX_LANES(a[i] * a[i]);
         case Kind::Pow:
-            if (kPowerFromProducts && smallPowers(a, b, d, n)) break;
+            if (kPowerFromProducts && smallPowers(a, b, d, n)) {
+                noted = false;
+                break;
+            }
             TARVENIX_LANES(runtimePow(a[i], b[i]));
         case Kind::Mod: TARVENIX_LANES(std::fmod(a[i], b[i]));
         case Kind::Log: TARVENIX_LANES(runtimeLog(a[i]));
@@ -239,9 +263,10 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
                 d[i] = sineFirst ? sine : cosine;
                 other[i] = sineFirst ? cosine : sine;
             }
+            noted = false;
             break;
         }
-        case Kind::Held: break;  // its row is written by its partner
+        case Kind::Held: noted = false; break;  // its row is written by its partner
         case Kind::Copy: TARVENIX_LANES(a[i]);
         // The kinds the bulk plan runs as their base kind (bulkKindOf), and the end, which it
         // reads as the result row: none reaches a block.
@@ -255,26 +280,13 @@ inline void runOp(const Block& block, const Op& op, double* __restrict d) {
 #undef TARVENIX_BULK_CASE_Own
 #undef TARVENIX_BULK_CASE_AsBase
 #undef TARVENIX_BULK_CASE_None
+            noted = false;
             break;
     }
+    return noted;
 }
 
 #undef TARVENIX_LANES
-
-// Every step over one block, inlined into each instruction set's function.
-#if defined(__GNUC__)
-#define TARVENIX_BULK_INLINE inline __attribute__((always_inline))
-#else
-#define TARVENIX_BULK_INLINE inline
-#endif
-
-// The last step writes into target when it gives the result, which saves a copy of its row.
-TARVENIX_BULK_INLINE void runOps(const Op* ops, std::size_t count, const Block& block) {
-    for (std::size_t k = 0; k + 1 < count; ++k) runOp(block, ops[k], block.out(ops[k]));
-    if (count == 0) return;
-    const Op& last = ops[count - 1];
-    runOp(block, last, block.target != nullptr ? block.target : block.out(last));
-}
 
 // The points of a block the caller takes to the ordinary road, each left holding kNoNumber:
 // where the plan vouches for its NaN results (nanResults), those that hold it already (declined,
@@ -295,8 +307,25 @@ TARVENIX_BULK_INLINE int32_t markDeclined(double* __restrict values, int32_t n, 
     return static_cast<int32_t>(count);
 }
 
-TARVENIX_OUT_OF_LINE void runOpsPortable(const Op* ops, std::size_t count, const Block& block) {
-    runOps(ops, count, block);
+// The last step writes into target when it gives the result, which saves a copy of its row.
+// Returns false only where it wrote target and noted that none of its values is a NaN.
+TARVENIX_BULK_INLINE bool runOps(const Op* ops, std::size_t count, const Block& block) {
+    bool anyNaN = false;
+    for (std::size_t k = 0; k + 1 < count; ++k) {
+        runOp<false>(block, ops[k], block.out(ops[k]), anyNaN);
+    }
+    if (count == 0) return true;
+    const Op& last = ops[count - 1];
+    if (block.target == nullptr) {
+        runOp<false>(block, last, block.out(last), anyNaN);
+        return true;
+    }
+    anyNaN = false;
+    return !runOp<true>(block, last, block.target, anyNaN) || anyNaN;
+}
+
+TARVENIX_OUT_OF_LINE bool runOpsPortable(const Op* ops, std::size_t count, const Block& block) {
+    return runOps(ops, count, block);
 }
 
 TARVENIX_OUT_OF_LINE int32_t markDeclinedPortable(double* values, int32_t n, bool nanResults) {
@@ -304,15 +333,15 @@ TARVENIX_OUT_OF_LINE int32_t markDeclinedPortable(double* values, int32_t n, boo
 }
 
 #if TARVENIX_BULK_WIDE
-__attribute__((target("avx2"), flatten, noinline)) void runOpsAvx2(const Op* ops,
-                                                                   std::size_t count,
-                                                                   const Block& block) {
-    runOps(ops, count, block);
+__attribute__((target("avx2"), flatten, noinline)) bool runOpsAvx2(const Op* ops,
+                                                                      std::size_t count,
+                                                                      const Block& block) {
+    return runOps(ops, count, block);
 }
 
-__attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) void runOpsAvx512(
-    const Op* ops, std::size_t count, const Block& block) {
-    runOps(ops, count, block);
+__attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) bool
+runOpsAvx512(const Op* ops, std::size_t count, const Block& block) {
+    return runOps(ops, count, block);
 }
 
 __attribute__((target("avx2"), flatten, noinline)) int32_t markDeclinedAvx2(double* values,
@@ -430,8 +459,12 @@ BulkPlan::BulkPlan(const NumericPlan& plan) : nanResults_(plan.nanResults()) {
 
 int32_t BulkPlan::blockFor(int64_t n) const {
     const std::size_t rowBytes = static_cast<std::size_t>(std::max(rowCount_, 1)) * sizeof(double);
+    const std::size_t near = kNearBytes / rowBytes / kBlock * kBlock;
     const std::size_t fitting = kScratchBytes / rowBytes / kMinBlock * kMinBlock;
-    const auto points = static_cast<int64_t>(std::clamp<std::size_t>(fitting, kMinBlock, kBlock));
+    const auto points = static_cast<int64_t>(
+        near > static_cast<std::size_t>(kBlock)
+            ? std::min<std::size_t>(near, kLongBlock)
+            : std::clamp<std::size_t>(fitting, kMinBlock, kBlock));
     return static_cast<int32_t>(std::clamp<int64_t>(n, 1, points));
 }
 
@@ -481,12 +514,13 @@ int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64
         double* target = out + start;
         block.target = lastGivesResult ? target : nullptr;
         if (mayDecline) std::fill_n(block.declined, m, static_cast<unsigned char>(0));
+        bool mayHoldNaN = true;  // false where the last step saw no NaN in what it wrote
         switch (isa) {
 #if TARVENIX_BULK_WIDE
-            case BulkIsa::Avx512: runOpsAvx512(ops_.data(), ops_.size(), block); break;
-            case BulkIsa::Avx2: runOpsAvx2(ops_.data(), ops_.size(), block); break;
+            case BulkIsa::Avx512: mayHoldNaN = runOpsAvx512(ops_.data(), ops_.size(), block); break;
+            case BulkIsa::Avx2: mayHoldNaN = runOpsAvx2(ops_.data(), ops_.size(), block); break;
 #endif
-            default: runOpsPortable(ops_.data(), ops_.size(), block); break;
+            default: mayHoldNaN = runOpsPortable(ops_.data(), ops_.size(), block); break;
         }
         if (!lastGivesResult) {
             const double* result = scratch.table[static_cast<std::size_t>(resultRow_)];
@@ -497,6 +531,9 @@ int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64
                 if (block.declined[i] != 0) target[i] = kNoNumber;
             }
         }
+        // A block without a NaN has nothing to mark; a declined point's mark comes after the
+        // steps, so what the last step saw does not tell of it.
+        if (!mayHoldNaN && !mayDecline) continue;
         switch (isa) {
 #if TARVENIX_BULK_WIDE
             case BulkIsa::Avx512: declinedCount += markDeclinedAvx512(target, m, nanResults_); break;

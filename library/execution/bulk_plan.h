@@ -52,6 +52,12 @@ public:
     static constexpr int32_t kBlock = 256;
     static constexpr int32_t kMinBlock = 8;
     static constexpr std::size_t kScratchBytes = std::size_t{1} << 20;
+    // A formula of so few steps that its rows of more than kBlock points fit in kNearBytes (the
+    // first-level data cache of common cores) has blocks of as many whole kBlock as fit, up to
+    // kLongBlock: its rows stay as near, and the dispatch of its steps, a tenth of the time of
+    // one step over the columns at kBlock points, is shared by four times as many.
+    static constexpr int32_t kLongBlock = 1024;
+    static constexpr std::size_t kNearBytes = std::size_t{32} << 10;
     // The points of a block of a run of n points.
     int32_t blockFor(int64_t n) const;
 

@@ -138,10 +138,12 @@ protected:
 };
 
 // Each block road against the numeric plan of the same slot, point by point: the same bits
-// wherever the plan gives a number, NaNs included, and kNoNumber wherever it declines; the points are not a
-// multiple of the block, and the inputs without a column read the registers.
+// wherever the plan gives a number, NaNs included (the last step notes whether it writes one),
+// and kNoNumber wherever it declines; the inputs without a column read the registers. The points
+// are several blocks of either length, the long blocks of short formulas and the blocks of long
+// ones, and a part of one.
 TEST_F(BulkPlanTest, EveryInstructionSetGivesWhatThePlanGives) {
-    const int32_t n = 3 * BulkPlan::kBlock + 37;
+    const int32_t n = 2 * BulkPlan::kLongBlock + 37;
     Columns columns(n);
     int planned = 0;
     for (const char* formula : tarvenix_test::kPlanFormulas) {
