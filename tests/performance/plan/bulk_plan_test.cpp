@@ -187,6 +187,48 @@ TEST_F(BulkPlanTest, EveryInstructionSetGivesWhatThePlanGives) {
     EXPECT_GT(planned, 200) << "the formulas of every step kind have plans";
 }
 
+// The last step of a short formula notes the NaNs it writes in its long blocks, so that a block
+// without one is not looked at again: a NaN in a later block and in the part of one at the end
+// is still declined where the plan leaves NaN results to the pseudocode, and kept as it is
+// where the plan vouches for them, on every instruction set.
+TEST_F(BulkPlanTest, TheLastStepTellsOfItsNaNsInLongBlocks) {
+    struct Case {
+        const char* formula;
+        bool vouched;  // the plan gives its NaN results
+    } cases[] = {{"x*y", false}, {"x-y", true}, {"x*y+1", false}};
+    const int32_t n = 2 * BulkPlan::kLongBlock + 37;
+    const std::size_t nanAt[] = {BulkPlan::kLongBlock + 5, static_cast<std::size_t>(n) - 2};
+    std::vector<double> x(static_cast<std::size_t>(n), 1.5);
+    std::vector<double> y(static_cast<std::size_t>(n), 0.5);
+    for (std::size_t i : nanAt) x[i] = kNaN;
+    for (const Case& c : cases) {
+        ASSERT_EQ(FC_Compile(0, c.formula), FC_OK) << c.formula;
+        ASSERT_NE(slot().plan, nullptr) << c.formula;
+        ASSERT_EQ(slot().plan->nanResults(), c.vouched) << c.formula;
+        const BulkPlan* plan = slot().plan->bulkPlan();
+        ASSERT_NE(plan, nullptr) << c.formula;
+        std::vector<const double*> byVariable(2, nullptr);
+        byVariable[static_cast<std::size_t>(FC_GetVarID(0, "x"))] = x.data();
+        byVariable[static_cast<std::size_t>(FC_GetVarID(0, "y"))] = y.data();
+        const std::vector<double> unchanged(2, 0.0);
+        for (BulkIsa isa : {BulkIsa::Portable, BulkIsa::Avx2, BulkIsa::Avx512}) {
+            if (!tarvenix::bulkIsaAvailable(isa)) continue;
+            std::vector<double> out(static_cast<std::size_t>(n), 12345.0);
+            tarvenix::BulkScratch scratch;
+            int32_t declined = plan->run(byVariable.data(), unchanged.data(), 0, n, out.data(),
+                                         scratch, isa);
+            std::string trace = std::string(c.formula) + " with instruction set " +
+                                std::to_string(static_cast<int>(isa));
+            EXPECT_EQ(declined, c.vouched ? 0 : 2) << trace;
+            for (std::size_t i : nanAt) {
+                EXPECT_TRUE(std::isnan(out[i])) << trace << " at " << i;
+                EXPECT_EQ(tarvenix::NumericPlan::isNoNumber(out[i]), !c.vouched) << trace << " at " << i;
+            }
+            EXPECT_FALSE(std::isnan(out[static_cast<std::size_t>(n) - 1])) << trace;
+        }
+    }
+}
+
 // A part of the points, as a thread calculates it, writes only its own places.
 TEST_F(BulkPlanTest, APartWritesOnlyItsOwnPoints) {
     ASSERT_EQ(FC_Compile(0, "x*y+sin(z)"), FC_OK);
