@@ -1,11 +1,14 @@
-// Calculation scaling: the time per calculation across 1 to 1,000,000 compiled slots, and the text
-// path of a template with a format.
+// Calculation scaling: the time per calculation across 1 to 1,000,000 compiled slots, the text
+// path of a template with a format, and bindings of up to 64,000 variables of one formula.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "formulas.h"
 #include "tarvenix.h"
+#include "tarvenix_engine.h"
 
 namespace {
 
@@ -57,6 +60,29 @@ void BM_CalcAcrossSlots(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CalcAcrossSlots)->RangeMultiplier(10)->Range(1, kLargestFarm);
+
+// Every variable of v0+v1+...+v<count-1> bound to a place of its own, then every binding ended by
+// one bulk call with a column for each: per round, the count of bindings and endings, whose time
+// grows as the count when each costs the same however many are bound.
+void BM_BindManyVariables(benchmark::State& state) {
+    int32_t count = static_cast<int32_t>(state.range(0));
+    TVX_Engine* e = TVX_NewEngine();
+    std::string formula = "v0";
+    for (int32_t k = 1; k < count; ++k) formula += "+v" + std::to_string(k);
+    if (TVX_Compile(e, 0, formula.c_str()) != TVX_OK) state.SkipWithError("no compile");
+    std::vector<double> places(static_cast<std::size_t>(count), 1.0);
+    std::vector<const double*> columns(static_cast<std::size_t>(count));
+    for (int32_t k = 0; k < count; ++k) columns[static_cast<std::size_t>(k)] = &places[static_cast<std::size_t>(k)];
+    double out = 0.0;
+    for (auto _ : state) {
+        for (int32_t k = 0; k < count; ++k) TVX_BindNumber(e, 0, k, &places[static_cast<std::size_t>(k)]);
+        TVX_CalcBulk(e, 0, 1, columns.data(), &out);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    TVX_FreeEngine(e);
+}
+BENCHMARK(BM_BindManyVariables)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 // The text path: a template whose bracketed part has a format, handed out by FC_CalcString.
 void BM_CalcStringTemplate(benchmark::State& state) {

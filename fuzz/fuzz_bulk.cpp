@@ -3,14 +3,20 @@
 // second engine does the same with the setters and TVX_CalcNumber point by point, in order, and
 // every result, count, message and variable must agree to the bit.
 //
+// Then the bindings left end, by a compile that fails and keeps the compiled form or by null
+// places, and their places change and are freed as a host may then free them: every road of
+// both engines must still agree, reading none of them.
+//
 // The input is the formula, a zero byte, then: the point count (a byte, times 32), the threads (a
-// byte), a byte of column bits and a byte of bound bits (one per variable id), then reals of
-// eight bytes each, which the points, the places and the values before the call cycle through.
+// byte: its remainder by ten; whether its tenths are odd says that a compile ends the bindings),
+// a byte of column bits and a byte of bound bits (one per variable id), then reals of eight bytes
+// each, which the points, the places and the values before the call cycle through.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +75,64 @@ void checkVariables(Pair& engines, int32_t variables, const char* when) {
     }
 }
 
+// Both engines calculate alike, as numbers and as texts, and their variables read alike.
+void checkCalculations(Pair& engines, const std::string& formula, int32_t variables,
+                       const char* when) {
+    double a = 0.0;
+    double b = 0.0;
+    int32_t codeA = TVX_CalcNumber(engines.bulk, kSlot, &a);
+    int32_t codeB = TVX_CalcNumber(engines.plain, kSlot, &b);
+    check(codeA == codeB && bitsOf(a) == bitsOf(b), when, formula + " as a number");
+    const char* textA = nullptr;
+    const char* textB = nullptr;
+    codeA = TVX_CalcString(engines.bulk, kSlot, &textA);
+    std::string keptA = readText(textA, "text");
+    codeB = TVX_CalcString(engines.plain, kSlot, &textB);
+    check(codeA == codeB && keptA == readText(textB, "text"), when, formula + " as a text");
+    double bulk = 0.0;
+    double single = 0.0;
+    TVX_CalcBulk(engines.bulk, kSlot, 1, nullptr, &bulk);
+    TVX_CalcBulk(engines.plain, kSlot, 1, nullptr, &single);
+    check(bitsOf(bulk) == bitsOf(single), when, formula + " in bulk");
+    checkVariables(engines, variables, when);
+}
+
+// The variables still bound move to places of their own on the heap, which the bulk engine
+// reads; then a compile that fails with a syntax error (which keeps the compiled form in both
+// engines) or null places end every binding. The places change, are freed and their memory
+// taken again with other values: the calculations after must not see any of it.
+template <typename StillBound>
+void endBindings(Pair& engines, const std::string& formula, int32_t variables, bool byCompile,
+                 StillBound stillBound, const std::vector<double>& places) {
+    std::vector<std::unique_ptr<double>> own(static_cast<std::size_t>(variables));
+    for (int32_t k = 0; k < variables; ++k) {
+        if (!stillBound(k)) continue;
+        own[static_cast<std::size_t>(k)] = std::make_unique<double>(places[static_cast<std::size_t>(k)]);
+        check(TVX_BindNumber(engines.bulk, kSlot, k, own[static_cast<std::size_t>(k)].get()) == TVX_OK,
+              "TVX_BindNumber refused a variable of the slot");
+    }
+    checkCalculations(engines, formula, variables, "moved binding differs");
+    if (byCompile) {
+        const char* failing = "1 + 2x";
+        check(TVX_Compile(engines.bulk, kSlot, failing) == TVX_COMPILE_FAILED &&
+                  TVX_Compile(engines.plain, kSlot, failing) == TVX_COMPILE_FAILED,
+              "a syntax error compiled");
+    } else {
+        for (int32_t k = 0; k < variables; ++k) {
+            if (own[static_cast<std::size_t>(k)] == nullptr) continue;
+            check(TVX_BindNumber(engines.bulk, kSlot, k, nullptr) == TVX_OK, "an ending refused");
+        }
+    }
+    std::vector<std::unique_ptr<double>> taken;
+    for (std::unique_ptr<double>& place : own) {
+        if (place == nullptr) continue;
+        *place = 1e300;
+        place.reset();
+        taken.push_back(std::make_unique<double>(-7.5));
+    }
+    checkCalculations(engines, formula, variables, "result after the bindings ended differs");
+}
+
 void run(const std::string& formula, Reader& in) {
     Pair engines;
     check(engines.bulk != nullptr && engines.plain != nullptr, "TVX_NewEngine gave null");
@@ -77,7 +141,9 @@ void run(const std::string& formula, Reader& in) {
     if (compiled != TVX_OK || dependsOnMoreThanInputs(formula)) return;
     int32_t variables = std::min(TVX_GetTableSize(engines.bulk, kSlot), kMaxVariables);
     int32_t n = in.byte() * 32;
-    int32_t threads = in.byte() % 10;
+    uint8_t threadByte = in.byte();
+    int32_t threads = threadByte % 10;
+    bool endByCompile = (threadByte / 10) % 2 != 0;
     uint8_t columnBits = in.byte();
     uint8_t boundBits = in.byte();
     std::vector<double> reals;
@@ -160,6 +226,9 @@ void run(const std::string& formula, Reader& in) {
         check(codeA == codeB && keptA == readText(textB, "text"), "bound text differs", formula);
         checkVariables(engines, variables, "bound variable differs");
     }
+    endBindings(engines, formula, variables, endByCompile, [&](int32_t k) {
+        return ((boundBits >> k) & 1) && columns[static_cast<std::size_t>(k)] == nullptr;
+    }, places);
 }
 
 }  // namespace

@@ -286,10 +286,14 @@ TVX_API int32_t FC_CALL TVX_SetMemoryLimit(TVX_Engine* e, int64_t bytes);
  *
  * TVX_BindNumber: variable var of slot id reads the double at where at every calculation of the
  * slot (and TVX_GetVar* read it there), until the variable is set by a TVX_SetVar* function, by
- * a column of a bulk calculation, or bound again; a null where ends the binding and the variable
- * keeps the value it read last. *where is read at once and must stay readable while bound. A
- * compile or TVX_FreeExpr of the slot ends all its bindings. 0; -1; -2; -3 no such variable (also
- * for a slot not compiled); -8; -13.
+ * a column of a bulk calculation, or bound again; a null where ends the binding. Every compile of
+ * the slot, failed or not, and TVX_FreeExpr end all its bindings. A null where, and a compile that
+ * fails with a syntax error (which keeps the compiled form), read the place a last time: the
+ * variable keeps that value, on every road and whatever the host called last, and the place is
+ * never read again. *where is read at once and must stay readable while bound: it may be freed
+ * once the call that ends the binding returns. Binding and ending a binding cost the same however
+ * many variables are bound. 0; -1; -2; -3 no such variable (also for a slot not compiled); -8;
+ * -13.
  *
  * TVX_CalcBulk: slot id at n points. columns[k] (by variable id, for k below TVX_GetTableSize)
  * holds the n values of variable k; a null column, or a null columns, leaves that variable as it

@@ -354,7 +354,7 @@ public:
         check(TVX_BindNumber(handle(), id(), variableId(name), &place));
     }
     void bind(std::string_view name, const double&& place) = delete;
-    // Ends the variable's binding; the variable keeps the value it read last.
+    // Ends the variable's binding; the variable keeps the value place holds now.
     void unbind(std::string_view name) {
         check(TVX_BindNumber(handle(), id(), variableId(name), nullptr));
     }

@@ -178,7 +178,7 @@ int32_t calculateBulk(Engine& e, int32_t id, int32_t n, const double* const* col
         // The setter of a column's variable, at the first point, ends its binding; the others
         // read their places.
         for (int32_t k = 0; k < slot->variables.count(); ++k) {
-            if (columnOf(columns, k) != nullptr) bindVariable(*slot, k, nullptr);
+            if (columnOf(columns, k) != nullptr) unbindVariable(*slot, k);
         }
         refreshBindings(*slot);
     }

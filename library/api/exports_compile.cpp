@@ -115,6 +115,9 @@ int32_t compile(Engine& e, int32_t id, const char* source) {
     e.notePlan(id, nullptr);
     const char* message = compileFormula(slot, source != nullptr ? source : "", e.registry,
                                          e.lastMessage, &e.messagePlace);
+    // Every compile ends the bindings: with the compiled form it replaced or cleared, or else
+    // here, where the places are read a last time before the host may free them.
+    endBindings(slot);
     bool compiled = message[0] == '\0';
     e.messagePlaced = !compiled;
     e.messageKind = compiled ? TVX_MSG_NONE : e.messagePlace.kind;

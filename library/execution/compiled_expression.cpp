@@ -59,6 +59,7 @@ void releaseCompiled(ExprSlot& slot, CompiledBlock& kept) {
     keepPlan(slot);
     slot.inputRegisters.clear();
     slot.bindings.clear();
+    slot.bindingIndex.clear();
     if (slot.registers != nullptr) {
         std::destroy_n(slot.registers, slot.registerCount);
         kept.block = reinterpret_cast<char*>(slot.registers) - kHeaderBytes;
@@ -171,27 +172,84 @@ void preparePlan(ExprSlot& slot, CodeTail& codeTail) {
     }
 }
 
-bool bindVariable(ExprSlot& slot, int32_t var, const double* where) {
+namespace {
+
+// The binding at index at of the slot's list ends, its variable reading its place a last time
+// with readLast; the last binding of the list takes its index.
+void endBindingAt(ExprSlot& slot, int32_t at, bool readLast) {
     std::vector<Binding>& bindings = slot.bindings;
-    auto same = [var](const Binding& b) { return b.var == var; };
-    // Room first, in the slot and in the plan, so that nothing changes without it.
-    if (where != nullptr && std::find_if(bindings.begin(), bindings.end(), same) == bindings.end()) {
-        try {
-            bindings.reserve(bindings.size() + 1);
-            if (slot.plan != nullptr) slot.plan->prepareBindings();
-        } catch (...) {
-            return false;
-        }
-    }
-    bindings.erase(std::remove_if(bindings.begin(), bindings.end(), same), bindings.end());
-    if (where != nullptr) {
-        bindings.push_back({var, where});
-        slot.inputRegisters[static_cast<std::size_t>(var)]->setReal(*where);
-    }
+    Binding ended = bindings[static_cast<std::size_t>(at)];
+    if (readLast) slot.inputRegisters[static_cast<std::size_t>(ended.var)]->setReal(*ended.where);
+    bindings[static_cast<std::size_t>(at)] = bindings.back();
+    slot.bindingIndex[static_cast<std::size_t>(bindings.back().var)] = at;
+    bindings.pop_back();
+    slot.bindingIndex[static_cast<std::size_t>(ended.var)] = ExprSlot::kUnbound;
     if (slot.plan != nullptr) {
-        slot.plan->bind(bindings.data(), static_cast<uint32_t>(bindings.size()));
+        slot.plan->bind(static_cast<uint32_t>(ended.var), nullptr,
+                        static_cast<uint32_t>(bindings.size()));
+    }
+}
+
+// Room for one binding more, in the slot and in the plan; false, having changed nothing that
+// reads differently, without memory for it. The list grows by doubling, so that many bindings
+// cost a constant each.
+bool makeRoomForBinding(ExprSlot& slot) {
+    constexpr std::size_t kFirstBindings = 8;
+    std::vector<Binding>& bindings = slot.bindings;
+    try {
+        if (slot.bindingIndex.size() < slot.inputRegisters.size()) {
+            slot.bindingIndex.resize(slot.inputRegisters.size(), ExprSlot::kUnbound);
+        }
+        if (bindings.size() == bindings.capacity()) {
+            bindings.reserve(std::max(kFirstBindings, 2 * bindings.capacity()));
+        }
+        if (slot.plan != nullptr) slot.plan->prepareBindings();
+    } catch (...) {
+        return false;
     }
     return true;
+}
+
+// The index of variable var's binding in the slot's list, or kUnbound.
+int32_t bindingOf(const ExprSlot& slot, int32_t var) {
+    std::size_t k = static_cast<std::size_t>(var);
+    return k < slot.bindingIndex.size() ? slot.bindingIndex[k] : ExprSlot::kUnbound;
+}
+
+}  // namespace
+
+bool bindVariable(ExprSlot& slot, int32_t var, const double* where) {
+    std::size_t k = static_cast<std::size_t>(var);
+    int32_t at = bindingOf(slot, var);
+    if (where == nullptr) {
+        if (at != ExprSlot::kUnbound) endBindingAt(slot, at, true);
+        return true;
+    }
+    if (at == ExprSlot::kUnbound) {
+        if (!makeRoomForBinding(slot)) return false;
+        slot.bindingIndex[k] = static_cast<int32_t>(slot.bindings.size());
+        slot.bindings.push_back({var, where});
+    } else {
+        // The binding moves: the old place is not read again.
+        slot.bindings[static_cast<std::size_t>(at)].where = where;
+    }
+    slot.inputRegisters[k]->setReal(*where);
+    if (slot.plan != nullptr) {
+        slot.plan->bind(static_cast<uint32_t>(var), where,
+                        static_cast<uint32_t>(slot.bindings.size()));
+    }
+    return true;
+}
+
+void unbindVariable(ExprSlot& slot, int32_t var) {
+    int32_t at = bindingOf(slot, var);
+    if (at != ExprSlot::kUnbound) endBindingAt(slot, at, false);
+}
+
+void endBindings(ExprSlot& slot) {
+    while (!slot.bindings.empty()) {
+        endBindingAt(slot, static_cast<int32_t>(slot.bindings.size()) - 1, true);
+    }
 }
 
 }  // namespace tarvenix

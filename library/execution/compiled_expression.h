@@ -36,9 +36,14 @@ struct ExprSlot {
     // an input is a bounds check and a store; empty while the slot is not compiled. Its storage
     // is kept across compiles of the slot.
     std::vector<Datum*> inputRegisters;
-    // The variables bound to places of the host, at most one binding per variable; they go with
-    // the compiled form.
+    // The variables bound to places of the host, at most one binding per variable, in no order;
+    // they go with the compiled form, and every compile ends them.
     std::vector<Binding> bindings;
+    // By variable id, the index of its binding in bindings, or kUnbound; as long as the input
+    // registers once a variable of this compiled form has been bound, else shorter, and then
+    // kUnbound beyond its end. It makes binding and ending a binding a constant cost.
+    std::vector<int32_t> bindingIndex;
+    static constexpr int32_t kUnbound = -1;
 
     ExprSlot() = default;
     ExprSlot(const ExprSlot&) = delete;
@@ -96,8 +101,19 @@ inline void refreshBindings(ExprSlot& slot) {
 }
 
 // Binds variable var (a valid index of the slot's input registers) to where, or ends its binding
-// when where is null; false, having changed nothing, without memory for it.
+// when where is null; false, having changed nothing, without memory for it. A binding ended so
+// reads its place a last time, and the variable keeps that value on every road, whatever the
+// host called last. A constant cost, however many variables are bound.
 bool bindVariable(ExprSlot& slot, int32_t var, const double* where);
+
+// Ends the binding of variable var, if it has one, without reading its place: for a setter or a
+// bulk column, which give the variable its value. A constant cost.
+void unbindVariable(ExprSlot& slot, int32_t var);
+
+// Ends every binding of the slot, each variable keeping the value its place holds now: for a
+// compile that kept the compiled form (a syntax error), after which the host may free the places.
+// A compile that replaces or clears the compiled form ends them with it, reading nothing.
+void endBindings(ExprSlot& slot);
 
 // Makes the numeric plan of a slot just compiled, when the slot qualifies, and its table of input
 // registers; without memory for either the slot simply has none, and the slower roads serve. The

@@ -158,13 +158,18 @@ NumericPlan::~NumericPlan() = default;
 const BulkPlan* NumericPlan::bulkPlan() const {
     if (bulk_ == nullptr && built_) {
         // The bulk plan reads the steps with every input read at its copy.
-        if (boundCount_ > 0) pointInputReads(nullptr, 0);
+        auto pointAll = [this](bool atPlaces) {
+            for (uint32_t var = 0; var < variableCount_; ++var) {
+                if (places_[var] != nullptr) pointReads(var, atPlaces ? places_[var] : nullptr);
+            }
+        };
+        if (boundCount_ > 0) pointAll(false);
         try {
             bulk_ = std::make_unique<BulkPlan>(*this);
         } catch (...) {
             bulk_.reset();
         }
-        if (boundCount_ > 0) pointInputReads(bindings_, boundCount_);
+        if (boundCount_ > 0) pointAll(true);
     }
     return bulk_.get();
 }
@@ -189,40 +194,47 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
     return plan.stepRunner_(plan, output, id, otherwise);
 }
 
+// The reads are gathered by variable in two passes over the steps and operands: one counts
+// each variable's, the next puts each in its place.
 void NumericPlan::prepareBindings() {
     if (readsFound_) return;
-    auto note = [this](const double*& field) {
-        std::uintptr_t at = reinterpret_cast<std::uintptr_t>(field);
-        std::uintptr_t first = reinterpret_cast<std::uintptr_t>(inputs_);
-        std::uintptr_t end = reinterpret_cast<std::uintptr_t>(inputs_ + variableCount_);
-        if (field == nullptr || at < first || at >= end) return;
-        uint32_t var = static_cast<uint32_t>((at - first) / sizeof(Input));
-        if (field == &inputs_[var].value) inputReads_.push_back({&field, var});
+    inputReads_.clear();
+    readsOf_.assign(variableCount_ + 1, 0);
+    places_.assign(variableCount_, nullptr);
+    auto walk = [this](auto&& note) {
+        auto at = [this, &note](const double*& field) {
+            std::uintptr_t where = reinterpret_cast<std::uintptr_t>(field);
+            std::uintptr_t first = reinterpret_cast<std::uintptr_t>(inputs_);
+            std::uintptr_t end = reinterpret_cast<std::uintptr_t>(inputs_ + variableCount_);
+            if (field == nullptr || where < first || where >= end) return;
+            uint32_t var = static_cast<uint32_t>((where - first) / sizeof(Input));
+            if (field == &inputs_[var].value) note(field, var);
+        };
+        for (int32_t j = 0; j < stepCount_; ++j) {
+            at(steps_[j].a);
+            at(steps_[j].b);
+            at(steps_[j].c);
+            if (endsSteps(steps_[j].kind)) break;
+        }
+        for (int32_t k = 0; k < operandCount_; ++k) at(operands_[k].value);
     };
-    for (int32_t j = 0; j < stepCount_; ++j) {
-        note(steps_[j].a);
-        note(steps_[j].b);
-        note(steps_[j].c);
-        if (endsSteps(steps_[j].kind)) break;
-    }
-    for (int32_t k = 0; k < operandCount_; ++k) note(operands_[k].value);
+    walk([this](const double*&, uint32_t var) { ++readsOf_[var + 1]; });
+    for (uint32_t var = 0; var < variableCount_; ++var) readsOf_[var + 1] += readsOf_[var];
+    inputReads_.resize(readsOf_[variableCount_]);
+    std::vector<uint32_t> next(readsOf_.begin(), readsOf_.end() - 1);
+    walk([this, &next](const double*& field, uint32_t var) { inputReads_[next[var]++] = &field; });
     readsFound_ = true;
 }
 
-void NumericPlan::pointInputReads(const Binding* bindings, uint32_t count) const {
-    for (const InputRead& read : inputReads_) *read.field = &inputs_[read.var].value;
-    for (uint32_t k = 0; k < count; ++k) {
-        uint32_t var = static_cast<uint32_t>(bindings[k].var);
-        for (const InputRead& read : inputReads_) {
-            if (read.var == var) *read.field = bindings[k].where;
-        }
-    }
+void NumericPlan::pointReads(uint32_t var, const double* where) const {
+    const double* read = where != nullptr ? where : &inputs_[var].value;
+    for (uint32_t k = readsOf_[var]; k < readsOf_[var + 1]; ++k) *inputReads_[k] = read;
 }
 
-void NumericPlan::bind(const Binding* bindings, uint32_t count) {
-    pointInputReads(bindings, count);
-    bindings_ = bindings;
-    boundCount_ = count;
+void NumericPlan::bind(uint32_t var, const double* where, uint32_t boundCount) {
+    places_[var] = where;
+    pointReads(var, where);
+    boundCount_ = boundCount;
     inputsChanged();
 }
 

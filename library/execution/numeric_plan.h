@@ -84,13 +84,16 @@ public:
         settableCount_ = 0;
     }
 
-    // The variables that read the host's places, count of them at bindings (which the slot
-    // keeps, and hands again after every change): the steps read each bound variable at its
-    // place, where they read the plan's copy of an input otherwise. While there is one, the
-    // setters stay closed, so that a setter of a bound variable takes the general road, which
-    // ends its binding. A plan must have been made ready for bindings first.
-    void bind(const Binding* bindings, uint32_t count);
-    // Finds, once per build, every place of the steps that reads an input; may throw.
+    // Variable var (an index of the variable records) reads the host's place where from now on,
+    // or its copy again when where is null; boundCount variables are bound after this one call.
+    // The steps read a bound variable at its place, where they read the plan's copy of an input
+    // otherwise. While one is bound, the setters stay closed, so that a setter of a bound
+    // variable takes the general road, which ends its binding. Costs as many stores as the steps
+    // have reads of var, however many others are bound. A plan must have been made ready for
+    // bindings first.
+    void bind(uint32_t var, const double* where, uint32_t boundCount);
+    // Finds, once per build, every place of the steps that reads an input, by variable; may
+    // throw, and then leaves the plan as it was.
     void prepareBindings();
 
     // The result as asReal reads it, NaN results included, or kNoNumber, having changed nothing
@@ -254,19 +257,16 @@ private:
     // Every NaN result of the steps is the pseudocode's to the bit (nanResultsExact): the
     // calculations deliver it; otherwise they leave it to the pseudocode.
     bool nanResults_ = false;
-    // A field of a step or an operand that reads input var: it points at the input's copy, or
-    // at the host's place while the variable is bound.
-    struct InputRead {
-        const double** field;
-        uint32_t var;
-    };
-    std::vector<InputRead> inputReads_;
-    bool readsFound_ = false;  // inputReads_ is made for this build
-    // The bindings of the last bind, which the bulk plan's build looks through.
-    const Binding* bindings_ = nullptr;
+    // The fields of the steps and operands that read an input, those of variable var from
+    // readsOf_[var] to readsOf_[var + 1]: each points at the input's copy, or at the host's
+    // place while the variable is bound (places_[var], else null). Made by prepareBindings.
+    std::vector<const double**> inputReads_;
+    std::vector<uint32_t> readsOf_;
+    std::vector<const double*> places_;
+    bool readsFound_ = false;  // the three are made for this build
     uint32_t boundCount_ = 0;
-    // Points every read of an input at its copy, or with bindings at the bound places.
-    void pointInputReads(const Binding* bindings, uint32_t count) const;
+    // Points the reads of var at where, or at its copy when where is null.
+    void pointReads(uint32_t var, const double* where) const;
     mutable std::unique_ptr<BulkPlan> bulk_;
     // The machine code of this build, once written (the step runner while there is one), and the
     // calculations before it is; the code of the slots of one engine shares its pages (tail).

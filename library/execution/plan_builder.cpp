@@ -469,8 +469,9 @@ bool NumericPlan::build(ExprSlot& slot) {
     bulk_.reset();
     built_ = false;
     inputReads_.clear();
+    readsOf_.clear();
+    places_.clear();
     readsFound_ = false;
-    bindings_ = nullptr;
     boundCount_ = 0;
     dropMachineCode();
     runner_ = &reloadAndRun;

@@ -1,5 +1,8 @@
 // Bound variables and bulk calculation of the engine interface: each gives to the bit what the
-// setters and TVX_CalcNumber give, on every road, with the codes of the other functions.
+// setters and TVX_CalcNumber give, on every road, with the codes of the other functions. The
+// tests of bindings run with the plan's steps one by one and as machine code from the first
+// calculation (a fault there, which the sanitizers do not see, shows as a wrong result), and
+// with formulas that have no plan.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,6 +17,9 @@
 #include <vector>
 
 #include "tarvenix_engine.h"
+#if defined(TARVENIX_BUILDING)
+#include "execution/numeric_plan.h"
+#endif
 
 #if defined(__linux__)
 #include <unistd.h>
@@ -191,9 +197,71 @@ TEST_F(BulkTest, NaNPointsGiveThePseudocodesBitsOnEveryRoad) {
     }
 }
 
+// How a plan of several steps runs them: one by one, or as machine code from the first
+// calculation. Formulas without a plan run on the pseudocode's road under either.
+enum class Road { Steps, MachineCode };
+
+class BindingTest : public BulkTest, public ::testing::WithParamInterface<Road> {
+protected:
+    void SetUp() override {
+        calculationsBeforeMachineCode(GetParam() == Road::MachineCode ? 1 : 0);
+        BulkTest::SetUp();
+    }
+    void TearDown() override {
+        BulkTest::TearDown();
+        calculationsBeforeMachineCode(kDefaultCalculations);
+    }
+    static constexpr int32_t kDefaultCalculations = 1000;
+    // The setting is the core's; a build against the library alone (the Windows DLL's) runs
+    // both roads as the library's own setting has it.
+    static void calculationsBeforeMachineCode([[maybe_unused]] int32_t count) {
+#if defined(TARVENIX_BUILDING)
+        tarvenix::NumericPlan::setCalculationsBeforeMachineCode(count);
+#endif
+    }
+
+    // What slot 1 gives for formula with x (and y, when it has one) set: its number, or NaN for
+    // an empty or error result, and its text.
+    struct Reference {
+        double number;
+        std::string text;
+    };
+    Reference referenceOf(const char* formula, double x, double y) {
+        EXPECT_EQ(TVX_Compile(e_, 1, formula), TVX_OK) << formula;
+        TVX_SetVarNumber(e_, 1, TVX_GetVarID(e_, 1, "x"), x);
+        TVX_SetVarNumber(e_, 1, TVX_GetVarID(e_, 1, "y"), y);
+        Reference reference{kNaN, ""};
+        if (TVX_CalcNumber(e_, 1, &reference.number) != TVX_OK) reference.number = kNaN;
+        const char* text = nullptr;
+        TVX_CalcString(e_, 1, &text);
+        reference.text = text;
+        return reference;
+    }
+
+    // Slot 0 against the reference on every road of a calculation: TVX_CalcNumber,
+    // TVX_CalcString and a bulk call of one point that sets nothing.
+    void expectCalculates(const Reference& reference, const std::string& trace) {
+        double number = -1.0;
+        if (TVX_CalcNumber(e_, 0, &number) != TVX_OK) number = kNaN;
+        EXPECT_EQ(bitsOf(number), bitsOf(reference.number)) << trace << ": " << number;
+        const char* text = nullptr;
+        TVX_CalcString(e_, 0, &text);
+        EXPECT_EQ(std::string(text), reference.text) << trace;
+        double bulk = -1.0;
+        TVX_CalcBulk(e_, 0, 1, nullptr, &bulk);
+        EXPECT_EQ(bitsOf(bulk), bitsOf(reference.number)) << trace << ": " << bulk;
+    }
+
+    double variable(const char* name) {
+        double value = -1.0;
+        TVX_GetVarNumber(e_, 0, TVX_GetVarID(e_, 0, name), &value);
+        return value;
+    }
+};
+
 // A bound variable reads its place at every calculation, on every road, and reads back from it;
 // a setter, a bulk column, a null place, another place or a compile end or move the binding.
-TEST_F(BulkTest, ABoundVariableReadsItsPlace) {
+TEST_P(BindingTest, ABoundVariableReadsItsPlace) {
     for (const char* formula : kFormulas) {
         ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
         int32_t x = TVX_GetVarID(e_, 0, "x");
@@ -251,27 +319,36 @@ TEST_F(BulkTest, ABoundVariableReadsItsPlace) {
 }
 
 // A released slot keeps no binding: calculating, reading and compiling it again after the
-// places have gone touches none of them.
-TEST_F(BulkTest, AReleasedSlotKeepsNoBinding) {
-    ASSERT_EQ(TVX_Compile(e_, 0, "x*2"), TVX_OK);
-    auto place = std::make_unique<double>(3.0);
-    ASSERT_EQ(TVX_BindNumber(e_, 0, 0, place.get()), TVX_OK);
-    ASSERT_EQ(TVX_FreeExpr(e_, 0), TVX_OK);
-    place.reset();  // the host's place goes with the slot
-    double number = 0.0;
-    EXPECT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_RESULT_EMPTY);
-    EXPECT_EQ(TVX_GetVarNumber(e_, 0, 0, &number), TVX_BAD_VAR_ID);
-    EXPECT_EQ(TVX_BindNumber(e_, 0, 0, &number), TVX_BAD_VAR_ID);
-    EXPECT_EQ(TVX_CalcBulk(e_, 0, 1, nullptr, &number), 1);
-    ASSERT_EQ(TVX_Compile(e_, 0, "x*2"), TVX_OK);
-    ASSERT_EQ(TVX_SetVarNumber(e_, 0, 0, 4.0), TVX_OK);
-    ASSERT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_OK);
-    EXPECT_EQ(number, 8.0);
+// places have gone touches none of them; nor does a compile that replaces the compiled form.
+TEST_P(BindingTest, AReleasedSlotKeepsNoBinding) {
+    for (const char* formula : {"x*2", "x*2+sqrt(x)-1", "a := x*2, a"}) {
+        Reference reference = referenceOf(formula, 4.0, 0.0);
+        ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK);
+        auto place = std::make_unique<double>(3.0);
+        ASSERT_EQ(TVX_BindNumber(e_, 0, 0, place.get()), TVX_OK);
+        double number = 0.0;
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_OK);
+        ASSERT_EQ(TVX_FreeExpr(e_, 0), TVX_OK);
+        place.reset();  // the host's place goes with the slot
+        EXPECT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_RESULT_EMPTY) << formula;
+        EXPECT_EQ(TVX_GetVarNumber(e_, 0, 0, &number), TVX_BAD_VAR_ID) << formula;
+        EXPECT_EQ(TVX_BindNumber(e_, 0, 0, &number), TVX_BAD_VAR_ID) << formula;
+        EXPECT_EQ(TVX_CalcBulk(e_, 0, 1, nullptr, &number), 1) << formula;
+        ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK);
+        ASSERT_EQ(TVX_SetVarNumber(e_, 0, 0, 4.0), TVX_OK);
+        expectCalculates(reference, formula);
+        place = std::make_unique<double>(5.0);
+        ASSERT_EQ(TVX_BindNumber(e_, 0, 0, place.get()), TVX_OK);
+        place.reset();
+        ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK);
+        ASSERT_EQ(TVX_SetVarNumber(e_, 0, 0, 4.0), TVX_OK);
+        expectCalculates(reference, std::string(formula) + " compiled again");
+    }
 }
 
 // A bulk calculation leaves a bound variable without a column bound, reading its place, and a
 // column ends the binding of its variable as its setter does.
-TEST_F(BulkTest, BulkColumnsAndBindings) {
+TEST_P(BindingTest, BulkColumnsAndBindings) {
     ASSERT_EQ(TVX_Compile(e_, 0, "x*10+y"), TVX_OK);
     int32_t x = TVX_GetVarID(e_, 0, "x");
     int32_t y = TVX_GetVarID(e_, 0, "y");
@@ -293,6 +370,144 @@ TEST_F(BulkTest, BulkColumnsAndBindings) {
     EXPECT_EQ(number, 33.0);
     ASSERT_EQ(TVX_CalcBulk(e_, 0, 1, nullptr, out), 0);
     EXPECT_EQ(out[0], 33.0);
+}
+
+// A compile that fails with a syntax error keeps the slot's compiled form, and ends its bindings
+// all the same: each variable keeps the value its place held, and the place, changed and then
+// freed (as the host may once the compile has returned), is not read again.
+TEST_P(BindingTest, ACompileThatKeepsTheCompiledFormEndsItsBindings) {
+    const char* const formulas[] = {
+        "x*2+1", "x*2+sqrt(x)-1", "x*y+3*x-y/2", "x", "a := x*2, a+1", "\"[x]\" & 1", "x & y",
+    };
+    for (const char* formula : formulas) {
+        Reference reference = referenceOf(formula, 3.0, 0.5);
+        ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
+        auto px = std::make_unique<double>(3.0);
+        auto py = std::make_unique<double>(0.5);
+        ASSERT_EQ(TVX_BindNumber(e_, 0, TVX_GetVarID(e_, 0, "x"), px.get()), TVX_OK);
+        int32_t y = TVX_GetVarID(e_, 0, "y");
+        if (y >= 0) {
+            ASSERT_EQ(TVX_BindNumber(e_, 0, y, py.get()), TVX_OK);
+        }
+        for (int i = 0; i < 5; ++i) expectCalculates(reference, std::string(formula) + ", bound");
+        ASSERT_EQ(TVX_Compile(e_, 0, "x*2x"), TVX_COMPILE_FAILED);
+        EXPECT_EQ(lastMessage(), "Syntax error in token '2'");
+        *px = 100.0;
+        *py = 100.0;
+        expectCalculates(reference, std::string(formula) + ", places changed");
+        EXPECT_EQ(variable("x"), 3.0) << formula;
+        px.reset();  // freed: the sanitizers see a read of it
+        py.reset();
+        auto reused = std::make_unique<double>(100.0);
+        expectCalculates(reference, std::string(formula) + ", places freed");
+        EXPECT_EQ(TVX_BindNumber(e_, 0, TVX_GetVarID(e_, 0, "x"), nullptr), TVX_OK);
+        expectCalculates(reference, std::string(formula) + ", nothing bound");
+    }
+}
+
+// Ending a binding reads the place a last time, and the variable keeps that value, on every road
+// and whatever the host called last; the place is not read again. Ended by a null place and by a
+// compile that keeps the compiled form.
+TEST_P(BindingTest, AnEndedBindingKeepsTheValueItsPlaceHeldLast) {
+    const char* const formulas[] = {
+        "x", "x+1", "x*2+1", "x*2+sqrt(x)-1", "\"[x]\"", "x & 1", "a := x, a+1",
+    };
+    // What the host calls last while bound, before the binding ends.
+    using Call = void (*)(TVX_Engine*);
+    struct LastCall {
+        const char* what;
+        Call call;
+    };
+    const LastCall lastCalls[] = {
+        {"TVX_CalcNumber", [](TVX_Engine* e) { double r; TVX_CalcNumber(e, 0, &r); }},
+        {"TVX_CalcString", [](TVX_Engine* e) { const char* t; TVX_CalcString(e, 0, &t); }},
+        {"TVX_GetVarNumber", [](TVX_Engine* e) { double r; TVX_GetVarNumber(e, 0, 0, &r); }},
+        {"TVX_CalcBulk", [](TVX_Engine* e) { double r; TVX_CalcBulk(e, 0, 1, nullptr, &r); }},
+        {"nothing", [](TVX_Engine*) {}},
+    };
+    for (const char* formula : formulas) {
+        for (const LastCall& last : lastCalls) {
+            for (bool byCompile : {false, true}) {
+                // The place holds 5 at the calculation, then 5 or 6 when the binding ends.
+                for (double atEnd : {5.0, 6.0}) {
+                    std::string trace = std::string(formula) + ", " + last.what + " last, ended by " +
+                                        (byCompile ? "a compile" : "a null place") + " at " +
+                                        std::to_string(atEnd);
+                    Reference reference = referenceOf(formula, atEnd, 0.0);
+                    ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
+                    ASSERT_EQ(TVX_GetVarID(e_, 0, "x"), 0) << formula;
+                    double place = 1.0;
+                    ASSERT_EQ(TVX_BindNumber(e_, 0, 0, &place), TVX_OK);
+                    place = 5.0;
+                    double number = 0.0;
+                    TVX_CalcNumber(e_, 0, &number);
+                    last.call(e_);
+                    place = atEnd;
+                    if (byCompile) {
+                        ASSERT_EQ(TVX_Compile(e_, 0, "x*2x"), TVX_COMPILE_FAILED);
+                    } else {
+                        ASSERT_EQ(TVX_BindNumber(e_, 0, 0, nullptr), TVX_OK);
+                    }
+                    place = 100.0;
+                    EXPECT_EQ(variable("x"), atEnd) << trace;
+                    expectCalculates(reference, trace);
+                }
+            }
+        }
+    }
+}
+
+// Binding and ending a binding cost a constant each, however many variables are bound: 16,000
+// variables bound, some ended and bound again in another order, each read at its place, then
+// all ended by the columns of a bulk call.
+TEST_P(BindingTest, ManyBindingsAreEachReadAtTheirPlace) {
+    constexpr int32_t kVariables = 16000;
+    std::string formula = "v0";
+    for (int32_t k = 1; k < kVariables; ++k) formula += "+v" + std::to_string(k);
+    ASSERT_EQ(TVX_Compile(e_, 0, formula.c_str()), TVX_OK);
+    ASSERT_EQ(TVX_GetTableSize(e_, 0), kVariables);
+    // The variables take their ids in the order of the formula.
+    for (int32_t k : {0, 1, 777, kVariables - 1}) {
+        ASSERT_EQ(TVX_GetVarID(e_, 0, ("v" + std::to_string(k)).c_str()), k);
+    }
+    std::vector<double> places(kVariables);
+    double sum = 0.0;  // of whole numbers, exact in any order
+    for (int32_t k = 0; k < kVariables; ++k) {
+        places[static_cast<std::size_t>(k)] = k;
+        sum += k;
+        ASSERT_EQ(TVX_BindNumber(e_, 0, k, &places[static_cast<std::size_t>(k)]), TVX_OK);
+    }
+    double number = 0.0;
+    ASSERT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_OK);
+    EXPECT_EQ(number, sum);
+    // Every third variable ends its binding, keeping its value, then every sixth is bound again.
+    for (int32_t k = 0; k < kVariables; k += 3) {
+        ASSERT_EQ(TVX_BindNumber(e_, 0, k, nullptr), TVX_OK);
+    }
+    for (int32_t k = kVariables - 1; k >= 0; --k) {
+        if (k % 6 == 0) {
+            ASSERT_EQ(TVX_BindNumber(e_, 0, k, &places[static_cast<std::size_t>(k)]), TVX_OK);
+        }
+    }
+    double expected = 0.0;
+    for (int32_t k = 0; k < kVariables; ++k) {
+        double& place = places[static_cast<std::size_t>(k)];
+        place += 1.0;
+        bool bound = k % 3 != 0 || k % 6 == 0;
+        expected += bound ? place : place - 1.0;
+    }
+    ASSERT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_OK);
+    EXPECT_EQ(number, expected);
+    // A bulk call with a column for every variable ends every binding.
+    std::vector<double> values(2 * static_cast<std::size_t>(kVariables), 2.0);
+    std::vector<const double*> columns(kVariables);
+    for (int32_t k = 0; k < kVariables; ++k) columns[static_cast<std::size_t>(k)] = &values[2 * static_cast<std::size_t>(k)];
+    double out[2] = {};
+    ASSERT_EQ(TVX_CalcBulk(e_, 0, 2, columns.data(), out), 0);
+    EXPECT_EQ(out[1], 2.0 * kVariables);
+    for (double& place : places) place = 1000.0;
+    ASSERT_EQ(TVX_CalcNumber(e_, 0, &number), TVX_OK);
+    EXPECT_EQ(number, 2.0 * kVariables);
 }
 
 // The codes of the other functions, and nothing done where a call is refused.
@@ -424,5 +639,10 @@ TEST_F(LongFormulaBulkTest, ThreadsOverManyPointsTakeABoundedScratch) {
     const int64_t raise = bulkRaise(16384, 8);
     EXPECT_LT(raise, 2 * slotBytes_) << "slot " << slotBytes_ << " bytes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, BindingTest, ::testing::Values(Road::Steps, Road::MachineCode),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return info.param == Road::Steps ? "Steps" : "MachineCode";
+                         });
 
 }  // namespace
