@@ -141,7 +141,10 @@ enum TVX_MessageKind {
     TVX_MSG_HOST_FAILED = 207,        /* "Host function failed" */
     TVX_MSG_HOST_MESSAGE = 208,       /* the message a host function gave with TVX_SetError */
     TVX_MSG_TEXT_TOO_LONG = 209,      /* "Text longer than 16777216 bytes" */
-    TVX_MSG_OVER_BUDGET = 210         /* "Engine memory budget exceeded" (TVX_SetMemoryLimit) */
+    TVX_MSG_OVER_BUDGET = 210,        /* "Engine memory budget exceeded" (TVX_SetMemoryLimit) */
+    /* "Host function called with a wrong number of arguments": a call compiled before the
+     * function was defined again with a range that does not admit it (TVX_DefineFunction) */
+    TVX_MSG_HOST_ARGUMENT_COUNT = 211
 };
 
 /* The kind of the last message (the one TVX_GetLastMessage hands out): a TVX_MSG_ code,
@@ -207,19 +210,21 @@ typedef void(FC_CALL* TVX_Function)(void* user, int32_t count, const TVX_Value* 
  * built-ins; a plain name of letters, digits and underscores that the tokenizer reads as one name,
  * at most 255 bytes. A call with fewer than min_args or more than max_args arguments (-1: any
  * number) fails to compile with "Wrong number of arguments in '<the call>'". A definition again
- * replaces the callback, user pointer and range, also for formulas compiled before. Host
- * functions appear in listings by name. 0; -9 a built-in function, an operator group or a
- * constant has the name; -10 no plain name, a null f, min_args below 0 or max_args below min_args
- * (and not -1), or no memory for the definition; an engine takes any number of host functions;
- * -1; -8. */
+ * replaces the callback, user pointer and range, also for formulas compiled before: a call there
+ * whose number of arguments the new range does not admit calls nothing and gives the error "Host
+ * function called with a wrong number of arguments", so that a callback never sees a count
+ * outside its range. Host functions appear in listings by name. 0;
+ * -9 a built-in function, an operator group (its words "and", "or", "not") or a constant has the
+ * name; -10 no plain name, a null f, min_args below 0 or max_args below min_args (and not -1), or
+ * no memory for the definition; an engine takes any number of host functions; -1; -8. */
 TVX_API int32_t FC_CALL TVX_DefineFunction(TVX_Engine* e, const char* name, int32_t min_args,
                                            int32_t max_args, TVX_Function f, void* user);
 
 /* Defines the constant name as a real, or as a text (copied; null reads as the empty text), for
  * formulas compiled afterwards. A constant is defined once: its name, like that of a built-in
- * constant or function or a host function, is refused with -9. 0; -9; -10 no plain name; -13 a
- * text longer than the longest text or past the engine's budget (see TVX_SetMemoryLimit); -1;
- * -8. */
+ * constant or function, an operator group's word or a host function, is refused with -9. 0; -9;
+ * -10 no plain name; -13 a text longer than the longest text or past the engine's budget (see
+ * TVX_SetMemoryLimit); -1; -8. */
 TVX_API int32_t FC_CALL TVX_DefineConstantNumber(TVX_Engine* e, const char* name, double value);
 TVX_API int32_t FC_CALL TVX_DefineConstantText(TVX_Engine* e, const char* name, const char* value);
 

@@ -285,14 +285,14 @@ private:
     Error refusal(int32_t code, bool function, std::string_view name, int32_t minArgs,
                   int32_t maxArgs) const {
         if (code == TVX_NAME_TAKEN) {
+            for (const char* word : {"or", "and", "not"}) {
+                if (detail::sameName(name, word)) {
+                    return Error(code, joined({"the name '", name, "' is an operator of the language"}));
+                }
+            }
             return Error(code, joined({"the name '", name, "' is taken by ", holderOf(name)}));
         }
         if (code != TVX_BAD_DEFINITION) return Error(code, "");
-        for (const char* word : {"or", "and", "not"}) {
-            if (detail::sameName(name, word)) {
-                return Error(code, joined({"the name '", name, "' is an operator of the language"}));
-            }
-        }
         if (!plainName(name)) return Error(code, notPlain(name));
         if (function && (minArgs < 0 || (maxArgs < minArgs && maxArgs != -1))) {
             return Error(code, joined({"the function '", name, "' has no range of arguments from ",

@@ -1,5 +1,6 @@
 // Exports of the engine interface for hosts that add to the language: host functions, constants,
 // declared names, and the accessors of the values a host function sees.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -14,21 +15,44 @@ using namespace tarvenix;
 
 namespace {
 
-// A name the tokenizer reads as one plain name, and no longer than the registry's names.
-bool isPlainName(const Engine& e, const char* name) {
-    if (name == nullptr || name[0] == '\0') return false;
+// How a name given to define reads: one plain name; one of the words that are signs of the
+// operator groups ("and", "or", "not"), which the language has taken as a built-in's name is;
+// or neither (also longer than the registry's names).
+enum class NameShape { Plain, GroupWord, Other };
+
+bool isWord(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+NameShape shapeOf(const Engine& e, const char* name) {
+    if (name == nullptr || name[0] == '\0') return NameShape::Other;
     std::size_t length = std::string_view(name).size();
-    if (length > static_cast<std::size_t>(Registry::kMaxNameLength)) return false;
+    if (length > static_cast<std::size_t>(Registry::kMaxNameLength)) return NameShape::Other;
     try {
         TokenList tokens;
         tokenize(tokens, name, e.registry);
-        if (tokens.count() != 1) return false;
+        if (tokens.count() != 1) return NameShape::Other;
         const Token& only = tokens.at(0);
-        return only.kind == kNameToken && only.start == 0 &&
-               static_cast<std::size_t>(only.end) == length;
+        if (only.start != 0 || static_cast<std::size_t>(only.end) != length) return NameShape::Other;
+        if (only.kind == kNameToken) return NameShape::Plain;
+        if (only.kind == kSignToken && isWord(name)) return NameShape::GroupWord;
+        return NameShape::Other;
     } catch (...) {
-        return false;  // a syntax error, or no memory for the look
+        return NameShape::Other;  // a syntax error, or no memory for the look
     }
+}
+
+// The code of a name that cannot be defined, or TVX_OK for a plain name that no built-in
+// function, operator group or constant has.
+int32_t codeOfName(const Engine& e, const char* name) {
+    switch (shapeOf(e, name)) {
+        case NameShape::Plain: return e.registry.nameTaken(name) ? TVX_NAME_TAKEN : TVX_OK;
+        case NameShape::GroupWord: return TVX_NAME_TAKEN;
+        case NameShape::Other: return TVX_BAD_DEFINITION;
+    }
+    return TVX_BAD_DEFINITION;
 }
 
 // The record of the host function named name, or null: a host function's callee is its record.
@@ -41,8 +65,8 @@ HostCall* hostCallNamed(const Engine& e, const char* name) {
 int32_t defineFunction(Engine& e, const char* name, int32_t minArgs, int32_t maxArgs,
                        TVX_Function f, void* user) {
     bool range = minArgs >= 0 && (maxArgs == -1 || maxArgs >= minArgs);
-    if (f == nullptr || !range || !isPlainName(e, name)) return TVX_BAD_DEFINITION;
-    if (e.registry.nameTaken(name)) return TVX_NAME_TAKEN;
+    if (f == nullptr || !range) return TVX_BAD_DEFINITION;
+    if (int32_t code = codeOfName(e, name); code != TVX_OK) return code;
     HostCall* call = hostCallNamed(e, name);
     std::unique_ptr<HostCall> made;
     try {
@@ -58,12 +82,14 @@ int32_t defineFunction(Engine& e, const char* name, int32_t minArgs, int32_t max
     if (made != nullptr) e.hostCalls.push_back(std::move(made));
     call->function = f;
     call->user = user;
+    call->minArgs = minArgs;
+    call->maxArgs = maxArgs;
     return TVX_OK;
 }
 
 int32_t defineConstant(Engine& e, const char* name, const Datum& value) {
-    if (!isPlainName(e, name)) return TVX_BAD_DEFINITION;
-    if (e.registry.nameTaken(name) || hostCallNamed(e, name) != nullptr) return TVX_NAME_TAKEN;
+    if (int32_t code = codeOfName(e, name); code != TVX_OK) return code;
+    if (hostCallNamed(e, name) != nullptr) return TVX_NAME_TAKEN;
     try {
         e.registry.defineConstant(name, value);
     } catch (...) {
@@ -123,7 +149,7 @@ TVX_API int32_t FC_CALL TVX_SetDeclaredNamesOnly(TVX_Engine* e, int32_t only) {
 
 TVX_API int32_t FC_CALL TVX_DeclareVariable(TVX_Engine* e, const char* name) {
     return onOwnEngine(e, [name](Engine& own) {
-        if (!isPlainName(own, name)) return TVX_BAD_DEFINITION;
+        if (shapeOf(own, name) != NameShape::Plain) return TVX_BAD_DEFINITION;
         try {
             own.registry.declareVariable(name);
         } catch (...) {

@@ -36,6 +36,10 @@ void callHost(CodeWord* v, CallContext& context) {
     const HostCall& call = static_cast<const HostCall&>(*context.callee);
     Engine* e = call.engine;
     int count = argumentCount(v);
+    if (count < call.minArgs || (call.maxArgs >= 0 && count > call.maxArgs)) {
+        result.setError(kHostArgumentCount);
+        return;
+    }
     std::array<TVX_Value, kLocalArguments + 1> localValues;
     std::array<const TVX_Value*, kLocalArguments> localPointers{};
     std::unique_ptr<TVX_Value[]> moreValues;

@@ -18,13 +18,17 @@ struct Engine;
 
 // What an engine keeps of each host function: the callee that its call nodes name, which stays
 // where it is for the engine's life (a definition again changes it in place), and what the call
-// hands on to the host. The callee's routine finds the record through the call's context.
+// hands on to the host. The callee's routine finds the record through the call's context. A
+// formula compiled under an earlier definition may miss the range of arguments: such a call gives
+// an error instead of calling.
 struct HostCall : Callee {
     explicit HostCall(Engine& e);
 
     Engine* engine;
     TVX_Function function = nullptr;
     void* user = nullptr;
+    int32_t minArgs = 0;
+    int32_t maxArgs = -1;  // -1: any number
 };
 
 // The messages of the errors that host functions gave, which error values point to for as long as

@@ -38,7 +38,9 @@ namespace tarvenix {
     _(TVX_MSG_INVALID_PSEUDOCODE, kInvalidPseudocode, "Invalid pseudocode, this must never occur") \
     _(TVX_MSG_HOST_FAILED, kHostFailed, "Host function failed")                                  \
     _(TVX_MSG_TEXT_TOO_LONG, kTextTooLong, "Text longer than 16777216 bytes")                    \
-    _(TVX_MSG_OVER_BUDGET, kOverBudget, "Engine memory budget exceeded")
+    _(TVX_MSG_OVER_BUDGET, kOverBudget, "Engine memory budget exceeded")                         \
+    _(TVX_MSG_HOST_ARGUMENT_COUNT, kHostArgumentCount,                                            \
+      "Host function called with a wrong number of arguments")
 
 #define TARVENIX_DECLARE_MESSAGE(kind, name, text) extern const char name[];
 TARVENIX_MESSAGES(TARVENIX_DECLARE_MESSAGE)

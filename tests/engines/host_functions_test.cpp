@@ -188,14 +188,19 @@ TEST_F(HostFunctionTest, NamesOfBuiltInsGroupsAndConstantsAreRefused) {
     const Case cases[] = {
         {"sin", TVX_NAME_TAKEN},     {"MinDiv", TVX_NAME_TAKEN},  {"PI", TVX_NAME_TAKEN},
         {"answer", TVX_NAME_TAKEN},  {"Greeting", TVX_NAME_TAKEN}, {"*Add", TVX_BAD_DEFINITION},
-        {"or", TVX_BAD_DEFINITION}, {"two words", TVX_BAD_DEFINITION}, {"", TVX_BAD_DEFINITION},
+        {"or", TVX_NAME_TAKEN},      {"AND", TVX_NAME_TAKEN},     {"Not", TVX_NAME_TAKEN},
+        {"ornot", TVX_OK},           {"two words", TVX_BAD_DEFINITION}, {"", TVX_BAD_DEFINITION},
+        {"and1", TVX_OK},            {"<=", TVX_BAD_DEFINITION},
         {"1abc", TVX_BAD_DEFINITION}, {"a+b", TVX_BAD_DEFINITION},  {nullptr, TVX_BAD_DEFINITION},
     };
     TVX_Engine* e = e_.engine();
     for (const Case& c : cases) {
         EXPECT_EQ(TVX_DefineFunction(e, c.name, 0, -1, count, nullptr), c.code) << textOr(c.name);
-        EXPECT_EQ(TVX_DefineConstantNumber(e, c.name, 1), c.code) << textOr(c.name);
+        // A name just defined as a function is taken for a constant.
+        int32_t constant = c.code == TVX_OK ? TVX_NAME_TAKEN : c.code;
+        EXPECT_EQ(TVX_DefineConstantNumber(e, c.name, 1), constant) << textOr(c.name);
     }
+    EXPECT_EQ(TVX_DefineConstantNumber(e, "or_else", 1), TVX_OK);
     EXPECT_EQ(TVX_DefineConstantText(e, "twice", "x"), TVX_NAME_TAKEN);  // a host function's
     EXPECT_EQ(TVX_DefineFunction(e, "f", 0, 1, nullptr, nullptr), TVX_BAD_DEFINITION);
     EXPECT_EQ(TVX_DefineFunction(e, "f", -1, 1, count, nullptr), TVX_BAD_DEFINITION);
@@ -211,6 +216,67 @@ TEST_F(HostFunctionTest, ADefinitionAgainReplacesTheFunctionForCompiledFormulasT
     ASSERT_EQ(e_.calcNumber(0, &r), TVX_OK);
     EXPECT_EQ(r, 1.0);
     EXPECT_EQ(textOf("twice(1, 2)"), "2");
+}
+
+// A definition again with another range of arguments: a formula compiled before whose call the
+// new range does not admit gives the arguments error and calls nothing; every other call of it
+// reaches the new callback, which never sees a count outside its range.
+struct CountsSeen {
+    int32_t min;
+    int32_t max;
+    std::vector<int32_t> counts;
+    bool outside = false;
+};
+void FC_CALL recordCount(void* user, int32_t n, const TVX_Value* const*, TVX_Value* r) {
+    CountsSeen& seen = *static_cast<CountsSeen*>(user);
+    seen.counts.push_back(n);
+    if (n < seen.min || (seen.max >= 0 && n > seen.max)) seen.outside = true;
+    TVX_SetInteger(r, 100 + n);
+}
+
+TEST_F(HostFunctionTest, ACallThatANewRangeDoesNotAdmitCallsNothing) {
+    struct Case {
+        int32_t min, max;         // the first definition
+        const char* formula;      // compiled under it
+        int32_t newMin, newMax;   // the definition again
+        const char* expected;     // the formula's result under it
+        std::size_t calls;        // of the new callback by that calculation
+    };
+    const Case cases[] = {
+        {0, 0, "num()", 1, 1, "<error: Host function called with a wrong number of arguments>", 0},
+        {1, 1, "num(7)", 0, 0, "<error: Host function called with a wrong number of arguments>", 0},
+        {2, -1, "num(1, 2, 3)", 0, 2, "<error: Host function called with a wrong number of arguments>", 0},
+        {0, 3, "num(1) + num(1, 2)", 2, -1, "<error: Host function called with a wrong number of arguments>", 1},
+        {0, 0, "num()", 0, 2, "100", 1},
+        {1, 1, "num(7)", 0, -1, "101", 1},
+    };
+    for (const Case& c : cases) {
+        OwnFace fresh;
+        CountsSeen first{c.min, c.max, {}};
+        CountsSeen again{c.newMin, c.newMax, {}};
+        ASSERT_EQ(TVX_DefineFunction(fresh.engine(), "num", c.min, c.max, recordCount, &first), TVX_OK);
+        ASSERT_EQ(fresh.compile(0, c.formula), TVX_OK) << c.formula;
+        const char* text = nullptr;
+        ASSERT_EQ(fresh.calcString(0, &text), TVX_OK) << c.formula;
+        ASSERT_EQ(TVX_DefineFunction(fresh.engine(), "Num", c.newMin, c.newMax, recordCount, &again),
+                  TVX_OK);
+        std::string result;
+        int32_t code = fresh.calcString(0, &text);
+        const char* message = nullptr;
+        TVX_GetLastMessage(fresh.engine(), &message);
+        result = code == TVX_OK ? std::string(text) : "<error: " + std::string(message) + ">";
+        EXPECT_EQ(result, c.expected) << c.formula;
+        EXPECT_FALSE(first.outside || again.outside) << c.formula;
+        EXPECT_EQ(again.counts.size(), c.calls) << c.formula;
+        // A formula compiled now is checked against the new range.
+        std::string admitted = "num(";
+        for (int32_t k = 0; k < c.newMin; ++k) admitted += k > 0 ? ", 1" : "1";
+        admitted += ")";
+        ASSERT_EQ(fresh.compile(1, admitted.c_str()), TVX_OK) << admitted;
+        ASSERT_EQ(fresh.calcString(1, &text), TVX_OK);
+        EXPECT_EQ(std::string(text), std::to_string(100 + c.newMin)) << admitted;
+        EXPECT_FALSE(again.outside) << c.formula;
+    }
 }
 
 TEST_F(HostFunctionTest, ListingsNameHostFunctions) {

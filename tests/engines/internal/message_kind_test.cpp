@@ -130,6 +130,14 @@ const KindCase kCases[] = {
          ASSERT_EQ(TVX_SetMemoryLimit(e, 4096), TVX_OK);
          compileAndCalculate(e, doublings(10));
      }},
+    {TVX_MSG_HOST_ARGUMENT_COUNT,
+     [](TVX_Engine* e) {
+         ASSERT_EQ(TVX_DefineFunction(e, "fails", 0, 0, failWith, nullptr), 0);
+         ASSERT_EQ(TVX_Compile(e, 0, "fails()"), 0);
+         ASSERT_EQ(TVX_DefineFunction(e, "fails", 1, 1, failWith, nullptr), 0);
+         const char* text = nullptr;
+         TVX_CalcString(e, 0, &text);
+     }},
     {TVX_MSG_HOST_MESSAGE, hostFailing("Rate table not loaded", "fails()")},
     // A host's own text is the host's message even where it reads as one of the library's.
     {TVX_MSG_HOST_MESSAGE, hostFailing("Missing function argument", "fails()")},
