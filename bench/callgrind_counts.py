@@ -3,7 +3,9 @@
 setter call per input, then FC_CalcNumber) and the bound road (TVX_BindNumber once, then
 TVX_CalcNumber), each with the host's loop around it, as the benchmark's harness/…/fc and
 harness/…/bound run them; muparser's and fparser's Eval beside them where Debian's packages are
-installed. Unlike times, the counts do not move with the load of the machine.
+installed; and the missing-value cases of missing/ (2*x+1 with every other x a NaN, sqrt(x-1)
+with about half its roots NaN) beside the same formulas over numbers, on both roads. Unlike
+times, the counts do not move with the load of the machine.
 
 Run it after a Release build of the libraries (it is a script, not a test):
 
@@ -12,7 +14,7 @@ Run it after a Release build of the libraries (it is a script, not a test):
 It compiles a small driver over bench/harness.h and the build's shared libraries, calculates each
 formula 4096 times first (so that a plan of several steps has its machine code), then counts,
 with callgrind collecting only inside the measured loop, the instructions of N calculations
-cycling through the harness's first 1024 points, and prints one markdown table.
+cycling through the first 1024 points, and prints two markdown tables.
 """
 from __future__ import annotations
 
@@ -29,10 +31,12 @@ ROOT = BENCH.parent
 
 # The driver: argv[1] the road, argv[2] the formula's label, argv[3] the number of calculations.
 DRIVER = r"""
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "tarvenix.h"
@@ -117,15 +121,38 @@ extern "C" __attribute__((noinline)) void measuredFparser(long n, FunctionParser
 #endif
 
 
+// The missing-value cases of the benchmark: 2*x+1 over the harness's x, and over the same x with
+// every other point a NaN; sqrt(x-1) over x + 1, and over the harness's x, where about half the
+// roots are NaN.
+const Texts kMissing[] = {{"affine", "2*x+1", "", ""}, {"root", "sqrt(x-1)", "", ""}};
+
+const double* missingColumn(const char* label, bool nans) {
+    static std::vector<double> column;
+    column = bench::harnessPoints().x;
+    if (std::strcmp(label, "affine") == 0 && nans) {
+        for (std::size_t i = 0; i < column.size(); i += 2) column[i] = std::nan("");
+    }
+    if (std::strcmp(label, "root") == 0 && !nans) {
+        for (double& v : column) v += 1.0;
+    }
+    return column.data();
+}
+
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
     std::string road = argv[1];
     const Texts* texts = nullptr;
-    for (const Texts& t : kTexts) if (std::strcmp(t.label, argv[2]) == 0) texts = &t;
-    long n = std::atol(argv[3]);
-    if (texts == nullptr || n <= 0) return 2;
+    long n = std::atol(argv[argc - 1]);
     xs = bench::harnessPoints().x.data();
     ys = bench::harnessPoints().y.data();
+    if (argc == 5) {  // road, missing-value case, numbers or nans, count
+        for (const Texts& t : kMissing) if (std::strcmp(t.label, argv[2]) == 0) texts = &t;
+        if (texts == nullptr) return 2;
+        xs = missingColumn(texts->label, std::strcmp(argv[3], "nans") == 0);
+    } else {
+        for (const Texts& t : kTexts) if (std::strcmp(t.label, argv[2]) == 0) texts = &t;
+    }
+    if (texts == nullptr || n <= 0) return 2;
     if (road == "fc") {
         if (FC_Start() != FC_OK || FC_Compile(kSlot, texts->tarvenix) != FC_OK) return 3;
         int vx = FC_GetVarID(kSlot, "x");
@@ -200,13 +227,15 @@ def compile_driver(build: Path, folder: Path) -> tuple[Path, list[str]]:
     return binary, roads
 
 
-def count(binary: Path, road: str, label: str, calculations: int, folder: Path) -> float:
-    """Instructions per calculation: callgrind's count inside the measured loop, over N."""
-    out = folder / f"callgrind.{road}.{label}"
+def count(binary: Path, road: str, label: str, calculations: int, folder: Path,
+          values: str = "") -> float:
+    """Instructions per calculation: callgrind's count inside the measured loop, over N; values
+    (numbers or nans) picks a missing-value case in place of a harness formula."""
+    out = folder / f"callgrind.{road}.{label}.{values}"
     result = subprocess.run(
         ["valgrind", "--tool=callgrind", "--collect-atstart=no",
          f"--toggle-collect={MEASURED[road]}", f"--callgrind-out-file={out}",
-         str(binary), road, label, str(calculations)],
+         str(binary), road, label] + ([values] if values else []) + [str(calculations)],
         capture_output=True, text=True)
     if result.returncode != 0:
         raise RuntimeError(f"{road} {label}: exit {result.returncode}\n{result.stderr}")
@@ -232,6 +261,12 @@ def main() -> int:
             cells = [f"{count(binary, road, label, args.calculations, Path(folder)):.1f}"
                      for road in roads]
             print(f"| {label} | " + " | ".join(cells) + " |", flush=True)
+        print("\n| missing values | road | numbers | every other point NaN |\n|---|---|---:|---:|")
+        for label, text in (("affine", "2*x+1"), ("root", "sqrt(x-1)")):
+            for road in ("fc", "bound"):
+                cells = [f"{count(binary, road, label, args.calculations, Path(folder), v):.1f}"
+                         for v in ("numbers", "nans")]
+                print(f"| `{text}` | {road} | " + " | ".join(cells) + " |", flush=True)
     return 0
 
 
