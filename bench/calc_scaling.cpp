@@ -21,7 +21,7 @@ static_assert(kFarmBase + kLargestFarm - 1 <= FC_MAX_EXPR_ID, "the farm must fit
 // Compiled slots kept for the whole run: compiling a million of them takes seconds, and each
 // benchmark size is run several times.
 class SlotFarm {
-public:
+  public:
     SlotFarm() { FC_Start(); }
     ~SlotFarm() { FC_Finish(); }
     SlotFarm(const SlotFarm&) = delete;
@@ -35,7 +35,7 @@ public:
         return true;
     }
 
-private:
+  private:
     int32_t compiled_ = 0;
 };
 
@@ -72,17 +72,24 @@ void BM_BindManyVariables(benchmark::State& state) {
     if (TVX_Compile(e, 0, formula.c_str()) != TVX_OK) state.SkipWithError("no compile");
     std::vector<double> places(static_cast<std::size_t>(count), 1.0);
     std::vector<const double*> columns(static_cast<std::size_t>(count));
-    for (int32_t k = 0; k < count; ++k) columns[static_cast<std::size_t>(k)] = &places[static_cast<std::size_t>(k)];
+    for (int32_t k = 0; k < count; ++k)
+        columns[static_cast<std::size_t>(k)] = &places[static_cast<std::size_t>(k)];
     double out = 0.0;
     for (auto _ : state) {
-        for (int32_t k = 0; k < count; ++k) TVX_BindNumber(e, 0, k, &places[static_cast<std::size_t>(k)]);
+        for (int32_t k = 0; k < count; ++k)
+            TVX_BindNumber(e, 0, k, &places[static_cast<std::size_t>(k)]);
         TVX_CalcBulk(e, 0, 1, columns.data(), &out);
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(state.iterations() * count);
     TVX_FreeEngine(e);
 }
-BENCHMARK(BM_BindManyVariables)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BindManyVariables)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond);
 
 // The text path: a template whose bracketed part has a format, handed out by FC_CalcString.
 void BM_CalcStringTemplate(benchmark::State& state) {

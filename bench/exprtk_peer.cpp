@@ -23,7 +23,9 @@ struct ExprtkFormula::State {
     bool ok = false;
 };
 
-bool exprtkBuilt() { return true; }
+bool exprtkBuilt() {
+    return true;
+}
 
 ExprtkFormula::ExprtkFormula(const char* text) : state_(std::make_unique<State>()) {
     State& s = *state_;
@@ -35,7 +37,9 @@ ExprtkFormula::ExprtkFormula(const char* text) : state_(std::make_unique<State>(
     s.ok = parser.compile(text, s.expression);
 }
 
-bool ExprtkFormula::ok() const { return state_->ok; }
+bool ExprtkFormula::ok() const {
+    return state_->ok;
+}
 
 double ExprtkFormula::value(double x, double y) {
     state_->x = x;
@@ -70,14 +74,22 @@ double ExprtkFormula::sweep(double low, double high, double delta) {
 
 struct ExprtkFormula::State {};
 
-bool exprtkBuilt() { return false; }
+bool exprtkBuilt() {
+    return false;
+}
 ExprtkFormula::ExprtkFormula(const char*) {}
-bool ExprtkFormula::ok() const { return false; }
-double ExprtkFormula::value(double, double) { return 0.0; }
+bool ExprtkFormula::ok() const {
+    return false;
+}
+double ExprtkFormula::value(double, double) {
+    return 0.0;
+}
 void ExprtkFormula::time(benchmark::State& state, const double*, const double*, std::size_t) {
     state.SkipWithError("built without ExprTk");
 }
-double ExprtkFormula::sweep(double, double, double) { return 0.0; }
+double ExprtkFormula::sweep(double, double, double) {
+    return 0.0;
+}
 
 #endif
 

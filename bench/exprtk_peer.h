@@ -14,7 +14,7 @@ bool exprtkBuilt();
 
 // One ExprTk expression over x and y, with pi and its other constants.
 class ExprtkFormula {
-public:
+  public:
     // Compiles text; ok() tells whether it compiled.
     explicit ExprtkFormula(const char* text);
     ~ExprtkFormula();
@@ -30,7 +30,7 @@ public:
     // The sum over a sweep of x and y, each from low to high in steps of delta.
     double sweep(double low, double high, double delta);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -91,7 +91,8 @@ void calcTarvenix(benchmark::State& state, int32_t index) {
 void compileTarvenix(benchmark::State& state, const char* text) {
     FC_Start();
     for (auto _ : state) {
-        if (FC_Compile(kCompileSlot, text) != FC_OK) state.SkipWithError("the formula does not compile");
+        if (FC_Compile(kCompileSlot, text) != FC_OK)
+            state.SkipWithError("the formula does not compile");
     }
     FC_Finish();
 }
@@ -166,7 +167,8 @@ void calcFparser(benchmark::State& state, const char* text, bool optimise) {
 void compileFparser(benchmark::State& state, const char* text, bool optimise) {
     FunctionParser parser;
     for (auto _ : state) {
-        if (!parseFparser(parser, text, optimise)) state.SkipWithError("the formula does not parse");
+        if (!parseFparser(parser, text, optimise))
+            state.SkipWithError("the formula does not parse");
     }
 }
 #endif
@@ -193,8 +195,9 @@ bool check(const Formula& formula, const char* engine, Calculate calculate) {
         double expected = formula.native(in.value[0], in.value[1], in.value[2]);
         double value = calculate(in);
         if (!agrees(value, expected)) {
-            std::fprintf(stderr, "MISMATCH %s on %s at x=%.17g y=%.17g z=%.17g: %.17g, native %.17g\n",
-                         engine, formula.label, in.value[0], in.value[1], in.value[2], value, expected);
+            std::fprintf(
+                stderr, "MISMATCH %s on %s at x=%.17g y=%.17g z=%.17g: %.17g, native %.17g\n",
+                engine, formula.label, in.value[0], in.value[1], in.value[2], value, expected);
             return false;
         }
     }
@@ -217,7 +220,8 @@ bool checkMuparser(const Formula& formula) {
         MuEngine engine(formula.muparser);
         return check(formula, "muparser", [&](const Input& in) { return engine.calculate(in); });
     } catch (const mu::Parser::exception_type& error) {
-        std::fprintf(stderr, "MISMATCH muparser on %s: %s\n", formula.label, error.GetMsg().c_str());
+        std::fprintf(stderr, "MISMATCH muparser on %s: %s\n", formula.label,
+                     error.GetMsg().c_str());
         return false;
     }
 }
@@ -243,14 +247,14 @@ template <typename Function>
 void registerNative(int& index, Function function, int& failures) {
     const Formula& formula = formulas()[static_cast<std::size_t>(index++)];
     // The timed function is the lambda itself, inlined; the check uses the table's pointer to it.
-    if (!check(formula, "native", [&](const Input& in) {
-            return function(in.value[0], in.value[1], in.value[2]);
-        })) {
+    if (!check(formula, "native",
+               [&](const Input& in) { return function(in.value[0], in.value[1], in.value[2]); })) {
         ++failures;
         return;
     }
-    benchmark::RegisterBenchmark(name("calc", formula, "native").c_str(),
-                                 [function](benchmark::State& state) { calcNative(state, function); });
+    benchmark::RegisterBenchmark(
+        name("calc", formula, "native").c_str(),
+        [function](benchmark::State& state) { calcNative(state, function); });
 }
 
 #define TARVENIX_BENCH_REGISTER_NATIVE(label, tarvenix, muparser, fparser, expression) \
@@ -271,9 +275,10 @@ int registerFormulaBenchmarks() {
         const Formula& formula = table[f];
         int32_t index = static_cast<int32_t>(f);
         if (checkTarvenix(index, formula)) {
-            benchmark::RegisterBenchmark(name("calc", formula, "tarvenix").c_str(), calcTarvenix, index);
-            benchmark::RegisterBenchmark(name("compile", formula, "tarvenix").c_str(), compileTarvenix,
-                                         formula.tarvenix)
+            benchmark::RegisterBenchmark(name("calc", formula, "tarvenix").c_str(), calcTarvenix,
+                                         index);
+            benchmark::RegisterBenchmark(name("compile", formula, "tarvenix").c_str(),
+                                         compileTarvenix, formula.tarvenix)
                 ->Unit(benchmark::kMicrosecond);
         } else {
             ++failures;
@@ -309,6 +314,8 @@ int registerFormulaBenchmarks() {
     return failures;
 }
 
-std::vector<std::string> formulaLabels() { return labelsOf(formulas()); }
+std::vector<std::string> formulaLabels() {
+    return labelsOf(formulas());
+}
 
 }  // namespace bench

@@ -48,7 +48,7 @@ namespace bench {
 // clang-format on
 
 // A native formula: the C++ lambda of a table line.
-#define TARVENIX_BENCH_NATIVE(expression)       \
+#define TARVENIX_BENCH_NATIVE(expression)        \
     [](double x, double y, double z) -> double { \
         (void)x;                                 \
         (void)y;                                 \

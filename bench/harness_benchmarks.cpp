@@ -54,9 +54,9 @@ struct Harness {
 };
 
 #define TARVENIX_BENCH_HARNESS_ENTRY(label, tarvenix, muparser, fparser, expression) \
-    Harness{label, tarvenix, muparser, fparser, [](double x, double y) -> double {    \
-                (void)y;                                                              \
-                return (expression);                                                  \
+    Harness{label, tarvenix, muparser, fparser, [](double x, double y) -> double {   \
+                (void)y;                                                             \
+                return (expression);                                                 \
             }},
 
 const std::vector<Harness>& harness() {
@@ -149,7 +149,8 @@ std::vector<const double*> columnsOf(TVX_Engine* e, const HarnessPoints& points)
 
 void bulkTarvenix(benchmark::State& state, const Harness* formula, int32_t threads) {
     TVX_Engine* e = TVX_NewEngine();
-    if (TVX_Compile(e, kHarnessSlot, formula->tarvenix) != TVX_OK) state.SkipWithError("no compile");
+    if (TVX_Compile(e, kHarnessSlot, formula->tarvenix) != TVX_OK)
+        state.SkipWithError("no compile");
     const HarnessPoints& points = harnessPoints();
     std::vector<const double*> columns = columnsOf(e, points);
     std::vector<double> out(kBulkPoints);
@@ -277,9 +278,10 @@ template <typename Function>
 void registerNative(const Harness& formula, Function function) {
     benchmark::RegisterBenchmark(name("harness", formula, "native").c_str(),
                                  [function](benchmark::State& s) { calcNative(s, function); });
-    benchmark::RegisterBenchmark(name("bulk", formula, "native").c_str(),
-                                 [function](benchmark::State& s) { bulkNative(s, function); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name("bulk", formula, "native").c_str(), [function](
+                                                                              benchmark::State& s) {
+        bulkNative(s, function);
+    })->Unit(benchmark::kMillisecond);
 }
 
 #define TARVENIX_BENCH_HARNESS_NATIVE(label, tarvenix, muparser, fparser, expression) \
@@ -358,7 +360,8 @@ int registerHarnessBenchmarks() {
             continue;
         }
         benchmark::RegisterBenchmark(name("harness", formula, "fc").c_str(), calcFc, &formula);
-        benchmark::RegisterBenchmark(name("harness", formula, "bound").c_str(), calcBound, &formula);
+        benchmark::RegisterBenchmark(name("harness", formula, "bound").c_str(), calcBound,
+                                     &formula);
         benchmark::RegisterBenchmark(name("bulk", formula, "tarvenix").c_str(), bulkTarvenix,
                                      &formula, 1)
             ->Unit(benchmark::kMillisecond);
@@ -430,6 +433,8 @@ int registerHarnessBenchmarks() {
     return failures;
 }
 
-std::vector<std::string> harnessLabels() { return labelsOf(harness()); }
+std::vector<std::string> harnessLabels() {
+    return labelsOf(harness());
+}
 
 }  // namespace bench

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (failures > 0) {
-        std::fprintf(stderr, "%d engine-formula pairs disagreed with native code and were not timed\n",
+        std::fprintf(stderr,
+                     "%d engine-formula pairs disagreed with native code and were not timed\n",
                      failures);
         return 1;
     }

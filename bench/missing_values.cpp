@@ -87,8 +87,8 @@ void bulk(benchmark::State& state, const MissingCase* c, bool nans, int32_t thre
         (nans ? c->nans : c->numbers).data();
     std::vector<double> out(kBulkPoints);
     for (auto _ : state) {
-        TVX_CalcBulkThreads(e, kSlot, static_cast<int32_t>(kBulkPoints), columns.data(),
-                            out.data(), threads);
+        TVX_CalcBulkThreads(e, kSlot, static_cast<int32_t>(kBulkPoints), columns.data(), out.data(),
+                            threads);
         benchmark::DoNotOptimize(out.data());
     }
     TVX_FreeEngine(e);

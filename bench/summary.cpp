@@ -93,7 +93,9 @@ double SummaryReporter::find(const std::string& kind, const std::string& label,
 
 namespace {
 
-double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; }
+double ratio(double a, double b) {
+    return a > 0 && b > 0 ? a / b : -1.0;
+}
 
 }  // namespace
 
@@ -105,15 +107,18 @@ void SummaryReporter::printHarness() const {
     if (harness_.empty() || find("harness", harness_[0], "fc") < 0) return;
     std::printf("\nharness: ns per calculation (median, CPU time)\n\n| %-8s |", "formula");
     for (const std::string& engine : engines) std::printf(" %11s |", engine.c_str());
-    std::printf(" fc/mup | bound/mup | fc/fp | fc/fp-opt | bound/exprtk | fc/native |\n|----------|");
+    std::printf(
+        " fc/mup | bound/mup | fc/fp | fc/fp-opt | bound/exprtk | fc/native |\n|----------|");
     for (std::size_t e = 0; e < engines.size(); ++e) std::printf("------------:|");
     std::printf("-------:|----------:|------:|----------:|-------------:|----------:|\n");
     for (const std::string& label : harness_) {
         std::printf("| %-8s |", label.c_str());
-        for (const std::string& engine : engines) printCell(find("harness", label, engine), " %11.3f |");
+        for (const std::string& engine : engines)
+            printCell(find("harness", label, engine), " %11.3f |");
         double fc = find("harness", label, "fc");
         std::printf(" %6.3f |", ratio(fc, find("harness", label, "muparser")));
-        std::printf(" %9.3f |", ratio(find("harness", label, "bound"), find("harness", label, "muparser")));
+        std::printf(" %9.3f |",
+                    ratio(find("harness", label, "bound"), find("harness", label, "muparser")));
         std::printf(" %5.3f%s|", ratio(fc, find("harness", label, "fparser")),
                     bitIdentical(label, "fparser") ? " " : "*");
         std::printf(" %8.3f%s|", ratio(fc, find("harness", label, "fparser-opt")),
@@ -132,8 +137,10 @@ void SummaryReporter::printBulk() const {
                                               "muparser-omp", "native"};
     if (harness_.empty() || find("bulk", harness_[0], "tarvenix") < 0) return;
     const double perPoint = 1.0 / 1e6;
-    std::printf("\nbulk: ns per point over 10^6 points (median; CPU time on one thread, real time "
-                "on several)\n\n| %-8s |", "formula");
+    std::printf(
+        "\nbulk: ns per point over 10^6 points (median; CPU time on one thread, real time "
+        "on several)\n\n| %-8s |",
+        "formula");
     for (const std::string& engine : engines) std::printf(" %12s |", engine.c_str());
     std::printf(" /best muparser | /native | 1 thread / 8 |\n|----------|");
     for (std::size_t e = 0; e < engines.size(); ++e) std::printf("-------------:|");
@@ -175,7 +182,8 @@ void SummaryReporter::printSweep() const {
         double own = find("sweep", label, "bound");
         double r = ratio(own, find("sweep", label, "exprtk"));
         if (r > 0) mean.add(r);
-        std::printf(" %11.3f%s| %12.3f |\n", r, bitIdentical("sweep-" + label, "exprtk") ? " " : "*",
+        std::printf(" %11.3f%s| %12.3f |\n", r,
+                    bitIdentical("sweep-" + label, "exprtk") ? " " : "*",
                     ratio(own, find("sweep", label, "native")));
     }
     std::printf("| %-8s |", "geomean");
@@ -188,9 +196,11 @@ void SummaryReporter::printSweep() const {
 double SummaryReporter::printMissing() const {
     const std::vector<std::string> roads = {"fc", "bound", "bulk", "bulk-8"};
     if (missing_.empty() || find("missing", missing_[0], "bound-number") < 0) return -1.0;
-    std::printf("\nmissing values: every other point a NaN, ns per calculation or point (median), "
-                "and NaN / numbers\n\n| %-8s | %-6s | numbers | NaNs | ratio |\n"
-                "|---|---|---:|---:|---:|\n", "formula", "road");
+    std::printf(
+        "\nmissing values: every other point a NaN, ns per calculation or point (median), "
+        "and NaN / numbers\n\n| %-8s | %-6s | numbers | NaNs | ratio |\n"
+        "|---|---|---:|---:|---:|\n",
+        "formula", "road");
     double worst = -1.0;
     for (const std::string& label : missing_) {
         for (const std::string& road : roads) {
@@ -287,7 +297,8 @@ void SummaryReporter::printTable(const std::string& kind, const char* unit, doub
     std::printf("\n%s: %s (median, CPU time), and Tarvenix / each engine\n\n", kind.c_str(), unit);
     std::printf("| %-8s |", "formula");
     for (const std::string& engine : kEngines) std::printf(" %10s |", engine.c_str());
-    for (std::size_t e = 1; e < kEngines.size(); ++e) std::printf(" %10s |", ("/" + kEngines[e]).c_str());
+    for (std::size_t e = 1; e < kEngines.size(); ++e)
+        std::printf(" %10s |", ("/" + kEngines[e]).c_str());
     std::printf("\n|----------|");
     for (std::size_t e = 0; e < 2 * kEngines.size() - 1; ++e) std::printf("-----------:|");
     std::printf("\n");
@@ -297,7 +308,8 @@ void SummaryReporter::printTable(const std::string& kind, const char* unit, doub
         double own = find(label, kEngines[0]);
         if (own < 0) continue;
         std::printf("| %-8s |", label.c_str());
-        for (const std::string& engine : kEngines) printCell(find(label, engine) * scale, " %10.3f |");
+        for (const std::string& engine : kEngines)
+            printCell(find(label, engine) * scale, " %10.3f |");
         for (std::size_t e = 1; e < kEngines.size(); ++e) {
             double other = find(label, kEngines[e]);
             double ratio = other > 0 ? own / other : -1.0;

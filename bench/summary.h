@@ -21,7 +21,7 @@ bool bitIdentical(const std::string& label, const std::string& engine);
 // Benchmarks named "<kind>/<formula>/<engine>" (kind "calc" or "compile") are collected; the
 // summary takes the median aggregate when repetitions were asked for, else the median of the runs.
 class SummaryReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
@@ -34,7 +34,7 @@ public:
         sweepPoints_ = points;
     }
 
-private:
+  private:
     struct Times {
         std::vector<double> runs;  // ns per iteration (CPU time)
         double median = -1.0;      // from the median aggregate, when there is one

@@ -102,7 +102,8 @@ bool check(const Sweep& sweep, const char* engine, std::vector<double>& bound,
             double value = calculate(x, y);
             double expected = sweep.native(x, y);
             if (!agrees(value, expected)) {
-                std::fprintf(stderr, "MISMATCH %s on sweep %s at x=%.17g y=%.17g: %.17g, native %.17g\n",
+                std::fprintf(stderr,
+                             "MISMATCH %s on sweep %s at x=%.17g y=%.17g: %.17g, native %.17g\n",
                              engine, sweep.label, x, y, value, expected);
                 return false;
             }
@@ -124,7 +125,8 @@ void sweepBound(benchmark::State& state, const Sweep* sweep) {
 
 void sweepExprtk(benchmark::State& state, const Sweep* sweep) {
     ExprtkFormula formula(sweep->exprtk);
-    for (auto _ : state) benchmark::DoNotOptimize(formula.sweep(kSweepLow, kSweepHigh, kSweepDelta));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(formula.sweep(kSweepLow, kSweepHigh, kSweepDelta));
 }
 
 void sweepNative(benchmark::State& state, const Sweep* sweep) {
@@ -165,9 +167,8 @@ int registerSweepBenchmarks() {
         add("native", sweep, sweepNative);
         if (!exprtkBuilt()) continue;
         ExprtkFormula formula(sweep.exprtk);
-        if (formula.ok() && check(sweep, "exprtk", bound, [&](double x, double y) {
-                return formula.value(x, y);
-            })) {
+        if (formula.ok() && check(sweep, "exprtk", bound,
+                                  [&](double x, double y) { return formula.value(x, y); })) {
             add("exprtk", sweep, sweepExprtk);
         } else {
             ++failures;
@@ -176,6 +177,8 @@ int registerSweepBenchmarks() {
     return failures;
 }
 
-std::vector<std::string> sweepLabels() { return labelsOf(sweeps()); }
+std::vector<std::string> sweepLabels() {
+    return labelsOf(sweeps());
+}
 
 }  // namespace bench

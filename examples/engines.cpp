@@ -46,11 +46,13 @@ void errorPositions(tarvenix::Engine& engine) {
 // Host functions are lambdas; an exception becomes the calculation's error.
 void hostFunctions(tarvenix::Engine& engine) {
     double standardRate = 0.2;
-    engine.defineFunction("net", 1, 2, [standardRate](const tarvenix::Arguments& args, tarvenix::FunctionResult& result) {
-        double rate = args.size() > 1 ? args[1].real() : standardRate;
-        if (rate < 0) throw std::invalid_argument("net: the rate is negative");
-        result.setReal(args[0].real() * (1 - rate));
-    });
+    engine.defineFunction(
+        "net", 1, 2,
+        [standardRate](const tarvenix::Arguments& args, tarvenix::FunctionResult& result) {
+            double rate = args.size() > 1 ? args[1].real() : standardRate;
+            if (rate < 0) throw std::invalid_argument("net: the rate is negative");
+            result.setReal(args[0].real() * (1 - rate));
+        });
     engine.defineConstant("bonus", 50.0);
     engine.defineConstant("currency", "EUR");
     std::cout << tarvenix::Formula(engine, "\"[net(1000) + bonus] [currency]\"").text() << "\n";

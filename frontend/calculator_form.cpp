@@ -1,4 +1,5 @@
-// Unit CalculatorForm: the calculator's one window, TForm1, with its field, its list and its handlers.
+// Unit CalculatorForm: the calculator's one window, TForm1, with its field, its list and its
+// handlers.
 #include "calculator_form.h"
 
 #include <QColor>
@@ -9,7 +10,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-
 #include <algorithm>
 #include <optional>
 
@@ -35,27 +35,24 @@ constexpr DesignedRect kLabel2{12, 64, 171, 16};
 constexpr DesignedRect kMemo1{10, 84, 572, 194};
 
 // Colours are written as the form designer stores them, 0x00BBGGRR.
-constexpr int kFormColor = 9023160;   // red 184, green 174, blue 137
+constexpr int kFormColor = 9023160;    // red 184, green 174, blue 137
 constexpr int kFieldColor = 13364730;  // red 250, green 237, blue 203
 
 // Windows reserves the negative height for the character height without the internal leading,
 // which is what a Qt pixel size requests.
 constexpr int kFontHeight = -14;
 
-QColor fromDesignerColor(int color)
-{
+QColor fromDesignerColor(int color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
 // The designed label sizes are what the caption took in the designed font; a label grows when the
 // font found for the request is wider, so that its caption is never cut.
-void fitCaption(QLabel* label)
-{
+void fitCaption(QLabel* label) {
     label->resize(label->size().expandedTo(label->sizeHint()));
 }
 
-void setColor(QWidget* widget, QPalette::ColorRole role, int color)
-{
+void setColor(QWidget* widget, QPalette::ColorRole role, int color) {
     QPalette palette = widget->palette();
     palette.setColor(role, fromDesignerColor(color));
     widget->setPalette(palette);
@@ -63,8 +60,7 @@ void setColor(QWidget* widget, QPalette::ColorRole role, int color)
 
 // The character a key press types, as the edit's key-press event gets it; Enter types a CR on
 // both the main and the keypad key. Keys that type nothing (arrows, shift) give none.
-std::optional<QChar> typedCharacter(const QKeyEvent& event)
-{
+std::optional<QChar> typedCharacter(const QKeyEvent& event) {
     if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return QChar(13);
     if (event.text().isEmpty()) return std::nullopt;
     return event.text().front();
@@ -72,8 +68,7 @@ std::optional<QChar> typedCharacter(const QKeyEvent& event)
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), dpi_(logicalDpiY())
-{
+TForm1::TForm1(QWidget* parent) : QWidget(parent), dpi_(logicalDpiY()) {
     createControls();
     // The look comes first: the labels are fitted to their captions in the form's font.
     applyLook();
@@ -81,13 +76,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dpi_(logicalDpiY())
     FormCreate();
 }
 
-int TForm1::scaled(int designed) const
-{
+int TForm1::scaled(int designed) const {
     return (designed * dpi_ + kDesignedDpi / 2) / kDesignedDpi;
 }
 
-void TForm1::createControls()
-{
+void TForm1::createControls() {
     Label1 = new QLabel(QStringLiteral("Выражение:"), this);
     Edit1 = new QLineEdit(this);
     Label2 = new QLabel(QStringLiteral("Выражения и их значения:"), this);
@@ -101,8 +94,7 @@ void TForm1::createControls()
     Edit1->installEventFilter(this);
 }
 
-void TForm1::placeControls()
-{
+void TForm1::placeControls() {
     const auto place = [this](QWidget* widget, const DesignedRect& r) {
         widget->setGeometry(scaled(r.left), scaled(r.top), scaled(r.width), scaled(r.height));
     };
@@ -117,8 +109,7 @@ void TForm1::placeControls()
     resize(scaled(kForm.width), scaled(kForm.height));
 }
 
-void TForm1::applyLook()
-{
+void TForm1::applyLook() {
     setWindowTitle(QStringLiteral("Тест библиотеки Tarvenix"));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
@@ -137,21 +128,18 @@ void TForm1::applyLook()
     setColor(Memo1, QPalette::Base, kFieldColor);
 }
 
-void TForm1::FormCreate()
-{
+void TForm1::FormCreate() {
     expressionId_ = FC_GetFreeExprID();
 }
 
-void TForm1::FormResize()
-{
+void TForm1::FormResize() {
     Edit1->resize(std::max(0, width() - 2 * Edit1->x()), Edit1->height());
     Memo1->resize(std::max(0, width() - 2 * Memo1->x()), Memo1->height());
     // The edit's left margin is also the memo's bottom margin.
     Memo1->resize(Memo1->width(), std::max(0, height() - Memo1->y() - Edit1->x()));
 }
 
-void TForm1::Edit1KeyPress(QChar key)
-{
+void TForm1::Edit1KeyPress(QChar key) {
     if (key != QChar(13)) return;
     const std::string text = Edit1->text().toStdString();
     appendLine(QString::fromStdString(calculator::expressionLine(expressionId_, text)));
@@ -159,15 +147,13 @@ void TForm1::Edit1KeyPress(QChar key)
 }
 
 // The memo follows its newest line wherever it was scrolled to, or however it was resized.
-void TForm1::appendLine(const QString& line)
-{
+void TForm1::appendLine(const QString& line) {
     Memo1->appendPlainText(line);
     QScrollBar* bar = Memo1->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
-bool TForm1::recallEntry(int key)
-{
+bool TForm1::recallEntry(int key) {
     if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
     const std::string shown = Edit1->text().toStdString();
     const auto entry = key == Qt::Key_Up ? entries_.older(shown) : entries_.newer(shown);
@@ -175,8 +161,7 @@ bool TForm1::recallEntry(int key)
     return true;
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         const auto& keyEvent = *static_cast<QKeyEvent*>(event);
         if (recallEntry(keyEvent.key())) return true;
@@ -186,8 +171,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::resizeEvent(QResizeEvent* event)
-{
+void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
 }

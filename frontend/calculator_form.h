@@ -1,9 +1,9 @@
-// Unit CalculatorForm: the calculator's one window, TForm1, with its field, its list and its handlers.
+// Unit CalculatorForm: the calculator's one window, TForm1, with its field, its list and its
+// handlers.
 #pragma once
 
 #include <QChar>
 #include <QWidget>
-
 #include <cstdint>
 
 #include "entry_history.h"
@@ -15,7 +15,7 @@ class QPlainTextEdit;
 class TForm1 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
 
     QLabel* Label1;
@@ -32,11 +32,11 @@ public:
     // A length of the layout, designed at 120 pixels per inch, on this form's screen.
     int scaled(int designed) const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void createControls();
     void placeControls();
     void applyLook();

@@ -7,15 +7,14 @@ namespace calculator {
 
 namespace {
 
-bool startsCharacter(char byte)
-{
+bool startsCharacter(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
 }
 
 }  // namespace
 
-std::string caretLine(std::string_view text, std::size_t offset, std::size_t length, std::size_t indent)
-{
+std::string caretLine(std::string_view text, std::size_t offset, std::size_t length,
+                      std::size_t indent) {
     offset = std::min(offset, text.size());
     length = std::min(length, text.size() - offset);
     std::string line(indent, ' ');

@@ -11,6 +11,7 @@ namespace calculator {
 // column for each character of the UTF-8 text (its continuation bytes take none), a tab kept
 // as a tab so that it spans what the tab above it spans, and at least one caret (a piece of no
 // length is marked where it lies). A piece past the end of text is cut to it.
-std::string caretLine(std::string_view text, std::size_t offset, std::size_t length, std::size_t indent);
+std::string caretLine(std::string_view text, std::size_t offset, std::size_t length,
+                      std::size_t indent);
 
 }  // namespace calculator

@@ -1,4 +1,5 @@
-// The calculator's command line: its own options and the windowing toolkit's, checked before anything starts.
+// The calculator's command line: its own options and the windowing toolkit's, checked before
+// anything starts.
 #pragma once
 
 #include <string>
@@ -27,6 +28,7 @@ struct CommandLineError {
 // --console and --window the last one counts. The toolkit's options (-platform NAME, -style
 // NAME, -reverse, ...) are taken with their values and left for the toolkit; anything else,
 // an operand as well, and an option without its value, is an error.
-std::variant<CommandLine, CommandLineError> readCommandLine(const std::vector<std::string>& arguments);
+std::variant<CommandLine, CommandLineError> readCommandLine(
+    const std::vector<std::string>& arguments);
 
 }  // namespace calculator

@@ -26,7 +26,8 @@ std::string_view trimmed(std::string_view line);
 // What the console says to a command line (trimmed, beginning with a dot; .quit is not one of
 // these), without the last line feed: the text of .help or .functions, letter case of the word
 // ignored, or a line on an unknown command.
-std::string commandText(const std::string& command, const std::optional<std::filesystem::path>& historyFile,
+std::string commandText(const std::string& command,
+                        const std::optional<std::filesystem::path>& historyFile,
                         const std::vector<Builtin>& builtins);
 
 // The listing of .functions: each function with its arguments and its summary in a column

@@ -15,8 +15,7 @@
 
 namespace calculator {
 
-int runConsoleMode(std::istream& in, std::ostream& out)
-{
+int runConsoleMode(std::istream& in, std::ostream& out) {
     const int32_t id = FC_GetFreeExprID();
     std::string text;
     while (std::getline(in, text)) {
@@ -28,8 +27,7 @@ int runConsoleMode(std::istream& in, std::ostream& out)
     return 0;
 }
 
-int runConsole()
-{
+int runConsole() {
     if (::isatty(STDIN_FILENO) == 0) return runConsoleMode(std::cin, std::cout);
     return runTerminalSession(historyFilePath([](const char* name) { return std::getenv(name); }));
 }

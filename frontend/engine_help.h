@@ -1,4 +1,5 @@
-// What the engine interface tells the console beyond the results: a compile error's piece and hint, the built-ins.
+// What the engine interface tells the console beyond the results: a compile error's piece and hint,
+// the built-ins.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,7 @@ struct Builtin {
 // compiled there again, and its findings are only taken when it gives the very message the
 // process-wide engine gave, so that they always belong to the line shown.
 class EngineHelp {
-public:
+  public:
     EngineHelp();
     ~EngineHelp();
     EngineHelp(const EngineHelp&) = delete;
@@ -43,7 +44,7 @@ public:
     // The built-in functions, then the constants, in the library's order; none without an engine.
     const std::vector<Builtin>& builtins() const { return builtins_; }
 
-private:
+  private:
     TVX_Engine* engine_;
     std::vector<Builtin> builtins_;
 };

@@ -9,7 +9,7 @@
 namespace calculator {
 
 class EntryHistory {
-public:
+  public:
     // Keeps text as the newest entry, unless it is empty or the newest already; ends a recall.
     void add(const std::string& text);
 
@@ -22,7 +22,7 @@ public:
     // the recall started from. None when nothing is being recalled.
     std::optional<std::string> newer(const std::string& shown);
 
-private:
+  private:
     std::vector<std::string> entries_;
     std::size_t position_ = 0;  // entries_.size() while nothing is being recalled
     std::string draft_;

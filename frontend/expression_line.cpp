@@ -1,4 +1,5 @@
-// The line one expression gives: compiled into a slot, calculated as text, or the error met on the way.
+// The line one expression gives: compiled into a slot, calculated as text, or the error met on the
+// way.
 #include "expression_line.h"
 
 #include "tarvenix.h"
@@ -9,8 +10,7 @@ namespace {
 
 // Only a 0 from the library means a message is present; the other codes of the compile and the
 // calculation are not looked at, so a failure always shows with the library's own words.
-bool takeLastMessage(std::string& message)
-{
+bool takeLastMessage(std::string& message) {
     const char* text = "";
     if (FC_GetLastMessage(&text) != FC_OK) return false;
     message = text;
@@ -19,12 +19,12 @@ bool takeLastMessage(std::string& message)
 
 }  // namespace
 
-ExpressionResult calculateExpression(int32_t id, const std::string& text)
-{
+ExpressionResult calculateExpression(int32_t id, const std::string& text) {
     std::string message;
     FC_Compile(id, text.c_str());
     if (takeLastMessage(message)) {
-        return {Outcome::CompilationError, std::string(kCompilationErrorLead) + text + "\": " + message, message};
+        return {Outcome::CompilationError,
+                std::string(kCompilationErrorLead) + text + "\": " + message, message};
     }
 
     // The value lives in the library's text buffer: copied before the next call could replace it.
@@ -37,8 +37,7 @@ ExpressionResult calculateExpression(int32_t id, const std::string& text)
     return {Outcome::Value, text + " = " + result, {}};
 }
 
-std::string expressionLine(int32_t id, const std::string& text)
-{
+std::string expressionLine(int32_t id, const std::string& text) {
     return calculateExpression(id, text).line;
 }
 

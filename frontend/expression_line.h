@@ -1,4 +1,5 @@
-// The line one expression gives: compiled into a slot, calculated as text, or the error met on the way.
+// The line one expression gives: compiled into a slot, calculated as text, or the error met on the
+// way.
 #pragma once
 
 #include <cstdint>

@@ -34,22 +34,23 @@ struct EditorState {
 // bytes to the library, so a locale without UTF-8 (such as the default C) gives way to C.UTF-8.
 // Only the character classes change, while the object lives; the library reads none of them.
 class UtfCharacters {
-public:
+  public:
     UtfCharacters();
     ~UtfCharacters();
     UtfCharacters(const UtfCharacters&) = delete;
     UtfCharacters& operator=(const UtfCharacters&) = delete;
 
-private:
+  private:
     std::string previous_;
 };
 
 // Reads lines from standard input with editing keys and a history; the prompt and the line
-// being edited show on terminal, and Tab completes a name. A history file that cannot be made or written gives one line
-// on standard error, and the history then lasts for the session. Ctrl-C ends a line as Enter does, marked in interrupted(), and
-// Ctrl-Z stops the program. The user's ~/.editrc is read last, so that it can change any key.
+// being edited show on terminal, and Tab completes a name. A history file that cannot be made or
+// written gives one line on standard error, and the history then lasts for the session. Ctrl-C ends
+// a line as Enter does, marked in interrupted(), and Ctrl-Z stops the program. The user's ~/.editrc
+// is read last, so that it can change any key.
 class LineEditor {
-public:
+  public:
     LineEditor(FILE* terminal, const std::optional<std::filesystem::path>& historyFile);
     ~LineEditor();
     LineEditor(const LineEditor&) = delete;
@@ -71,7 +72,7 @@ public:
     // ended by a signal or a closed terminal keeps what was entered.
     void remember(const std::string& line);
 
-private:
+  private:
     void loadHistory();
     // Says once, on standard error, that the history file cannot be used, and stops using it.
     void giveUpHistoryFile(const std::error_code& error);

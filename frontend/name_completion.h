@@ -1,4 +1,5 @@
-// What Tab does to the name before the cursor: completes it from the built-in names, or lists those it could become.
+// What Tab does to the name before the cursor: completes it from the built-in names, or lists those
+// it could become.
 #pragma once
 
 #include <string>

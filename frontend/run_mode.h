@@ -23,8 +23,8 @@ enum class StandardInput { Data, Other };
 // a display can be opened, and the console where none can: creating the application object
 // without one ends the process, so the choice has to be made from the arguments and the
 // environment alone. arguments are those after the program name.
-RunMode chooseRunMode(ModeRequest request, StandardInput input, const std::vector<std::string>& arguments,
-                      const EnvironmentLookup& lookup);
+RunMode chooseRunMode(ModeRequest request, StandardInput input,
+                      const std::vector<std::string>& arguments, const EnvironmentLookup& lookup);
 
 // What the process's standard input is.
 StandardInput standardInput();

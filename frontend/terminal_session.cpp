@@ -1,4 +1,5 @@
-// The console for a person at a terminal: a banner, a prompt, line editing, a kept history and a few commands.
+// The console for a person at a terminal: a banner, a prompt, line editing, a kept history and a
+// few commands.
 #include "terminal_session.h"
 
 #include <unistd.h>
@@ -33,8 +34,7 @@ struct Streams {
     bool conversationAtTerminal;
 };
 
-Streams terminalStreams()
-{
+Streams terminalStreams() {
     const bool outAtTerminal = ::isatty(STDOUT_FILENO) != 0;
     const bool errorAtTerminal = ::isatty(STDERR_FILENO) != 0;
     if (!outAtTerminal && errorAtTerminal) return {stderr, false, true};
@@ -43,44 +43,48 @@ Streams terminalStreams()
 
 // The session's state beyond the line editor: the slot, the engine that helps, and the marks.
 class Session {
-public:
+  public:
     Session(const Streams& streams, LineEditor& editor)
-        : streams_(streams), editor_(editor), id_(FC_GetFreeExprID()),
-          style_(terminalStyle(fileno(streams.conversation), [](const char* name) { return std::getenv(name); }))
-    {
+        : streams_(streams),
+          editor_(editor),
+          id_(FC_GetFreeExprID()),
+          style_(terminalStyle(fileno(streams.conversation),
+                               [](const char* name) { return std::getenv(name); })) {
         std::vector<Completion> names;
-        for (const Builtin& builtin : help_.builtins()) names.push_back({builtin.name, builtin.isFunction});
+        for (const Builtin& builtin : help_.builtins())
+            names.push_back({builtin.name, builtin.isFunction});
         editor_.setCompletions(std::move(names));
     }
 
-    void calculate(const std::string& text)
-    {
+    void calculate(const std::string& text) {
         const ExpressionResult result = calculateExpression(id_, text);
         std::cout << result.line << std::endl;
         if (result.outcome == Outcome::CompilationError) explainError(text, result.message);
     }
 
-    void command(const std::string& line)
-    {
-        say(commandText(std::string(trimmed(line)), editor_.historyFile(), help_.builtins()) + "\n");
+    void command(const std::string& line) {
+        say(commandText(std::string(trimmed(line)), editor_.historyFile(), help_.builtins()) +
+            "\n");
     }
 
-private:
+  private:
     // The carets go under the expression in the result line when that is at the terminal, else
     // under the line as it was typed after the prompt; the hint follows on a line of its own.
-    void explainError(const std::string& text, const std::string& message)
-    {
+    void explainError(const std::string& text, const std::string& message) {
         if (!streams_.conversationAtTerminal) return;
         const std::optional<ErrorDetail> detail = help_.explain(text, message);
         if (!detail) return;
-        const std::size_t indent = streams_.resultsAtTerminal ? kCompilationErrorLead.size() : kPrompt.size();
-        std::string lines = style_.marked(style_.caret, caretLine(text, detail->offset, detail->length, indent)) + "\n";
-        if (!detail->hint.empty()) lines += style_.marked(style_.hint, "hint:") + " " + detail->hint + "\n";
+        const std::size_t indent =
+            streams_.resultsAtTerminal ? kCompilationErrorLead.size() : kPrompt.size();
+        std::string lines =
+            style_.marked(style_.caret, caretLine(text, detail->offset, detail->length, indent)) +
+            "\n";
+        if (!detail->hint.empty())
+            lines += style_.marked(style_.hint, "hint:") + " " + detail->hint + "\n";
         say(lines);
     }
 
-    void say(const std::string& text)
-    {
+    void say(const std::string& text) {
         std::cout << std::flush;
         std::fputs(text.c_str(), streams_.conversation);
         std::fflush(streams_.conversation);
@@ -95,8 +99,7 @@ private:
 
 }  // namespace
 
-int runTerminalSession(const std::optional<std::filesystem::path>& historyFile)
-{
+int runTerminalSession(const std::optional<std::filesystem::path>& historyFile) {
     const Streams streams = terminalStreams();
     std::cout << std::flush;
     std::fputs(bannerLine().c_str(), streams.conversation);
@@ -107,18 +110,18 @@ int runTerminalSession(const std::optional<std::filesystem::path>& historyFile)
         if (editor.interrupted() == Interrupt::OnEmptyLine) return 0;
         if (editor.interrupted() == Interrupt::OnText) continue;
         switch (classifyLine(*line)) {
-        case LineKind::Blank:
-            break;
-        case LineKind::Quit:
-            return 0;
-        case LineKind::Command:
-            editor.remember(*line);
-            session.command(*line);
-            break;
-        case LineKind::Expression:
-            editor.remember(*line);
-            session.calculate(*line);
-            break;
+            case LineKind::Blank:
+                break;
+            case LineKind::Quit:
+                return 0;
+            case LineKind::Command:
+                editor.remember(*line);
+                session.command(*line);
+                break;
+            case LineKind::Expression:
+                editor.remember(*line);
+                session.calculate(*line);
+                break;
         }
     }
     // Ctrl-D leaves the cursor after the prompt: the shell's prompt starts on a line of its own.

@@ -1,4 +1,5 @@
-// The colours of the console's marks at a terminal: only where the terminal has them and NO_COLOR is not set.
+// The colours of the console's marks at a terminal: only where the terminal has them and NO_COLOR
+// is not set.
 #include "terminal_style.h"
 
 #include <curses.h>
@@ -15,15 +16,13 @@ constexpr int kCyan = 6;
 // Fewer colours than these eight and the marks stay plain.
 constexpr int kColoursNeeded = 8;
 
-std::string capability(const char* name)
-{
+std::string capability(const char* name) {
     const char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
     return value;
 }
 
-std::string foreground(int colour)
-{
+std::string foreground(int colour) {
     const std::string set = capability("setaf");
     if (set.empty()) return {};
     const char* sequence = tiparm(set.c_str(), colour);
@@ -32,8 +31,7 @@ std::string foreground(int colour)
 
 }  // namespace
 
-TerminalStyle terminalStyle(int descriptor, const EnvironmentLookup& lookup)
-{
+TerminalStyle terminalStyle(int descriptor, const EnvironmentLookup& lookup) {
     const char* noColour = lookup("NO_COLOR");
     if ((noColour != nullptr && *noColour != '\0') || ::isatty(descriptor) == 0) return {};
     const char* term = lookup("TERM");

@@ -1,4 +1,5 @@
-// The colours of the console's marks at a terminal: only where the terminal has them and NO_COLOR is not set.
+// The colours of the console's marks at a terminal: only where the terminal has them and NO_COLOR
+// is not set.
 #pragma once
 
 #include <string>
@@ -13,8 +14,7 @@ struct TerminalStyle {
     std::string hint;   // the word that opens a hint
     std::string plain;  // back to the terminal's own colours
 
-    std::string marked(const std::string& colour, const std::string& text) const
-    {
+    std::string marked(const std::string& colour, const std::string& text) const {
         return colour.empty() ? text : colour + text + plain;
     }
 };

@@ -3,20 +3,17 @@
 
 #include <QApplication>
 #include <QString>
-
 #include <memory>
 
 #include "calculator_form.h"
 
 namespace calculator {
 
-void setApplicationTitle()
-{
+void setApplicationTitle() {
     QCoreApplication::setApplicationName(QStringLiteral("Math expressions calculator"));
 }
 
-int runWindowMode(int argc, char** argv)
-{
+int runWindowMode(int argc, char** argv) {
     QApplication application(argc, argv);
     setApplicationTitle();
     auto form = std::make_unique<TForm1>();

@@ -7,7 +7,6 @@
 
 #include <QGuiApplication>
 #include <QtGlobal>
-
 #include <cerrno>
 #endif
 
@@ -15,8 +14,7 @@ namespace calculator {
 
 #if defined(_WIN32) || defined(__APPLE__)
 
-std::optional<std::string> windowUnavailableReason(int, char**)
-{
+std::optional<std::string> windowUnavailableReason(int, char**) {
     return std::nullopt;
 }
 
@@ -28,8 +26,7 @@ namespace {
 int reportDescriptor = -1;
 std::string firstMessage;
 
-void writeAll(int descriptor, const std::string& text)
-{
+void writeAll(int descriptor, const std::string& text) {
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
@@ -39,31 +36,28 @@ void writeAll(int descriptor, const std::string& text)
     }
 }
 
-std::string firstLine(const QString& message)
-{
+std::string firstLine(const QString& message) {
     const std::string text = message.toStdString();
     return text.substr(0, text.find('\n'));
 }
 
 // The fatal message ends the child here, before the toolkit aborts it and leaves a core dump.
-void reportAndLeave(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (firstMessage.empty() && type != QtDebugMsg && type != QtInfoMsg) firstMessage = firstLine(message);
+void reportAndLeave(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (firstMessage.empty() && type != QtDebugMsg && type != QtInfoMsg)
+        firstMessage = firstLine(message);
     if (type != QtFatalMsg) return;
     writeAll(reportDescriptor, firstMessage);
     ::_exit(1);
 }
 
-[[noreturn]] void tryPlatform(int descriptor, int argc, char** argv)
-{
+[[noreturn]] void tryPlatform(int descriptor, int argc, char** argv) {
     reportDescriptor = descriptor;
     qInstallMessageHandler(reportAndLeave);
     QGuiApplication application(argc, argv);
     ::_exit(0);
 }
 
-std::string readAll(int descriptor)
-{
+std::string readAll(int descriptor) {
     std::string text;
     char block[512];
     while (true) {
@@ -74,8 +68,7 @@ std::string readAll(int descriptor)
     }
 }
 
-int waitFor(pid_t child)
-{
+int waitFor(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) return -1;
@@ -85,8 +78,7 @@ int waitFor(pid_t child)
 
 }  // namespace
 
-std::optional<std::string> windowUnavailableReason(int argc, char** argv)
-{
+std::optional<std::string> windowUnavailableReason(int argc, char** argv) {
     int channel[2];
     if (::pipe(channel) != 0) return std::nullopt;
     const pid_t child = ::fork();

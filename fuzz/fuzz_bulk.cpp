@@ -107,8 +107,10 @@ void endBindings(Pair& engines, const std::string& formula, int32_t variables, b
     std::vector<std::unique_ptr<double>> own(static_cast<std::size_t>(variables));
     for (int32_t k = 0; k < variables; ++k) {
         if (!stillBound(k)) continue;
-        own[static_cast<std::size_t>(k)] = std::make_unique<double>(places[static_cast<std::size_t>(k)]);
-        check(TVX_BindNumber(engines.bulk, kSlot, k, own[static_cast<std::size_t>(k)].get()) == TVX_OK,
+        own[static_cast<std::size_t>(k)] =
+            std::make_unique<double>(places[static_cast<std::size_t>(k)]);
+        check(TVX_BindNumber(engines.bulk, kSlot, k, own[static_cast<std::size_t>(k)].get()) ==
+                  TVX_OK,
               "TVX_BindNumber refused a variable of the slot");
     }
     checkCalculations(engines, formula, variables, "moved binding differs");
@@ -159,29 +161,31 @@ void run(const std::string& formula, Reader& in) {
         TVX_SetVarNumber(engines.plain, kSlot, k, before);
         places[static_cast<std::size_t>(k)] = realAt(static_cast<std::size_t>(k) * 5 + 3);
         if ((boundBits >> k) & 1) {
-            check(TVX_BindNumber(engines.bulk, kSlot, k, &places[static_cast<std::size_t>(k)]) == TVX_OK,
+            check(TVX_BindNumber(engines.bulk, kSlot, k, &places[static_cast<std::size_t>(k)]) ==
+                      TVX_OK,
                   "TVX_BindNumber refused a variable of the slot");
         }
     }
     std::vector<std::vector<double>> values(static_cast<std::size_t>(variables));
     // One column place per variable id of the slot, as the call reads them; the ones past the
     // first eight stay null.
-    std::vector<const double*> columns(static_cast<std::size_t>(TVX_GetTableSize(engines.bulk, kSlot)),
-                                       nullptr);
+    std::vector<const double*> columns(
+        static_cast<std::size_t>(TVX_GetTableSize(engines.bulk, kSlot)), nullptr);
     for (int32_t k = 0; k < variables; ++k) {
         if (((columnBits >> k) & 1) == 0) continue;
         std::vector<double>& column = values[static_cast<std::size_t>(k)];
         column.resize(static_cast<std::size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
-            column[static_cast<std::size_t>(i)] = realAt(static_cast<std::size_t>(i * variables + k) * 3);
+            column[static_cast<std::size_t>(i)] =
+                realAt(static_cast<std::size_t>(i * variables + k) * 3);
         }
         columns[static_cast<std::size_t>(k)] = column.data();
     }
 
     std::vector<double> out(static_cast<std::size_t>(n), -1.0);
-    int32_t empty = threads == 0
-                        ? TVX_CalcBulk(engines.bulk, kSlot, n, columns.data(), out.data())
-                        : TVX_CalcBulkThreads(engines.bulk, kSlot, n, columns.data(), out.data(), threads);
+    int32_t empty = threads == 0 ? TVX_CalcBulk(engines.bulk, kSlot, n, columns.data(), out.data())
+                                 : TVX_CalcBulkThreads(engines.bulk, kSlot, n, columns.data(),
+                                                       out.data(), threads);
     int32_t expectedEmpty = 0;
     for (int32_t i = 0; i < n; ++i) {
         for (int32_t k = 0; k < variables; ++k) {
@@ -208,7 +212,8 @@ void run(const std::string& formula, Reader& in) {
     // The variables still bound read their places at a calculation of their own.
     for (int round = 0; round < 3; ++round) {
         for (int32_t k = 0; k < variables; ++k) {
-            bool stillBound = ((boundBits >> k) & 1) && columns[static_cast<std::size_t>(k)] == nullptr;
+            bool stillBound =
+                ((boundBits >> k) & 1) && columns[static_cast<std::size_t>(k)] == nullptr;
             if (!stillBound) continue;
             places[static_cast<std::size_t>(k)] = realAt(static_cast<std::size_t>(round * 11 + k));
             TVX_SetVarNumber(engines.plain, kSlot, k, places[static_cast<std::size_t>(k)]);
@@ -226,9 +231,12 @@ void run(const std::string& formula, Reader& in) {
         check(codeA == codeB && keptA == readText(textB, "text"), "bound text differs", formula);
         checkVariables(engines, variables, "bound variable differs");
     }
-    endBindings(engines, formula, variables, endByCompile, [&](int32_t k) {
-        return ((boundBits >> k) & 1) && columns[static_cast<std::size_t>(k)] == nullptr;
-    }, places);
+    endBindings(
+        engines, formula, variables, endByCompile,
+        [&](int32_t k) {
+            return ((boundBits >> k) & 1) && columns[static_cast<std::size_t>(k)] == nullptr;
+        },
+        places);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Fuzz target for the engine interface: the input is a program of TVX_ calls spread over three
 // engines of their own, with host functions (one of which calls its own engine, which must
-// refuse), constants, declared names, released slots, error positions and memory budgets. Codes are checked
-// against what each call may answer, every handed-out text is read, and every place of a compile
-// message must lie within its source.
+// refuse), constants, declared names, released slots, error positions and memory budgets. Codes are
+// checked against what each call may answer, every handed-out text is read, and every place of a
+// compile message must lie within its source.
 //
 // Each call is one byte (the call, and the engine in the top bits) followed by its arguments,
 // each one byte: a slot id, a variable id, a choice from a table, or a length of text bytes.
@@ -22,14 +22,26 @@ constexpr int kEngines = 3;
 constexpr int32_t kSlots = 8;
 
 const char* const kFormulas[] = {
-    "x * 2 + y",       "twice(x) + k",      "echo(s) & label",   "fail(s)",
-    "again(1) + x",    "\"[x] and [twice(y) %5.2f]\"", "sum(1, 2, x, y, k)", "twice()",
-    "t := x, t + y",   "undeclared + x",    "1 +",               "a + 2x",
-    "nosuch(1)",       "format(\"%d\", x)", "rand(1, 2) < 3",    "date(s) + x",
+    "x * 2 + y",
+    "twice(x) + k",
+    "echo(s) & label",
+    "fail(s)",
+    "again(1) + x",
+    "\"[x] and [twice(y) %5.2f]\"",
+    "sum(1, 2, x, y, k)",
+    "twice()",
+    "t := x, t + y",
+    "undeclared + x",
+    "1 +",
+    "a + 2x",
+    "nosuch(1)",
+    "format(\"%d\", x)",
+    "rand(1, 2) < 3",
+    "date(s) + x",
     "a := echo(s) & label & x, a := a & a & a & a, a := a & a & a & a, len(\"[a][a][a][a]\")",
 };
 const char* const kNames[] = {"twice", "echo", "fail", "again", "sum", "k", "label",
-                              "sin",   "pi",   "x",    "*Add",  "or",  "",   "two words"};
+                              "sin",   "pi",   "x",    "*Add",  "or",  "",  "two words"};
 const char* const kTexts[] = {"", "12", "hello", "2005/07/29", "%d%%", "a [b] c"};
 // None, one that refuses every text, and some that the growing formula above passes.
 const int64_t kBudgets[] = {0, 1, 4096, 65536, 1 << 20};
@@ -107,23 +119,45 @@ struct Fuzz {
         int k = (op >> 5) % kEngines;
         TVX_Engine* e = engines[k];
         switch (op & 31) {
-            case 0: compile(k); break;
-            case 1: calculate(e); break;
-            case 2: setVariable(e); break;
-            case 3: release(e); break;
-            case 4: define(k); break;
-            case 5: constant(e); break;
-            case 6: declare(e); break;
-            case 7: place(k); break;
-            case 8: texts(e); break;
-            case 10: budget(e); break;
+            case 0:
+                compile(k);
+                break;
+            case 1:
+                calculate(e);
+                break;
+            case 2:
+                setVariable(e);
+                break;
+            case 3:
+                release(e);
+                break;
+            case 4:
+                define(k);
+                break;
+            case 5:
+                constant(e);
+                break;
+            case 6:
+                declare(e);
+                break;
+            case 7:
+                place(k);
+                break;
+            case 8:
+                texts(e);
+                break;
+            case 10:
+                budget(e);
+                break;
             case 9:
                 TVX_FreeEngine(e);
                 engines[k] = TVX_NewEngine();
                 check(engines[k] != nullptr, "TVX_NewEngine gave null");
                 lastSource[k].clear();
                 break;
-            default: calculate(e); break;
+            default:
+                calculate(e);
+                break;
         }
     }
 
@@ -189,9 +223,9 @@ struct Fuzz {
     void constant(TVX_Engine* e) {
         const char* name = kNames[next() % (sizeof kNames / sizeof *kNames)];
         uint8_t how = next();
-        int32_t code = how % 2 == 0
-                           ? TVX_DefineConstantNumber(e, name, how)
-                           : TVX_DefineConstantText(e, name, kTexts[how % (sizeof kTexts / sizeof *kTexts)]);
+        int32_t code = how % 2 == 0 ? TVX_DefineConstantNumber(e, name, how)
+                                    : TVX_DefineConstantText(
+                                          e, name, kTexts[how % (sizeof kTexts / sizeof *kTexts)]);
         check(code == TVX_OK || code == TVX_NAME_TAKEN || code == TVX_BAD_DEFINITION ||
                   code == TVX_NO_MEMORY,
               "constant code");

@@ -70,8 +70,8 @@ void withdraw(Lent& lent) {
 void setVariable(int32_t id, int32_t var, const std::string& value, Lent& lent) {
     int32_t code = FC_OK;
     if (value.size() > 0 && value[0] == 'i') {
-        code = FC_SetVarInteger(id, var, static_cast<int32_t>(std::strtoll(value.c_str() + 1,
-                                                                           nullptr, 10)));
+        code = FC_SetVarInteger(id, var,
+                                static_cast<int32_t>(std::strtoll(value.c_str() + 1, nullptr, 10)));
     } else if (value.size() > 0 && value[0] == 'n') {
         code = FC_SetVarNumber(id, var, std::strtod(value.c_str() + 1, nullptr));
     } else if (value != "e") {

@@ -27,18 +27,36 @@ using namespace tarvenix_fuzz;
 namespace {
 
 enum Call : uint8_t {
-    kStart, kFinish, kGetFreeExprID, kCompile, kCalcNumber, kCalcInteger, kCalcString,
-    kGetSource, kGetListing, kGetTableSize, kGetVarID, kGetVarName, kSetVarNumber,
-    kSetVarInteger, kSetVarString, kGetVarNumber, kGetVarInteger, kGetVarString,
-    kGetLastMessage, kGetMemoryReport, kCallCount
+    kStart,
+    kFinish,
+    kGetFreeExprID,
+    kCompile,
+    kCalcNumber,
+    kCalcInteger,
+    kCalcString,
+    kGetSource,
+    kGetListing,
+    kGetTableSize,
+    kGetVarID,
+    kGetVarName,
+    kSetVarNumber,
+    kSetVarInteger,
+    kSetVarString,
+    kGetVarNumber,
+    kGetVarInteger,
+    kGetVarString,
+    kGetLastMessage,
+    kGetMemoryReport,
+    kCallCount
 };
 
 // Growing the table to the largest id takes a million slots; the bad-input test does that once,
 // here it would slow every run, so a compile at it goes to this id instead.
 constexpr int32_t kLargeCompileId = 4096;
 
-const int32_t kSpecialIds[] = {-1, -2, INT_MIN, INT_MAX, FC_MAX_EXPR_ID, FC_MAX_EXPR_ID + 1,
-                               63, 64, 65, 127, 128, 1000, kLargeCompileId, INT_MIN + 1};
+const int32_t kSpecialIds[] = {
+    -1, -2, INT_MIN, INT_MAX, FC_MAX_EXPR_ID, FC_MAX_EXPR_ID + 1, 63,
+    64, 65, 127,     128,     1000,           kLargeCompileId,    INT_MIN + 1};
 const int32_t kSpecialVars[] = {-1, INT_MIN, INT_MAX, 19, 20, 21, 1 << 20, 1000};
 
 // Formulas with variables, templates, formats and locals, so that short programs reach deep.
@@ -142,8 +160,8 @@ class Program {
     }
 
     void expect(int32_t got, int32_t want, const char* what) {
-        if (got != want) fail(what, "gave " + std::to_string(got) + ", " + std::to_string(want) +
-                                        " expected");
+        if (got != want)
+            fail(what, "gave " + std::to_string(got) + ", " + std::to_string(want) + " expected");
     }
 
     void step(Call call, bool nullOutput);
@@ -155,8 +173,8 @@ class Program {
     void getListing(bool nullOutput);
     void variableCall(Call call, bool nullOutput);
     void setVariable(int32_t id, int32_t var, int32_t code, const Known& value);
-    void getVariable(Call call, int32_t id, int32_t var, int32_t code, double real,
-                     int32_t integer, const char* text, bool nullOutput);
+    void getVariable(Call call, int32_t id, int32_t var, int32_t code, double real, int32_t integer,
+                     const char* text, bool nullOutput);
     void getLastMessage(bool nullOutput);
     void getMemoryReport(bool nullOutput);
 
@@ -167,8 +185,12 @@ class Program {
     void expire(Ends ends) {
         std::erase_if(lent_, ends);
     }
-    void expireBuffer() { expire([](const Lent& l) { return l.rule == Lent::Buffer; }); }
-    void expireMessage() { expire([](const Lent& l) { return l.rule == Lent::Message; }); }
+    void expireBuffer() {
+        expire([](const Lent& l) { return l.rule == Lent::Buffer; });
+    }
+    void expireMessage() {
+        expire([](const Lent& l) { return l.rule == Lent::Message; });
+    }
     void recheckLent() {
         for (const Lent& l : lent_) {
             check(readText(l.text, "a lent text") == l.copy, "a handed-out text changed",
@@ -192,25 +214,35 @@ class Program {
 
 void Program::step(Call call, bool nullOutput) {
     switch (call) {
-        case kStart: return start();
-        case kFinish: return finish();
+        case kStart:
+            return start();
+        case kFinish:
+            return finish();
         case kGetFreeExprID: {
             int32_t want = FC_NO_ENGINE;
             if (running()) {
                 want = 0;
-                while (want < slotCount() && slots_[static_cast<std::size_t>(want)].compiled) ++want;
+                while (want < slotCount() && slots_[static_cast<std::size_t>(want)].compiled)
+                    ++want;
             }
             return expect(FC_GetFreeExprID(), want, "FC_GetFreeExprID");
         }
-        case kCompile: return compile();
+        case kCompile:
+            return compile();
         case kCalcNumber:
         case kCalcInteger:
-        case kCalcString: return calc(call, nullOutput);
-        case kGetSource: return getSource(nullOutput);
-        case kGetListing: return getListing(nullOutput);
-        case kGetLastMessage: return getLastMessage(nullOutput);
-        case kGetMemoryReport: return getMemoryReport(nullOutput);
-        default: return variableCall(call, nullOutput);
+        case kCalcString:
+            return calc(call, nullOutput);
+        case kGetSource:
+            return getSource(nullOutput);
+        case kGetListing:
+            return getListing(nullOutput);
+        case kGetLastMessage:
+            return getLastMessage(nullOutput);
+        case kGetMemoryReport:
+            return getMemoryReport(nullOutput);
+        default:
+            return variableCall(call, nullOutput);
     }
 }
 
@@ -243,8 +275,8 @@ void Program::compile() {
     check(code == FC_OK || code == FC_COMPILE_FAILED, "FC_Compile", std::to_string(code));
     if (id >= slotCount()) slots_.resize(static_cast<std::size_t>(id) + 1);
     expire([id](const Lent& l) {
-        return l.rule == Lent::Message || ((l.rule == Lent::Source || l.rule == Lent::VarName) &&
-                                           l.slot == id);
+        return l.rule == Lent::Message ||
+               ((l.rule == Lent::Source || l.rule == Lent::VarName) && l.slot == id);
     });
     releaseHostTexts(id);
     const char* message = nullptr;
@@ -258,8 +290,9 @@ void Program::compile() {
     // A syntax error in a token of the formula leaves the slot as it was, source included; any
     // other outcome replaces the slot with the new source.
     if (readText(source, "FC_GetSource") != given) {
-        check(code == FC_COMPILE_FAILED && std::strncmp(message, "Syntax error in token '", 23) == 0,
-              "a compile that keeps the old source", message);
+        check(
+            code == FC_COMPILE_FAILED && std::strncmp(message, "Syntax error in token '", 23) == 0,
+            "a compile that keeps the old source", message);
         check(slot.source == source, "a failed compile changed the source");
         return;
     }
@@ -343,7 +376,8 @@ void Program::variableCall(Call call, bool nullOutput) {
     if (call == kGetVarID) {
         std::optional<std::string> name = pickText();
         int32_t code = FC_GetVarID(id, name ? name->c_str() : nullptr);
-        if (std::optional<int32_t> early = earlyCode(id)) return expect(code, *early, "FC_GetVarID");
+        if (std::optional<int32_t> early = earlyCode(id))
+            return expect(code, *early, "FC_GetVarID");
         check(code == FC_UNKNOWN_VAR || (code >= 0 && code < FC_GetTableSize(id)), "FC_GetVarID");
         return;
     }
@@ -354,7 +388,9 @@ void Program::variableCall(Call call, bool nullOutput) {
     Known set;
     int32_t code = FC_OK;
     switch (call) {
-        case kGetVarName: code = FC_GetVarName(id, var, nullOutput ? nullptr : &text); break;
+        case kGetVarName:
+            code = FC_GetVarName(id, var, nullOutput ? nullptr : &text);
+            break;
         case kSetVarNumber:
             set.kind = Known::Real;
             set.real = in_.real();
@@ -375,11 +411,15 @@ void Program::variableCall(Call call, bool nullOutput) {
             if (code == FC_OK) texts_[{id, var}] = std::move(held);
             break;
         }
-        case kGetVarNumber: code = FC_GetVarNumber(id, var, nullOutput ? nullptr : &real); break;
+        case kGetVarNumber:
+            code = FC_GetVarNumber(id, var, nullOutput ? nullptr : &real);
+            break;
         case kGetVarInteger:
             code = FC_GetVarInteger(id, var, nullOutput ? nullptr : &integer);
             break;
-        default: code = FC_GetVarString(id, var, nullOutput ? nullptr : &text); break;
+        default:
+            code = FC_GetVarString(id, var, nullOutput ? nullptr : &text);
+            break;
     }
     if (std::optional<int32_t> early = earlyCode(id)) return expect(code, *early, "a variable");
     if (call == kGetVarString) expireBuffer();

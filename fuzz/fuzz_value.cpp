@@ -39,9 +39,8 @@ struct Field {
 
 // Local fields of moments from 1970 UTC on: west of UTC the first hours are still in 1969.
 const Field kFields[] = {
-    {"year(v)", 1969, 2038},   {"month(v)", 1, 12},   {"day(v)", 1, 31},
-    {"hours(v)", 0, 23},       {"minutes(v)", 0, 59}, {"seconds(v)", 0, 60},
-    {"WeekDay(v)", 0, 6},      {"YearDay(v)", 0, 365},
+    {"year(v)", 1969, 2038}, {"month(v)", 1, 12},   {"day(v)", 1, 31},    {"hours(v)", 0, 23},
+    {"minutes(v)", 0, 59},   {"seconds(v)", 0, 60}, {"WeekDay(v)", 0, 6}, {"YearDay(v)", 0, 365},
 };
 
 struct Case {
@@ -69,13 +68,18 @@ bool prepare(int32_t id, const std::string& formula, const Case& c) {
     if (v < 0) return true;
     int32_t code = FC_OK;
     switch (c.mode & 3) {
-        case 0: code = FC_SetVarString(id, v, c.value.c_str()); break;
-        case 1:
-            code = FC_SetVarInteger(id, v,
-                                    static_cast<int32_t>(std::strtoll(c.value.c_str(), nullptr, 10)));
+        case 0:
+            code = FC_SetVarString(id, v, c.value.c_str());
             break;
-        case 2: code = FC_SetVarNumber(id, v, std::strtod(c.value.c_str(), nullptr)); break;
-        default: break;
+        case 1:
+            code = FC_SetVarInteger(
+                id, v, static_cast<int32_t>(std::strtoll(c.value.c_str(), nullptr, 10)));
+            break;
+        case 2:
+            code = FC_SetVarNumber(id, v, std::strtod(c.value.c_str(), nullptr));
+            break;
+        default:
+            break;
     }
     check(code == FC_OK, "setting v");
     return true;

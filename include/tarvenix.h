@@ -27,15 +27,15 @@ extern "C" {
 #endif
 
 /* Return codes. */
-#define FC_NOT_AN_ERROR 1       /* already running, still running, or no message */
-#define FC_OK 0                 /* success */
-#define FC_NO_ENGINE (-1)       /* FC_Start was never called, or the engine was finished */
-#define FC_BAD_EXPR_ID (-2)     /* negative, not below the slot count, or above FC_MAX_EXPR_ID */
-#define FC_BAD_VAR_ID (-3)      /* the variable id names no variable of the expression */
-#define FC_UNKNOWN_VAR (-4)     /* no variable of that name */
-#define FC_COMPILE_FAILED (-5)  /* the last message holds the reason */
-#define FC_RESULT_EMPTY (-6)    /* the result is empty or an error; the output was still written */
-#define FC_VALUE_EMPTY (-7)     /* the variable is empty or an error; the output was still written */
+#define FC_NOT_AN_ERROR 1      /* already running, still running, or no message */
+#define FC_OK 0                /* success */
+#define FC_NO_ENGINE (-1)      /* FC_Start was never called, or the engine was finished */
+#define FC_BAD_EXPR_ID (-2)    /* negative, not below the slot count, or above FC_MAX_EXPR_ID */
+#define FC_BAD_VAR_ID (-3)     /* the variable id names no variable of the expression */
+#define FC_UNKNOWN_VAR (-4)    /* no variable of that name */
+#define FC_COMPILE_FAILED (-5) /* the last message holds the reason */
+#define FC_RESULT_EMPTY (-6)   /* the result is empty or an error; the output was still written */
+#define FC_VALUE_EMPTY (-7)    /* the variable is empty or an error; the output was still written */
 
 /* The largest expression id FC_Compile accepts: a larger one gives FC_BAD_EXPR_ID and changes
  * nothing. It bounds the slot table at a size every ordinary machine can hold (about 100 MB). */

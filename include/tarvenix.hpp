@@ -27,19 +27,32 @@ namespace detail {
 // What a code says when the library gives no message for it.
 inline std::string describe(int32_t code) {
     switch (code) {
-        case -1: return "there is no engine: FC_Start was not called, or the engine is finished";
-        case -2: return "the expression id names no slot";
-        case -3: return "the variable id names no variable of the expression";
-        case -4: return "the expression has no variable of that name";
-        case -5: return "the formula does not compile";
-        case -6: return "the result is empty";
-        case -7: return "the variable is empty";
-        case -8: return "the engine is running one of its host functions";
-        case -9: return "the name is taken";
-        case -10: return "the definition was refused";
-        case -12: return "a count or place was refused";
-        case -13: return "the library had no memory for it";
-        default: return "Tarvenix error " + std::to_string(code);
+        case -1:
+            return "there is no engine: FC_Start was not called, or the engine is finished";
+        case -2:
+            return "the expression id names no slot";
+        case -3:
+            return "the variable id names no variable of the expression";
+        case -4:
+            return "the expression has no variable of that name";
+        case -5:
+            return "the formula does not compile";
+        case -6:
+            return "the result is empty";
+        case -7:
+            return "the variable is empty";
+        case -8:
+            return "the engine is running one of its host functions";
+        case -9:
+            return "the name is taken";
+        case -10:
+            return "the definition was refused";
+        case -12:
+            return "a count or place was refused";
+        case -13:
+            return "the library had no memory for it";
+        default:
+            return "Tarvenix error " + std::to_string(code);
     }
 }
 
@@ -51,7 +64,7 @@ inline std::string describe(int32_t code) {
 // code; known on engines of their own, 0 otherwise), and for a compile error on an engine of its
 // own the byte offset and length of the piece the message names and the library's hint.
 class Error : public std::runtime_error {
-public:
+  public:
     Error(int32_t code, const std::string& message, int32_t kind = 0, int32_t offset = -1,
           int32_t length = 0, std::string hint = {})
         : std::runtime_error(message.empty() ? detail::describe(code) : message),
@@ -67,7 +80,7 @@ public:
     int32_t length() const { return length_; }
     const std::string& hint() const { return hint_; }
 
-private:
+  private:
     int32_t code_;
     int32_t kind_;
     int32_t offset_;
@@ -94,7 +107,7 @@ inline std::string lastMessage() {
 
 // Starts the engine for its lifetime: nested guards share the one engine.
 class EngineGuard {
-public:
+  public:
     EngineGuard() {
         if (FC_Start() < 0) throw Error(FC_NO_ENGINE, "Tarvenix engine could not be started");
     }
@@ -127,12 +140,12 @@ int32_t toInt32(T value) {
         fits = value >= std::numeric_limits<int32_t>::min() &&
                value <= std::numeric_limits<int32_t>::max();
     } else {
-        fits = value <= static_cast<std::make_unsigned_t<int32_t>>(
-                            std::numeric_limits<int32_t>::max());
+        fits = value <=
+               static_cast<std::make_unsigned_t<int32_t>>(std::numeric_limits<int32_t>::max());
     }
     if (!fits) {
-        throw std::out_of_range("Tarvenix variable integer out of range: " +
-                                std::to_string(value) + " does not fit 32 bits");
+        throw std::out_of_range("Tarvenix variable integer out of range: " + std::to_string(value) +
+                                " does not fit 32 bits");
     }
     return static_cast<int32_t>(value);
 }
@@ -190,7 +203,7 @@ struct ProcessFace {
 // engine of its own, tarvenix_engine.hpp) alike.
 template <typename Face>
 class BasicFormula {
-public:
+  public:
     using Handle = typename Face::Handle;
 
     BasicFormula(const BasicFormula&) = delete;
@@ -326,7 +339,7 @@ public:
     int32_t integer() const { return valueOf(tryInteger()); }
     std::string text() const { return valueOf(tryText()); }
 
-protected:
+  protected:
     // Compiles source into slot id of the engine h; throws Error (-5) with what the engine
     // tells of the failure, when Face::abandon has done with the slot.
     BasicFormula(Handle h, int32_t id, std::string_view source) : h_(h), id_(id) {
@@ -350,7 +363,7 @@ protected:
         return *var;
     }
 
-private:
+  private:
     static int32_t checkVariable(int32_t code) {
         check(code == FC_VALUE_EMPTY ? FC_OK : code);
         return code;
@@ -397,7 +410,7 @@ private:
 // and FC_GetFreeExprID offers it again. The engine must be running (EngineGuard) while the object
 // lives and when it goes.
 class Expression : public BasicFormula<detail::ProcessFace> {
-public:
+  public:
     // Compiles into the first free slot; throws Error with the compile message on failure.
     explicit Expression(std::string_view source) : Expression(FC_GetFreeExprID(), source) {}
     // Compiles into slot id, replacing what it held; the object then owns that slot.

@@ -26,17 +26,17 @@ extern "C" {
 #endif
 
 /* Return codes: those of the FC_ interface, and three of the engine interface. */
-#define TVX_NOT_AN_ERROR 1       /* no message */
-#define TVX_OK 0                 /* success */
-#define TVX_NO_ENGINE (-1)       /* the engine pointer is null */
-#define TVX_BAD_EXPR_ID (-2)     /* negative, not below the slot count, or above TVX_MAX_EXPR_ID */
-#define TVX_BAD_VAR_ID (-3)      /* the variable id names no variable of the expression */
-#define TVX_UNKNOWN_VAR (-4)     /* no variable of that name */
-#define TVX_COMPILE_FAILED (-5)  /* the last message holds the reason */
-#define TVX_RESULT_EMPTY (-6)    /* the result is empty or an error; the output was still written */
-#define TVX_VALUE_EMPTY (-7)     /* the variable is empty or an error; the output was still written */
-#define TVX_ENGINE_BUSY (-8)     /* called from a host function of the same engine: nothing done */
-#define TVX_NAME_TAKEN (-9)      /* a built-in function, an operator group or a constant has it */
+#define TVX_NOT_AN_ERROR 1      /* no message */
+#define TVX_OK 0                /* success */
+#define TVX_NO_ENGINE (-1)      /* the engine pointer is null */
+#define TVX_BAD_EXPR_ID (-2)    /* negative, not below the slot count, or above TVX_MAX_EXPR_ID */
+#define TVX_BAD_VAR_ID (-3)     /* the variable id names no variable of the expression */
+#define TVX_UNKNOWN_VAR (-4)    /* no variable of that name */
+#define TVX_COMPILE_FAILED (-5) /* the last message holds the reason */
+#define TVX_RESULT_EMPTY (-6)   /* the result is empty or an error; the output was still written */
+#define TVX_VALUE_EMPTY (-7) /* the variable is empty or an error; the output was still written */
+#define TVX_ENGINE_BUSY (-8) /* called from a host function of the same engine: nothing done */
+#define TVX_NAME_TAKEN (-9)  /* a built-in function, an operator group or a constant has it */
 #define TVX_BAD_DEFINITION (-10) /* no plain name, no callback, a bad argument range, or full */
 #define TVX_BAD_ARGUMENT (-12)   /* a count below zero, or results without a place: nothing done */
 #define TVX_NO_MEMORY (-13)      /* the library had no memory for it: nothing done */
@@ -92,7 +92,8 @@ TVX_API int32_t FC_CALL TVX_SetVarInteger(TVX_Engine* e, int32_t id, int32_t var
 TVX_API int32_t FC_CALL TVX_SetVarString(TVX_Engine* e, int32_t id, int32_t var, const char* value);
 TVX_API int32_t FC_CALL TVX_GetVarNumber(TVX_Engine* e, int32_t id, int32_t var, double* value);
 TVX_API int32_t FC_CALL TVX_GetVarInteger(TVX_Engine* e, int32_t id, int32_t var, int32_t* value);
-TVX_API int32_t FC_CALL TVX_GetVarString(TVX_Engine* e, int32_t id, int32_t var, const char** value);
+TVX_API int32_t FC_CALL TVX_GetVarString(TVX_Engine* e, int32_t id, int32_t var,
+                                         const char** value);
 TVX_API int32_t FC_CALL TVX_GetLastMessage(TVX_Engine* e, const char** message);
 
 /* Where the last message's piece lies in the source, when that message is a compile's: the byte
@@ -132,9 +133,9 @@ enum TVX_MessageKind {
     TVX_MSG_WRONG_ARGUMENT_COUNT = 117,    /* "Wrong number of arguments in '%s'" */
     TVX_MSG_UNDECLARED_NAME = 118,         /* "Undeclared name '%s'" */
     /* calculation messages */
-    TVX_MSG_MISSING_ARGUMENT = 201,        /* "Missing function argument" */
-    TVX_MSG_POS_ARGUMENTS = 202,           /* "Pos function must have two arguments" */
-    TVX_MSG_INVALID_DATE_OR_TIME = 203,    /* "Invalid date or time" */
+    TVX_MSG_MISSING_ARGUMENT = 201,     /* "Missing function argument" */
+    TVX_MSG_POS_ARGUMENTS = 202,        /* "Pos function must have two arguments" */
+    TVX_MSG_INVALID_DATE_OR_TIME = 203, /* "Invalid date or time" */
     TVX_MSG_NOT_COMPILED = 204,  /* "Can not calculate: expression was not correctly compiled" */
     TVX_MSG_RUNTIME_ERROR = 205, /* "Runtime error in expression": no memory */
     TVX_MSG_INVALID_PSEUDOCODE = 206, /* "Invalid pseudocode, this must never occur" */
@@ -195,7 +196,7 @@ TVX_API int32_t FC_CALL TVX_GetBuiltin(TVX_Engine* e, int32_t index, int32_t* ki
  * function failed". */
 typedef struct TVX_Value TVX_Value;
 typedef void(FC_CALL* TVX_Function)(void* user, int32_t count, const TVX_Value* const* arguments,
-                                     TVX_Value* result);
+                                    TVX_Value* result);
 
 /* Kinds of a value. Logical results are integers 1 and 0; dates, times and date-times are
  * moments. */

@@ -27,7 +27,7 @@ namespace tarvenix {
 
 // An argument of a host function, valid while the function runs.
 class Value {
-public:
+  public:
     explicit Value(const TVX_Value* value) : value_(value) {}
     int32_t kind() const { return TVX_ValueKind(value_); }  // TVX_KIND_...
     double real() const { return TVX_ValueReal(value_); }
@@ -35,25 +35,25 @@ public:
     int32_t seconds() const { return TVX_ValueSeconds(value_); }
     std::string_view text() const { return TVX_ValueText(value_); }
 
-private:
+  private:
     const TVX_Value* value_;
 };
 
 // The arguments of one call of a host function.
 class Arguments {
-public:
+  public:
     Arguments(int32_t count, const TVX_Value* const* values) : count_(count), values_(values) {}
     int32_t size() const { return count_; }
     Value operator[](int32_t i) const { return Value(values_[i]); }
 
-private:
+  private:
     int32_t count_;
     const TVX_Value* const* values_;
 };
 
 // The result of one call of a host function; it starts as the plain empty value.
 class FunctionResult {
-public:
+  public:
     explicit FunctionResult(TVX_Value* value) : value_(value) {}
     void setReal(double x) { TVX_SetReal(value_, x); }
     void setInteger(int32_t n) { TVX_SetInteger(value_, n); }
@@ -62,7 +62,7 @@ public:
     void setEmpty() { TVX_SetEmpty(value_); }
     void setError(const std::string& message) { TVX_SetError(value_, message.c_str()); }
 
-private:
+  private:
     TVX_Value* value_;
 };
 
@@ -146,7 +146,9 @@ struct EngineFace {
 
 // Names compared as the library compares them: letter case of a-z ignored.
 inline bool sameName(std::string_view a, std::string_view b) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto fold = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (fold(a[i]) != fold(b[i])) return false;
@@ -158,7 +160,7 @@ inline bool sameName(std::string_view a, std::string_view b) {
 
 // An engine of its own. Move-only; its formulas must not outlive it.
 class Engine {
-public:
+  public:
     Engine() : e_(TVX_NewEngine()), own_(std::make_unique<Own>()) {
         if (e_ == nullptr) throw Error(TVX_NO_ENGINE, "Tarvenix engine could not be made");
     }
@@ -234,7 +236,7 @@ public:
     // The library's version, "1.1.0".
     static std::string version() { return TVX_GetVersion(nullptr, nullptr, nullptr); }
 
-private:
+  private:
     struct Own {
         std::list<Function> functions;  // stable, as the engine keeps pointers to them
         std::set<std::string> functionNames;
@@ -252,7 +254,8 @@ private:
         return text;
     }
     static std::string notPlain(std::string_view name) {
-        return joined({"the name '", name, "' is no plain name of letters, digits and underscores"});
+        return joined(
+            {"the name '", name, "' is no plain name of letters, digits and underscores"});
     }
     void defined(int32_t code, std::string_view name) {
         if (code != TVX_OK) throw refusal(code, false, name, 0, 0);
@@ -287,7 +290,8 @@ private:
         if (code == TVX_NAME_TAKEN) {
             for (const char* word : {"or", "and", "not"}) {
                 if (detail::sameName(name, word)) {
-                    return Error(code, joined({"the name '", name, "' is an operator of the language"}));
+                    return Error(code,
+                                 joined({"the name '", name, "' is an operator of the language"}));
                 }
             }
             return Error(code, joined({"the name '", name, "' is taken by ", holderOf(name)}));
@@ -340,7 +344,7 @@ struct Column {
 // slot is given back when the formula goes. Move-only. Beside Expression's methods it binds
 // variables and calculates over arrays.
 class Formula : public BasicFormula<detail::EngineFace> {
-public:
+  public:
     // Throws Error (-5) with the message, its kind, the piece's offset and length and the hint
     // when the source does not compile; the slot is then given back.
     Formula(Engine& engine, std::string_view source)
@@ -387,7 +391,7 @@ public:
                     threads);
     }
 
-private:
+  private:
     static int32_t pointCount(const std::vector<double>& out) {
         if (out.size() > static_cast<std::size_t>(INT32_MAX)) {
             throw Error(TVX_BAD_ARGUMENT, "Too many points");

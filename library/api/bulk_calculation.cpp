@@ -75,9 +75,8 @@ struct BulkRun {
             int64_t chunk = run.nextChunk.fetch_add(1, std::memory_order_relaxed);
             if (chunk >= run.chunks) return;
             Range range = run.rangeOf(chunk);
-            run.declinedCounts[chunk] = run.plan->runPrepared(run.columns, range.first,
-                                                         range.last - range.first, run.out,
-                                                         scratch, run.isa);
+            run.declinedCounts[chunk] = run.plan->runPrepared(
+                run.columns, range.first, range.last - range.first, run.out, scratch, run.isa);
         }
     }
     void markUntakenFailed() {
@@ -95,8 +94,8 @@ const double* columnOf(const double* const* columns, int32_t k) {
 
 // Point i on the ordinary road: its values through the setter, then the calculation. True for
 // an empty or error result, whose place gets a NaN.
-bool calculatePoint(Engine& e, int32_t id, int32_t variables, const double* const* columns, int64_t i,
-                    double* out) {
+bool calculatePoint(Engine& e, int32_t id, int32_t variables, const double* const* columns,
+                    int64_t i, double* out) {
     for (int32_t k = 0; k < variables; ++k) {
         if (const double* column = columnOf(columns, k)) setVarNumber(e, id, k, column[i]);
     }
@@ -125,8 +124,9 @@ bool readUnchangedInputs(const ExprSlot& slot, const double* const* columns, dou
 // The fast road: every point through the bulk plan, then the points it gave no number for, and
 // the last point, on the ordinary road in order. False, having done nothing, where it does not
 // serve.
-bool calculateThroughPlan(Engine& e, int32_t id, ExprSlot& slot, int32_t n, const double* const* columns,
-                          double* out, int32_t threads, int32_t& emptyCount) {
+bool calculateThroughPlan(Engine& e, int32_t id, ExprSlot& slot, int32_t n,
+                          const double* const* columns, double* out, int32_t threads,
+                          int32_t& emptyCount) {
     const BulkPlan* plan = slot.plan != nullptr ? slot.plan->bulkPlan() : nullptr;
     if (plan == nullptr) return false;
     BulkScratch& scratch = e.bulkWorkers.callerScratch();
@@ -141,8 +141,9 @@ bool calculateThroughPlan(Engine& e, int32_t id, ExprSlot& slot, int32_t n, cons
     std::vector<const double*>& table = scratch.columns;
     for (std::size_t k = 0; k < inputs; ++k) table[k] = columnOf(columns, static_cast<int32_t>(k));
     int64_t parts = std::clamp<int64_t>(n / kPointsPerPartAtLeast, 1, threads);
-    BulkRun run{plan, table.data(), scratch.values.data(), n, out, static_cast<int32_t>(parts),
-                bestBulkIsa()};
+    BulkRun run{
+        plan,         table.data(), scratch.values.data(), n, out, static_cast<int32_t>(parts),
+        bestBulkIsa()};
     e.bulkWorkers.run(run.parts, &BulkRun::runPart, &run);
     run.markUntakenFailed();
     int32_t variables = slot.variables.count();
@@ -167,8 +168,8 @@ bool calculateThroughPlan(Engine& e, int32_t id, ExprSlot& slot, int32_t n, cons
 
 }  // namespace
 
-int32_t calculateBulk(Engine& e, int32_t id, int32_t n, const double* const* columns,
-                      double* out, int32_t threads) {
+int32_t calculateBulk(Engine& e, int32_t id, int32_t n, const double* const* columns, double* out,
+                      int32_t threads) {
     ExprSlot* slot = e.slotAt(id);
     if (slot == nullptr) return FC_BAD_EXPR_ID;
     if (n < 0 || (n > 0 && out == nullptr)) return kBadBulkArgument;

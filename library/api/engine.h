@@ -11,17 +11,16 @@
 #include "api/host_functions.h"
 #include "builtins/engine_services.h"
 #include "builtins/random_generator.h"
-#include "execution/bulk_workers.h"
 #include "compiler/compile_driver.h"
+#include "compiler/registry.h"
+#include "execution/bulk_workers.h"
 #include "execution/compiled_expression.h"
 #include "execution/executable_memory.h"
-#include "compiler/registry.h"
 #include "values/counters.h"
 #include "values/dyn_array.h"
 #include "values/out_of_line.h"
 #include "values/shared_string.h"
 #include "values/text_buffer.h"
-
 
 namespace tarvenix {
 
@@ -69,8 +68,8 @@ struct Engine {
     TextBuffer buffer;
     RandomGenerator random;
     CallContext context{buffer, random};  // what the built-ins of its calculations reach
-    BulkWorkers bulkWorkers;  // the threads of bulk calculations, started on first use
-    FreeIds freeIds;  // which slots are not compiled
+    BulkWorkers bulkWorkers;              // the threads of bulk calculations, started on first use
+    FreeIds freeIds;                      // which slots are not compiled
     // The quick tables: the process's for the process-wide engine, own ones otherwise, made on
     // the first entry to write.
     std::unique_ptr<QuickTables> ownQuick;
@@ -134,8 +133,8 @@ struct Engine {
     }
 };
 
-extern Engine* engine;       // the process-wide engine; null while there is none
-extern int32_t startCount;   // FC_Start calls not yet matched by FC_Finish
+extern Engine* engine;      // the process-wide engine; null while there is none
+extern int32_t startCount;  // FC_Start calls not yet matched by FC_Finish
 
 // The static empty text handed out wherever a text does not exist.
 extern const char kNoText[];
@@ -143,12 +142,12 @@ extern const char kNoText[];
 // While it lives, the thread runs for e, an engine of the engine interface: what is made or
 // freed counts in e's counts. Every TVX_ call opens one; the FC_ exports need none.
 class EngineScope {
-public:
+  public:
     explicit EngineScope(Engine& e) : counts_(e.counts) {}
     EngineScope(const EngineScope&) = delete;
     EngineScope& operator=(const EngineScope&) = delete;
 
-private:
+  private:
     CountsScope counts_;
 };
 

@@ -30,9 +30,8 @@ TVX_API int32_t FC_CALL TVX_CalcBulk(TVX_Engine* e, int32_t id, int32_t n,
 TVX_API int32_t FC_CALL TVX_CalcBulkThreads(TVX_Engine* e, int32_t id, int32_t n,
                                             const double* const* columns, double* out,
                                             int32_t threads) {
-    return onOwnEngine(e, [=](Engine& own) {
-        return calculateBulk(own, id, n, columns, out, threads);
-    });
+    return onOwnEngine(
+        e, [=](Engine& own) { return calculateBulk(own, id, n, columns, out, threads); });
 }
 
 }  // extern "C"

@@ -82,9 +82,15 @@ int32_t calculateAs(Engine& e, NumericPlan* plan, int32_t id, T* output, FromRea
 }
 
 // The conversions: a real result as it is, any other as asReal or asInteger reads it.
-double realOfReal(double x) { return x; }
-double realOfDatum(const Datum& d) { return d.asReal(); }
-int32_t integerOfDatum(const Datum& d) { return d.asInteger(); }
+double realOfReal(double x) {
+    return x;
+}
+double realOfDatum(const Datum& d) {
+    return d.asReal();
+}
+int32_t integerOfDatum(const Datum& d) {
+    return d.asInteger();
+}
 
 // FC_CalcNumber after its plan declined. The plan gives 0 for a result it stored.
 static_assert(FC_OK == 0);
@@ -247,7 +253,8 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
     int32_t code = TVX_OK;
     Engine* fast = engineForFastRoad(e, code);
-    if (fast == nullptr) [[unlikely]] return code;
+    if (fast == nullptr) [[unlikely]]
+        return code;
     NumericPlan* plan = fast->quickPlanAt(id);
     if (plan != nullptr && fast->lastMessage.isNull()) [[likely]] {
         declinedEngine = e;

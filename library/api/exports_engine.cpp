@@ -24,7 +24,9 @@ void store(const char** output, const char* text) {
     if (output != nullptr) *output = text;
 }
 
-int32_t freeExprId(Engine& e) { return e.freeIds.lowest(); }
+int32_t freeExprId(Engine& e) {
+    return e.freeIds.lowest();
+}
 
 int32_t getSource(Engine& e, int32_t id, const char** source) {
     ExprSlot* slot = e.slotAt(id);
@@ -137,7 +139,9 @@ TVX_API void FC_CALL TVX_FreeEngine(TVX_Engine* e) {
     }
 }
 
-TVX_API int32_t FC_CALL TVX_GetFreeExprID(TVX_Engine* e) { return onOwnEngine(e, freeExprId); }
+TVX_API int32_t FC_CALL TVX_GetFreeExprID(TVX_Engine* e) {
+    return onOwnEngine(e, freeExprId);
+}
 
 TVX_API int32_t FC_CALL TVX_FreeExpr(TVX_Engine* e, int32_t id) {
     return onOwnEngine(e, [id](Engine& own) { return freeExpr(own, id); });

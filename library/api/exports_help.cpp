@@ -20,7 +20,9 @@ void store(T* output, T value) {
     if (output != nullptr) *output = value;
 }
 
-int32_t messageKind(const Engine& e) { return e.lastMessage.isNull() ? TVX_MSG_NONE : e.messageKind; }
+int32_t messageKind(const Engine& e) {
+    return e.lastMessage.isNull() ? TVX_MSG_NONE : e.messageKind;
+}
 
 // The hint for the last message, made once after the compile that gave it; without memory for
 // it there is none.
@@ -88,9 +90,8 @@ TVX_API const char* FC_CALL TVX_GetVersion(int32_t* major, int32_t* minor, int32
 TVX_API int32_t FC_CALL TVX_GetBuiltin(TVX_Engine* e, int32_t index, int32_t* kind,
                                        const char** name, const char** arguments,
                                        const char** summary) {
-    return onOwnEngine(e, [=](Engine& own) {
-        return getBuiltin(own, index, kind, name, arguments, summary);
-    });
+    return onOwnEngine(
+        e, [=](Engine& own) { return getBuiltin(own, index, kind, name, arguments, summary); });
 }
 
 }  // extern "C"

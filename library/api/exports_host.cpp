@@ -22,7 +22,8 @@ enum class NameShape { Plain, GroupWord, Other };
 
 bool isWord(std::string_view name) {
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
     });
 }
 
@@ -35,7 +36,8 @@ NameShape shapeOf(const Engine& e, const char* name) {
         tokenize(tokens, name, e.registry);
         if (tokens.count() != 1) return NameShape::Other;
         const Token& only = tokens.at(0);
-        if (only.start != 0 || static_cast<std::size_t>(only.end) != length) return NameShape::Other;
+        if (only.start != 0 || static_cast<std::size_t>(only.end) != length)
+            return NameShape::Other;
         if (only.kind == kNameToken) return NameShape::Plain;
         if (only.kind == kSignToken && isWord(name)) return NameShape::GroupWord;
         return NameShape::Other;
@@ -48,9 +50,12 @@ NameShape shapeOf(const Engine& e, const char* name) {
 // function, operator group or constant has.
 int32_t codeOfName(const Engine& e, const char* name) {
     switch (shapeOf(e, name)) {
-        case NameShape::Plain: return e.registry.nameTaken(name) ? TVX_NAME_TAKEN : TVX_OK;
-        case NameShape::GroupWord: return TVX_NAME_TAKEN;
-        case NameShape::Other: return TVX_BAD_DEFINITION;
+        case NameShape::Plain:
+            return e.registry.nameTaken(name) ? TVX_NAME_TAKEN : TVX_OK;
+        case NameShape::GroupWord:
+            return TVX_NAME_TAKEN;
+        case NameShape::Other:
+            return TVX_BAD_DEFINITION;
     }
     return TVX_BAD_DEFINITION;
 }
@@ -100,14 +105,16 @@ int32_t defineConstant(Engine& e, const char* name, const Datum& value) {
 
 // The engine's counts while an accessor makes or frees a text of its value.
 class ValueScope {
-public:
+  public:
     explicit ValueScope(const TVX_Value& value) : counts_(value.engine->counts) {}
 
-private:
+  private:
     CountsScope counts_;
 };
 
-bool settable(const TVX_Value* value) { return value != nullptr && value->result; }
+bool settable(const TVX_Value* value) {
+    return value != nullptr && value->result;
+}
 
 }  // namespace
 
@@ -115,9 +122,8 @@ extern "C" {
 
 TVX_API int32_t FC_CALL TVX_DefineFunction(TVX_Engine* e, const char* name, int32_t minArgs,
                                            int32_t maxArgs, TVX_Function f, void* user) {
-    return onOwnEngine(e, [=](Engine& own) {
-        return defineFunction(own, name, minArgs, maxArgs, f, user);
-    });
+    return onOwnEngine(
+        e, [=](Engine& own) { return defineFunction(own, name, minArgs, maxArgs, f, user); });
 }
 
 TVX_API int32_t FC_CALL TVX_DefineConstantNumber(TVX_Engine* e, const char* name, double value) {
@@ -128,8 +134,7 @@ TVX_API int32_t FC_CALL TVX_DefineConstantNumber(TVX_Engine* e, const char* name
     });
 }
 
-TVX_API int32_t FC_CALL TVX_DefineConstantText(TVX_Engine* e, const char* name,
-                                               const char* value) {
+TVX_API int32_t FC_CALL TVX_DefineConstantText(TVX_Engine* e, const char* name, const char* value) {
     return onOwnEngine(e, [=](Engine& own) {
         const char* text = value != nullptr ? value : "";
         // Asked first, so that a refused text defines nothing.
@@ -163,15 +168,20 @@ TVX_API int32_t FC_CALL TVX_ValueKind(const TVX_Value* value) {
     if (value == nullptr) return TVX_KIND_EMPTY;
     const Datum& d = *value->datum;
     switch (d.type()) {
-        case Empty: return d.isError() ? TVX_KIND_ERROR : TVX_KIND_EMPTY;
+        case Empty:
+            return d.isError() ? TVX_KIND_ERROR : TVX_KIND_EMPTY;
         case Logical:
         case Integer:
-        case OperatorCode: return TVX_KIND_INTEGER;
-        case Real: return TVX_KIND_REAL;
+        case OperatorCode:
+            return TVX_KIND_INTEGER;
+        case Real:
+            return TVX_KIND_REAL;
         case Date:
         case Time:
-        case DateTime: return TVX_KIND_MOMENT;
-        case Text: return TVX_KIND_TEXT;
+        case DateTime:
+            return TVX_KIND_MOMENT;
+        case Text:
+            return TVX_KIND_TEXT;
     }
     return TVX_KIND_EMPTY;
 }

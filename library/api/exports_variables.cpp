@@ -117,9 +117,11 @@ template <auto ThroughPlan, typename T, typename Set>
 int32_t setOnOwn(TVX_Engine* e, int32_t id, int32_t var, T value, Set set) {
     int32_t code = TVX_OK;
     Engine* fast = engineForFastRoad(e, code);
-    if (fast == nullptr) [[unlikely]] return code;
+    if (fast == nullptr) [[unlikely]]
+        return code;
     NumericPlan* plan = fast->quickPlanAt(id);
-    if (plan != nullptr && (plan->*ThroughPlan)(var, value)) [[likely]] return FC_OK;
+    if (plan != nullptr && (plan->*ThroughPlan)(var, value)) [[likely]]
+        return FC_OK;
     return setOnOwnSlowly(e, id, var, value, set);
 }
 
@@ -258,9 +260,9 @@ TVX_API int32_t FC_CALL TVX_GetVarNumber(TVX_Engine* e, int32_t id, int32_t var,
     return onOwnEngine(e, [=](Engine& own) { return readVariable(own, id, var, value, RealOf{}); });
 }
 
-TVX_API int32_t FC_CALL TVX_GetVarInteger(TVX_Engine* e, int32_t id, int32_t var,
-                                          int32_t* value) {
-    return onOwnEngine(e, [=](Engine& own) { return readVariable(own, id, var, value, IntegerOf{}); });
+TVX_API int32_t FC_CALL TVX_GetVarInteger(TVX_Engine* e, int32_t id, int32_t var, int32_t* value) {
+    return onOwnEngine(e,
+                       [=](Engine& own) { return readVariable(own, id, var, value, IntegerOf{}); });
 }
 
 TVX_API int32_t FC_CALL TVX_GetVarString(TVX_Engine* e, int32_t id, int32_t var,

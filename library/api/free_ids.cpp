@@ -12,7 +12,9 @@ namespace {
 constexpr uint64_t kAllSet = ~uint64_t{0};
 
 // The words of a level over n bits.
-std::size_t wordsFor(std::size_t n) { return (n + 63) / 64; }
+std::size_t wordsFor(std::size_t n) {
+    return (n + 63) / 64;
+}
 
 }  // namespace
 
@@ -51,7 +53,9 @@ void FreeIds::reserve(int32_t count) {
     reserved_ = static_cast<int32_t>(capacity - 1);
 }
 
-void FreeIds::setCompiled(int32_t id, bool compiled) { setFree(id, !compiled); }
+void FreeIds::setCompiled(int32_t id, bool compiled) {
+    setFree(id, !compiled);
+}
 
 void FreeIds::setFree(int32_t id, bool free) {
     std::size_t at = static_cast<std::size_t>(id);

@@ -11,7 +11,7 @@ namespace tarvenix {
 // known ones are free, so the lowest free id is the slot count when every slot is compiled.
 // The lowest id is found in one word per level: four levels of 64 cover 16 million ids.
 class FreeIds {
-public:
+  public:
     // The lowest id whose slot is not compiled, counting ids past the table as free.
     int32_t lowest() const;
     // Makes room so that marking any id below count never allocates; throws std::bad_alloc and
@@ -20,7 +20,7 @@ public:
     // Records whether slot id is compiled; id must be below a count reserved before.
     void setCompiled(int32_t id, bool compiled);
 
-private:
+  private:
     static constexpr int kWordBits = 64;
     void setFree(int32_t id, bool free);
 

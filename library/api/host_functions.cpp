@@ -18,13 +18,13 @@ constexpr int kLocalArguments = 8;
 // While a host function runs, its engine is busy and nothing of it runs: what is made counts
 // with the process. The accessors count for the engine again where they make anything.
 class HostScope {
-public:
+  public:
     HostScope() : counts_(liveCounts) { countFor(nullptr); }
     ~HostScope() { liveCounts = counts_; }
     HostScope(const HostScope&) = delete;
     HostScope& operator=(const HostScope&) = delete;
 
-private:
+  private:
     AllocationCounts* counts_;
 };
 

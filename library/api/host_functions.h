@@ -35,12 +35,12 @@ struct HostCall : Callee {
 // a register may hold one: each distinct text is kept for the engine's life. Past a bound (a host
 // that makes a new text for every call), further new texts read as kHostFailed.
 class HostMessages {
-public:
+  public:
     static constexpr std::size_t kMaxMessages = 4096;
     // A text that lives as long as the engine and reads as message: message itself once kept.
     const char* keep(const char* message);
 
-private:
+  private:
     std::set<std::string, std::less<>> kept_;
 };
 

@@ -14,20 +14,21 @@ namespace tarvenix {
 
 // Marks an engine busy for the life of one call of the engine interface.
 class BusyScope {
-public:
+  public:
     explicit BusyScope(Engine& e) : engine_(e) { engine_.busy = true; }
     ~BusyScope() { engine_.busy = false; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
-private:
+  private:
     Engine& engine_;
 };
 
 // The engine of a call that may take a fast road first, which makes, frees and calls nothing and
 // so needs no scope: null with the refusal's code in code, as onOwnEngine refuses.
 inline Engine* engineForFastRoad(TVX_Engine* e, int32_t& code) {
-    if (e != nullptr && !e->core.busy) [[likely]] return &e->core;
+    if (e != nullptr && !e->core.busy) [[likely]]
+        return &e->core;
     code = e == nullptr ? TVX_NO_ENGINE : TVX_ENGINE_BUSY;
     return nullptr;
 }

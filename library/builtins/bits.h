@@ -5,10 +5,10 @@
 
 namespace tarvenix {
 
-void builtinXor(CodeWord* v, CallContext& context);  // xor
-void builtinBit(CodeWord* v, CallContext& context);  // Bit
+void builtinXor(CodeWord* v, CallContext& context);     // xor
+void builtinBit(CodeWord* v, CallContext& context);     // Bit
 void builtinSetBit(CodeWord* v, CallContext& context);  // SetBit
-void builtinOrBit(CodeWord* v, CallContext& context);  // OrBit
+void builtinOrBit(CodeWord* v, CallContext& context);   // OrBit
 void builtinAndBit(CodeWord* v, CallContext& context);  // AndBit
 void builtinXorBit(CodeWord* v, CallContext& context);  // XorBit
 void builtinNotBit(CodeWord* v, CallContext& context);  // NotBit

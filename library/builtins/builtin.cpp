@@ -1,6 +1,7 @@
 // Built-in call convention: the argument vector of a call node, and the argument checks shared by
 // every built-in.
 #include "builtins/builtin.h"
+
 #include "values/messages.h"
 
 namespace tarvenix {

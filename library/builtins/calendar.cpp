@@ -52,13 +52,29 @@ void builtinNow(CodeWord* v, CallContext&) {
     result(v).setDateTime(held ? static_cast<int32_t>(seconds) : -1);
 }
 
-void builtinYear(CodeWord* v, CallContext&) { calendarField(v, kYear); }
-void builtinMonth(CodeWord* v, CallContext&) { calendarField(v, kMonth); }
-void builtinDay(CodeWord* v, CallContext&) { calendarField(v, kDay); }
-void builtinHours(CodeWord* v, CallContext&) { calendarField(v, kHours); }
-void builtinMinutes(CodeWord* v, CallContext&) { calendarField(v, kMinutes); }
-void builtinSeconds(CodeWord* v, CallContext&) { calendarField(v, kSeconds); }
-void builtinWeekDay(CodeWord* v, CallContext&) { calendarField(v, kWeekDay); }
-void builtinYearDay(CodeWord* v, CallContext&) { calendarField(v, kYearDay); }
+void builtinYear(CodeWord* v, CallContext&) {
+    calendarField(v, kYear);
+}
+void builtinMonth(CodeWord* v, CallContext&) {
+    calendarField(v, kMonth);
+}
+void builtinDay(CodeWord* v, CallContext&) {
+    calendarField(v, kDay);
+}
+void builtinHours(CodeWord* v, CallContext&) {
+    calendarField(v, kHours);
+}
+void builtinMinutes(CodeWord* v, CallContext&) {
+    calendarField(v, kMinutes);
+}
+void builtinSeconds(CodeWord* v, CallContext&) {
+    calendarField(v, kSeconds);
+}
+void builtinWeekDay(CodeWord* v, CallContext&) {
+    calendarField(v, kWeekDay);
+}
+void builtinYearDay(CodeWord* v, CallContext&) {
+    calendarField(v, kYearDay);
+}
 
 }  // namespace tarvenix

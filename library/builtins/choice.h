@@ -5,8 +5,8 @@
 
 namespace tarvenix {
 
-void builtinIf(CodeWord* v, CallContext& context);  // if
+void builtinIf(CodeWord* v, CallContext& context);      // if
 void builtinSwitch(CodeWord* v, CallContext& context);  // switch
-void builtinSteps(CodeWord* v, CallContext& context);  // steps
+void builtinSteps(CodeWord* v, CallContext& context);   // steps
 
 }  // namespace tarvenix

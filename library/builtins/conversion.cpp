@@ -11,7 +11,9 @@ void setMoment(CodeWord* v, int32_t seconds, DatumType type) {
     result(v).setType(type);
 }
 
-void setTruth(CodeWord* v, bool truth) { result(v).setInteger(truth ? 1 : 0); }
+void setTruth(CodeWord* v, bool truth) {
+    result(v).setInteger(truth ? 1 : 0);
+}
 
 }  // namespace
 

@@ -42,7 +42,9 @@ const char kIntegerLetters[] = "cCdiouxX";
 const char kDateConversions[] = "aAbBHIjmMpSUwWyYzZcdxX%";
 const char kFlags[] = "-+ #0";
 
-bool holds(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
+bool holds(const char* set, char c) {
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
 
 // The class is decided by the last character alone, tried in the order date, real, integer.
 FormatClass classOf(const std::string& f) {

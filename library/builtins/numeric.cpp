@@ -126,23 +126,40 @@ void builtinDnround(CodeWord* v, CallContext&) { applyReal(v, floorOf); }
 
 RealFunction realFunctionOf(BuiltinId id) {
     switch (id) {
-        case BuiltinId::Abs: return absOf;
-        case BuiltinId::Sign: return signOf;
-        case BuiltinId::Sqrt: return sqrtOf;
-        case BuiltinId::Sin: return sinOf;
-        case BuiltinId::Cos: return cosOf;
-        case BuiltinId::Tg: return tanOf;
-        case BuiltinId::Arcsin: return asinOf;
-        case BuiltinId::Arccos: return acosOf;
-        case BuiltinId::Arctg: return atanOf;
-        case BuiltinId::Sh: return sinhOf;
-        case BuiltinId::Ch: return coshOf;
-        case BuiltinId::Th: return tanhOf;
-        case BuiltinId::Exp: return expOf;
-        case BuiltinId::Round: return roundHalfUp;
-        case BuiltinId::Upround: return ceilOf;
-        case BuiltinId::Dnround: return floorOf;
-        default: return nullptr;
+        case BuiltinId::Abs:
+            return absOf;
+        case BuiltinId::Sign:
+            return signOf;
+        case BuiltinId::Sqrt:
+            return sqrtOf;
+        case BuiltinId::Sin:
+            return sinOf;
+        case BuiltinId::Cos:
+            return cosOf;
+        case BuiltinId::Tg:
+            return tanOf;
+        case BuiltinId::Arcsin:
+            return asinOf;
+        case BuiltinId::Arccos:
+            return acosOf;
+        case BuiltinId::Arctg:
+            return atanOf;
+        case BuiltinId::Sh:
+            return sinhOf;
+        case BuiltinId::Ch:
+            return coshOf;
+        case BuiltinId::Th:
+            return tanhOf;
+        case BuiltinId::Exp:
+            return expOf;
+        case BuiltinId::Round:
+            return roundHalfUp;
+        case BuiltinId::Upround:
+            return ceilOf;
+        case BuiltinId::Dnround:
+            return floorOf;
+        default:
+            return nullptr;
     }
 }
 

@@ -3,7 +3,9 @@
 
 namespace tarvenix {
 
-void RandomGenerator::reseed(uint64_t seed) { state_ = seed; }
+void RandomGenerator::reseed(uint64_t seed) {
+    state_ = seed;
+}
 
 // splitmix64: every output bit is equally likely, so the top 15 bits give equal chances.
 int32_t RandomGenerator::next() {

@@ -6,7 +6,7 @@
 namespace tarvenix {
 
 class RandomGenerator {
-public:
+  public:
     static constexpr int32_t kMax = 32767;
 
     explicit RandomGenerator(uint64_t seed = 1) { reseed(seed); }
@@ -14,7 +14,7 @@ public:
     // The next number from 0 to kMax.
     int32_t next();
 
-private:
+  private:
     uint64_t state_ = 0;
 };
 

@@ -1,11 +1,12 @@
 // Text functions: len, pos, left, right, mid, each cutting only inside its text.
 #include "builtins/text.h"
-#include "values/messages.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "values/messages.h"
 
 namespace tarvenix {
 

@@ -5,10 +5,10 @@
 
 namespace tarvenix {
 
-void builtinLen(CodeWord* v, CallContext& context);  // len
-void builtinPos(CodeWord* v, CallContext& context);  // pos
-void builtinLeft(CodeWord* v, CallContext& context);  // left
+void builtinLen(CodeWord* v, CallContext& context);    // len
+void builtinPos(CodeWord* v, CallContext& context);    // pos
+void builtinLeft(CodeWord* v, CallContext& context);   // left
 void builtinRight(CodeWord* v, CallContext& context);  // right
-void builtinMid(CodeWord* v, CallContext& context);  // mid
+void builtinMid(CodeWord* v, CallContext& context);    // mid
 
 }  // namespace tarvenix

@@ -101,7 +101,8 @@ MessagePlace placeOf(const char* source, const CError* error, const SourcePiece&
     std::size_t length = std::strlen(source);
     MessagePlace place{0, static_cast<int32_t>(length)};
     if (error == nullptr || error->piece().begin == nullptr) return place;
-    if (!placeIn(source, length, error->piece(), place)) placeIn(source, length, templatePiece, place);
+    if (!placeIn(source, length, error->piece(), place))
+        placeIn(source, length, templatePiece, place);
     return place;
 }
 

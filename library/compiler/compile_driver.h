@@ -2,11 +2,11 @@
 // into the last message.
 #pragma once
 
-#include "execution/compiled_expression.h"
 #include "compiler/parser.h"
 #include "compiler/registry.h"
 #include "compiler/symbol_table.h"
 #include "compiler/tokenizer.h"
+#include "execution/compiled_expression.h"
 #include "values/shared_string.h"
 
 namespace tarvenix {

@@ -14,10 +14,11 @@ struct SourcePiece {
 };
 
 class CError {
-public:
+  public:
     // The message is the format, a row of the message table, with its one "%s" replaced by the
     // argument.
-    CError(const char* format, const char* argument) : message_(format, argument), format_(format) {}
+    CError(const char* format, const char* argument)
+        : message_(format, argument), format_(format) {}
     CError(const char* format, const String& argument)
         : message_(format, argument.text()), format_(format) {}
     const String& message() const { return message_; }
@@ -33,7 +34,7 @@ public:
     }
     const SourcePiece& piece() const { return piece_; }
 
-private:
+  private:
     String message_;
     const char* format_;
     SourcePiece piece_;

@@ -105,7 +105,9 @@ constexpr std::size_t kMostNearNames = 3;
 // turn most short names into others.
 constexpr std::size_t kShortName = 4;
 
-char foldLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldLetter(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool sameSpelling(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -132,7 +134,7 @@ struct NearName {
 };
 
 class NearNames {
-public:
+  public:
     explicit NearNames(std::string_view piece)
         : piece_(piece), limit_(piece.size() <= kShortName ? 1 : 2) {}
 
@@ -169,7 +171,7 @@ public:
         return text + "?";
     }
 
-private:
+  private:
     std::string_view piece_;
     int32_t limit_;
     std::vector<NearName> names_;

@@ -83,14 +83,12 @@ const char* listing(const ExprSlot& slot, TextBuffer& buffer, const Registry& re
     if (!slot.compiled()) return buffer.text();
     OperandTexts operands(slot);
     int64_t size = 0;
-    walkListing(slot, registry, operands, [&size](std::string_view piece) {
-        size += static_cast<int64_t>(piece.size());
-    });
+    walkListing(slot, registry, operands,
+                [&size](std::string_view piece) { size += static_cast<int64_t>(piece.size()); });
     buffer.reserve(size);
     walkListing(slot, registry, operands,
                 [&buffer](std::string_view piece) { buffer.appendText(piece); });
     return buffer.text();
 }
-
 
 }  // namespace tarvenix

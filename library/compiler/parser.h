@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "execution/compiled_expression.h"
 #include "compiler/registry.h"
 #include "compiler/sign_index.h"
 #include "compiler/symbol_table.h"
 #include "compiler/tokenizer.h"
+#include "execution/compiled_expression.h"
 #include "values/shared_string.h"
 
 namespace tarvenix {
@@ -38,14 +38,14 @@ constexpr int32_t kMaxTemplateNesting = 64;
 struct ParseFrame {
     uint8_t kind = 0;
     uint8_t step = 0;
-    int8_t sign = -1;    // the sign of the group found at pos
-    int32_t first = 0;   // the range
+    int8_t sign = -1;   // the sign of the group found at pos
+    int32_t first = 0;  // the range
     int32_t end = 0;
-    int32_t group = 0;   // the group tried
-    int32_t seg = 0;     // where the next operand begins (an offset into a template's text)
-    int32_t pos = 0;     // the sign or comma after it (a template's closing bracket, or -1)
-    int32_t levels = 0;  // the levels of nesting it holds open, given back when it is done
-    int32_t count = 0;   // the arguments a call has had so far
+    int32_t group = 0;           // the group tried
+    int32_t seg = 0;             // where the next operand begins (an offset into a template's text)
+    int32_t pos = 0;             // the sign or comma after it (a template's closing bracket, or -1)
+    int32_t levels = 0;          // the levels of nesting it holds open, given back when it is done
+    int32_t count = 0;           // the arguments a call has had so far
     CallNode* before = nullptr;  // the node that consumes the value
     CallNode* node = nullptr;    // the call being filled
 };

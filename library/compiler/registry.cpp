@@ -80,7 +80,9 @@ const int kBuiltinConstantCount = sizeof kBuiltinConstants / sizeof kBuiltinCons
 
 Registry::Registry() = default;
 
-Registry::~Registry() { liveCounts->strings -= builtinStrings_; }
+Registry::~Registry() {
+    liveCounts->strings -= builtinStrings_;
+}
 
 template <typename Entry>
 void Registry::NameIndex::rebuild(const DynArray<Entry>& table) const {
@@ -279,7 +281,8 @@ const Registry& Registry::builtins() {
         for (int32_t i = 0; i < tables->functions.count(); ++i) {
             tables->functions.at(i).name.makeImmortal();
         }
-        for (int32_t i = 0; i < tables->groups.count(); ++i) tables->groups.at(i).name.makeImmortal();
+        for (int32_t i = 0; i < tables->groups.count(); ++i)
+            tables->groups.at(i).name.makeImmortal();
         for (int32_t i = 0; i < tables->constants.count(); ++i) {
             tables->constants.at(i).name.makeImmortal();
         }

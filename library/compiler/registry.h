@@ -56,8 +56,8 @@ struct SignEntry {
     const char* text;  // the group's own characters
     int32_t length;
     int32_t group;
-    int32_t index;  // within the group
-    bool word;      // begins with an ASCII letter, so it stands only as a whole word
+    int32_t index;     // within the group
+    bool word;         // begins with an ASCII letter, so it stands only as a whole word
     bool plusOrMinus;  // "-" or begins with "+": read as a sign that may follow an exponent
 };
 
@@ -103,7 +103,7 @@ struct HostFunctionRange {
 struct CompileWorkspace;
 
 class Registry {
-public:
+  public:
     static constexpr int32_t kMaxNameLength = 255;
 
     DynArray<NamedValue> constants{64};
@@ -213,11 +213,11 @@ public:
         return workspace_ != nullptr ? *workspace_ : makeWorkspace();
     }
 
-private:
+  private:
     // Open addressing over the folded names of one table; the tables are short and filled once,
     // so the index is rebuilt whenever the table's count is not the count it was built for.
     class NameIndex {
-    public:
+      public:
         template <typename Entry>
         int32_t find(const DynArray<Entry>& table, std::string_view name) const;
         // Enters the table's last entry, just appended, so that filling a table does not
@@ -230,7 +230,7 @@ private:
             return indexed_ != table.count() || firstBytes_[firstByte(name)];
         }
 
-    private:
+      private:
         static unsigned char firstByte(std::string_view name) {
             return name.empty() ? '\0' : static_cast<unsigned char>(name[0]);
         }

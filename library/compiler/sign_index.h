@@ -95,8 +95,7 @@ class SignIndex {
         int32_t high = 0;
     };
     DepthRange markSigns(const Token* tokens, const char* source, const Registry& registry);
-    int8_t markSign(const char* text, const Registry& registry, uint64_t& groups,
-                    int8_t& soleSign);
+    int8_t markSign(const char* text, const Registry& registry, uint64_t& groups, int8_t& soleSign);
     static TARVENIX_OUT_OF_LINE void noteLongSigns(const char* text, unsigned char first,
                                                    uint64_t seconds, const Registry& registry,
                                                    Registry::SignsStanding& found);

@@ -20,7 +20,9 @@ namespace {
 constexpr int32_t kMaxSymbols = INT32_MAX - kSymbolBase;
 
 // Folds exactly as compareNoCase does: the letters a-z only, so both agree on equality.
-char foldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char foldLetter(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // FNV-1a over the characters with their 0x20 bit cleared, which folds more than foldLetter (so
 // names equal in any space hash alike), then the space in the two low bits: equal names of
@@ -158,9 +160,13 @@ void ParserContext::enter(int32_t symbol, uint32_t key) {
     ++indexed_;
 }
 
-ParserContext::ParserContext() { resetContext(); }
+ParserContext::ParserContext() {
+    resetContext();
+}
 
-ParserContext::~ParserContext() { discardContext(); }
+ParserContext::~ParserContext() {
+    discardContext();
+}
 
 void ParserContext::resetContext() {
     discardContext();
@@ -248,7 +254,9 @@ int32_t ParserContext::nameAt(int32_t k) {
     return kSymbolBase + k;
 }
 
-void ParserContext::tooComplex() { throw CError(kTooComplex, nullptr); }
+void ParserContext::tooComplex() {
+    throw CError(kTooComplex, nullptr);
+}
 
 void ParserContext::addNodeBlock() {
     nodeBlocks_.push_back(std::make_unique<CallNode[]>(kNodeBlock));

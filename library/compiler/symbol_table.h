@@ -12,8 +12,8 @@
 
 #include "builtins/builtin.h"
 #include "compiler/compile_error.h"
-#include "execution/compiled_expression.h"
 #include "compiler/tokenizer.h"
+#include "execution/compiled_expression.h"
 #include "values/datum.h"
 #include "values/dyn_array.h"
 #include "values/named_value.h"
@@ -31,7 +31,7 @@ constexpr int32_t kSymbolBase = 1 << 21;
 // node, and the rest in a vector, so that most nodes need no storage of their own. An index
 // outside reads 0.
 class OperandList {
-public:
+  public:
     int32_t count() const { return count_; }
     // Calls f with every operand in order.
     template <typename F>
@@ -60,7 +60,7 @@ public:
         appendMore(operand);
     }
 
-private:
+  private:
     // A binary operator's node holds its result, two operands and the sign between them.
     static constexpr int32_t kInline = 6;
     static constexpr std::size_t kKeptMore = 256;
@@ -79,7 +79,7 @@ private:
 
 struct CallNode {
     Builtin callback = nullptr;  // null only in the final node
-    OperandList operands;  // the result first, then the arguments
+    OperandList operands;        // the result first, then the arguments
     CallNode* previous = this;
     CallNode* next = this;
 };
@@ -87,7 +87,7 @@ struct CallNode {
 // The characters of the symbols' names, each kept with a zero after it until the store is
 // cleared. Blocks never move, so a text literal's value can point at its name.
 class TextStore {
-public:
+  public:
     const char* keep(std::string_view text) {
         if (capacity_ - used_ <= text.size()) newBlock(text.size() + 1);
         char* kept = blocks_.back().get() + used_;
@@ -99,7 +99,7 @@ public:
     // Keeps the first block for the next compile, and lets the others go.
     void clear();
 
-private:
+  private:
     // Names are short: up to 16 bytes are copied by two moves that may overlap, not by a call.
     static void copyShort(char* to, const char* from, std::size_t n) {
         if (n > 16) {
@@ -126,14 +126,14 @@ private:
 
 // A symbol's name in the context's text store.
 class SymbolName {
-public:
+  public:
     SymbolName() = default;
     SymbolName(const char* text, std::size_t length)
         : text_(text), length_(static_cast<int32_t>(length)) {}
     const char* text() const { return text_; }
     std::string_view view() const { return {text_, static_cast<std::size_t>(length_)}; }
 
-private:
+  private:
     const char* text_ = "";
     int32_t length_ = 0;
 };
@@ -146,7 +146,7 @@ struct Symbol {
 // The symbols of one parse in blocks that never move, for a Datum is not to be copied out of its
 // place. Between parses the first block stays as storage only, holding no Datum.
 class SymbolStore {
-public:
+  public:
     SymbolStore() = default;
     SymbolStore(const SymbolStore&) = delete;
     SymbolStore& operator=(const SymbolStore&) = delete;
@@ -185,7 +185,7 @@ public:
         if (blocks_.size() > std::max<std::size_t>(1, kIdleShare * used)) blocks_.resize(1);
     }
 
-private:
+  private:
     static constexpr std::size_t kBlock = 64;
     static constexpr std::size_t kIdleShare = 8;
     struct Block {
@@ -206,7 +206,7 @@ private:
 enum class SymbolSpace { kName, kNumber, kSign };
 
 class ParserContext {
-public:
+  public:
     const char* source = nullptr;  // the text the token positions refer to
     TokenList* tokens = nullptr;   // the tokens being parsed
     // The formula's piece of the last template expression parsed: a message from within one
@@ -281,7 +281,7 @@ public:
     int32_t symbolCount() const { return static_cast<int32_t>(symbols_.size()); }
     const Symbol& symbol(int32_t k) const { return symbols_[static_cast<std::size_t>(k)]; }
 
-private:
+  private:
     // One open-addressing index beside the symbol table for all spaces and the text literals:
     // a symbol's position and its key, the hash of its name with the space it was entered in.
     // Its capacity is a power of two, kept at least twice the entries, so a look-up probes a

@@ -48,22 +48,22 @@ constexpr int kStateCount = kErrorState + 1;
 // The next state by class read (rows) and current state (columns).
 constexpr int16_t kNextState[kClassCount][kStateCount] = {
     // 0   1   2   3   4   5   6   7   8   9  10      current state
-    {  0, 10,  2, 10,  4,  5,  0,  7,  8,  0, 10},  // letter
-    {  0,  1,  2,  3,  4,  5,  1,  7,  8,  1, 10},  // digit
-    {  0, 10, 10, 10,  4,  5,  2,  7,  8,  2, 10},  // hex prefix
-    {  0, 10, 10, 10,  4,  5,  3,  7,  8,  3, 10},  // binary prefix
-    {  6,  1,  2,  3,  4,  5,  6,  7,  8,  6, 10},  // point
-    {  0,  1,  2, 10,  4,  5,  0,  7,  8,  0, 10},  // exponent letter
-    {  6,  6,  6,  6,  4,  5,  6,  7,  8,  6, 10},  // plus or minus
-    {  6,  6,  6,  6,  4,  5,  6,  7,  8,  6, 10},  // other sign
-    {  8,  8,  8,  8,  4,  5,  8,  7,  8,  8, 10},  // comment mark
-    {  7,  7,  7,  7,  4,  5,  7,  7,  8,  7, 10},  // comment opener
-    { 10, 10, 10, 10,  4,  5, 10,  9,  8, 10, 10},  // comment closer
-    {  9,  9,  9,  9,  4, 10,  9,  7,  9,  9, 10},  // newline
-    {  9,  9,  9,  9,  4,  5,  9,  7,  8,  9, 10},  // blank
-    {  4,  4,  4,  4,  9,  5,  4,  7,  8,  4, 10},  // double quote
-    {  5,  5,  5,  5,  4,  9,  5,  7,  8,  5, 10},  // single quote
-    {  9,  9,  9,  9,  9,  9,  9,  9,  9,  9, 10},  // end
+    {0, 10, 2, 10, 4, 5, 0, 7, 8, 0, 10},      // letter
+    {0, 1, 2, 3, 4, 5, 1, 7, 8, 1, 10},        // digit
+    {0, 10, 10, 10, 4, 5, 2, 7, 8, 2, 10},     // hex prefix
+    {0, 10, 10, 10, 4, 5, 3, 7, 8, 3, 10},     // binary prefix
+    {6, 1, 2, 3, 4, 5, 6, 7, 8, 6, 10},        // point
+    {0, 1, 2, 10, 4, 5, 0, 7, 8, 0, 10},       // exponent letter
+    {6, 6, 6, 6, 4, 5, 6, 7, 8, 6, 10},        // plus or minus
+    {6, 6, 6, 6, 4, 5, 6, 7, 8, 6, 10},        // other sign
+    {8, 8, 8, 8, 4, 5, 8, 7, 8, 8, 10},        // comment mark
+    {7, 7, 7, 7, 4, 5, 7, 7, 8, 7, 10},        // comment opener
+    {10, 10, 10, 10, 4, 5, 10, 9, 8, 10, 10},  // comment closer
+    {9, 9, 9, 9, 4, 10, 9, 7, 9, 9, 10},       // newline
+    {9, 9, 9, 9, 4, 5, 9, 7, 8, 9, 10},        // blank
+    {4, 4, 4, 4, 9, 5, 4, 7, 8, 4, 10},        // double quote
+    {5, 5, 5, 5, 4, 9, 5, 7, 8, 5, 10},        // single quote
+    {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 10},        // end
 };
 
 struct Pair {
@@ -86,7 +86,7 @@ struct Escape {
 
 // The characters that a backslash and one more character stand for in quoted text.
 constexpr Escape kEscapes[] = {
-    {'"', '"'}, {'\'', '\''}, {'\\', '\\'}, {'a', '\a'},
+    {'"', '"'},  {'\'', '\''}, {'\\', '\\'}, {'a', '\a'},
     {'b', '\b'}, {'n', '\n'},  {'t', '\t'},  {'v', '\v'},
 };
 
@@ -94,13 +94,21 @@ constexpr Escape kEscapes[] = {
 unsigned char byteAt(const char* text, std::ptrdiff_t i) {
     return static_cast<unsigned char>(text[i]);
 }
-constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 constexpr bool isAsciiLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-constexpr bool isLetterByte(unsigned char c) { return isAsciiLetter(c) || c == '_' || c >= 128; }
-constexpr bool isWordByte(unsigned char c) { return isLetterByte(c) || isDigit(c); }
-unsigned char foldCase(unsigned char c) { return foldSignByte(c); }
+constexpr bool isLetterByte(unsigned char c) {
+    return isAsciiLetter(c) || c == '_' || c >= 128;
+}
+constexpr bool isWordByte(unsigned char c) {
+    return isLetterByte(c) || isDigit(c);
+}
+unsigned char foldCase(unsigned char c) {
+    return foldSignByte(c);
+}
 
 // The class of one character, tested in this order.
 constexpr CharClass singleClassOf(unsigned char c) {
@@ -332,7 +340,8 @@ struct Machine {
 // no word sign can stand there; a pair "0x" or "0b" keeps a name a name, but ends a number.
 Position skipRun(const Scanner& s, const Machine& m, Position p) {
     if (m.state == kNameToken) {
-        while (kBytes.word[byteAt(s.text, p)] && !s.registry.signCanStandInside(byteAt(s.text, p))) {
+        while (kBytes.word[byteAt(s.text, p)] &&
+               !s.registry.signCanStandInside(byteAt(s.text, p))) {
             ++p;
         }
     } else if (m.state == kNumberToken) {
@@ -445,7 +454,9 @@ int hexDigit(char c) {
     return -1;
 }
 
-int binaryDigit(char c) { return c == '0' || c == '1' ? c - '0' : -1; }
+int binaryDigit(char c) {
+    return c == '0' || c == '1' ? c - '0' : -1;
+}
 
 // Shifts in the digits after the two-character prefix, skipping other characters; the bits
 // shifted out at the top are lost.

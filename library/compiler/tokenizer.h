@@ -32,7 +32,7 @@ struct Token {
 // The tokens of one text. Plain storage, not a DynArray: the compile keeps one list for the
 // engine's life, and its storage is not the host's to see in the memory report.
 class TokenList {
-public:
+  public:
     int32_t count() const { return count_; }
     // An index outside the list reads as the default token.
     const Token& at(int32_t i) const {
@@ -59,7 +59,7 @@ public:
     // Appends token after token through a cursor of its own, which a loop keeps at hand; the
     // list counts them when the writer goes, however that happens.
     class Writer {
-    public:
+      public:
         explicit Writer(TokenList& list)
             : list_(list),
               next_(list.tokens_.get() + list.count_),
@@ -76,13 +76,13 @@ public:
             *next_++ = token;
         }
 
-    private:
+      private:
         TokenList& list_;
         Token* next_;
         Token* end_;
     };
 
-private:
+  private:
     // Room for twice the tokens, the first next ones kept; returns where the next one goes.
     Token* grow(Token* next);
 

@@ -125,16 +125,16 @@ inline double choice(const Block& block, const Op& op, int32_t i) {
 // compiler, to the width of the instruction set of the function they are inlined into. The last
 // step (kNote) also notes whether it writes a NaN, while the values are in registers: a pass of
 // its own over the results would read them again, a fifth of the time of a formula of one step.
-#define TARVENIX_LANES(expression)                             \
-    {                                                          \
-        int64_t lanesNaN = 0;                                  \
-        for (int32_t i = 0; i < n; ++i) {                      \
-            const double lane = (expression);                  \
-            d[i] = lane;                                       \
-            if constexpr (kNote) lanesNaN |= lane != lane;     \
-        }                                                      \
-        anyNaN |= lanesNaN != 0;                               \
-    }                                                          \
+#define TARVENIX_LANES(expression)                         \
+    {                                                      \
+        int64_t lanesNaN = 0;                              \
+        for (int32_t i = 0; i < n; ++i) {                  \
+            const double lane = (expression);              \
+            d[i] = lane;                                   \
+            if constexpr (kNote) lanesNaN |= lane != lane; \
+        }                                                  \
+        anyNaN |= lanesNaN != 0;                           \
+    }                                                      \
     break
 
 // A loop whose passes are lanes of one vector, where the build allows the mark.
@@ -180,24 +180,38 @@ TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __rest
     const double* __restrict c = block.table[op.c];
     const Operand* o = block.operands + op.first;
     switch (op.kind) {
-        case Kind::Add: TARVENIX_LANES(foldAdd(block, op, i));
-        case Kind::Add1: TARVENIX_LANES(0.0 + a[i]);
-        case Kind::Negate: TARVENIX_LANES(0.0 - a[i]);
-        case Kind::AddPP: TARVENIX_LANES((0.0 + a[i]) + b[i]);
-        case Kind::AddPM: TARVENIX_LANES((0.0 + a[i]) - b[i]);
-        case Kind::AddMP: TARVENIX_LANES((0.0 - a[i]) + b[i]);
-        case Kind::AddMM: TARVENIX_LANES((0.0 - a[i]) - b[i]);
+        case Kind::Add:
+            TARVENIX_LANES(foldAdd(block, op, i));
+        case Kind::Add1:
+            TARVENIX_LANES(0.0 + a[i]);
+        case Kind::Negate:
+            TARVENIX_LANES(0.0 - a[i]);
+        case Kind::AddPP:
+            TARVENIX_LANES((0.0 + a[i]) + b[i]);
+        case Kind::AddPM:
+            TARVENIX_LANES((0.0 + a[i]) - b[i]);
+        case Kind::AddMP:
+            TARVENIX_LANES((0.0 - a[i]) + b[i]);
+        case Kind::AddMM:
+            TARVENIX_LANES((0.0 - a[i]) - b[i]);
         case Kind::Add3: {
             const double fa = o[0].factor, fb = o[1].factor, fc = o[2].factor;
             TARVENIX_LANES(((0.0 + a[i] * fa) + b[i] * fb) + c[i] * fc);
         }
-        case Kind::Sum3: TARVENIX_LANES(((0.0 + a[i]) + b[i]) + c[i]);
-        case Kind::SumMinus: TARVENIX_LANES(((0.0 + a[i]) + b[i]) - c[i]);
-        case Kind::Plus: TARVENIX_LANES(a[i] + b[i]);
-        case Kind::Minus: TARVENIX_LANES(a[i] - b[i]);
-        case Kind::Mult: TARVENIX_LANES(foldMult(block, op, i));
-        case Kind::Multiply: TARVENIX_LANES(b[i] * a[i]);
-        case Kind::Divide: TARVENIX_LANES(a[i] / b[i]);
+        case Kind::Sum3:
+            TARVENIX_LANES(((0.0 + a[i]) + b[i]) + c[i]);
+        case Kind::SumMinus:
+            TARVENIX_LANES(((0.0 + a[i]) + b[i]) - c[i]);
+        case Kind::Plus:
+            TARVENIX_LANES(a[i] + b[i]);
+        case Kind::Minus:
+            TARVENIX_LANES(a[i] - b[i]);
+        case Kind::Mult:
+            TARVENIX_LANES(foldMult(block, op, i));
+        case Kind::Multiply:
+            TARVENIX_LANES(b[i] * a[i]);
+        case Kind::Divide:
+            TARVENIX_LANES(a[i] / b[i]);
         case Kind::Scale: {
             const double factor = o[1].factor;
             TARVENIX_LANES(a[i] * factor);
@@ -214,44 +228,72 @@ TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __rest
                 TARVENIX_LANES((a[i] / b[i]) / c[i]);
             }
         }
-        case Kind::Square: TARVENIX_LANES(a[i] * a[i]);
+        case Kind::Square:
+            TARVENIX_LANES(a[i] * a[i]);
         case Kind::Pow:
             if (kPowerFromProducts && smallPowers(a, b, d, n)) {
                 noted = false;
                 break;
             }
             TARVENIX_LANES(runtimePow(a[i], b[i]));
-        case Kind::Mod: TARVENIX_LANES(std::fmod(a[i], b[i]));
-        case Kind::Log: TARVENIX_LANES(runtimeLog(a[i]));
-        case Kind::LogBase: TARVENIX_LANES(runtimeLogBase(a[i], b[i]));
+        case Kind::Mod:
+            TARVENIX_LANES(std::fmod(a[i], b[i]));
+        case Kind::Log:
+            TARVENIX_LANES(runtimeLog(a[i]));
+        case Kind::LogBase:
+            TARVENIX_LANES(runtimeLogBase(a[i], b[i]));
         case Kind::Function: {
             double (*f)(double) = op.function;
             TARVENIX_LANES(f(a[i]));
         }
-        case Kind::Sqrt: TARVENIX_LANES(std::sqrt(a[i]));
-        case Kind::Abs: TARVENIX_LANES(std::fabs(a[i]));
-        case Kind::Comp: TARVENIX_LANES(compareChain(block, op, i));
-        case Kind::CompBinary: TARVENIX_LANES(op.holds[compareNumbers(a[i], b[i]) + 1] ? 1.0 : 0.0);
-        case Kind::Less: TARVENIX_LANES(a[i] < b[i] ? 1.0 : 0.0);
-        case Kind::LessEqual: TARVENIX_LANES(a[i] <= b[i] ? 1.0 : 0.0);
-        case Kind::Greater: TARVENIX_LANES(a[i] > b[i] ? 1.0 : 0.0);
-        case Kind::GreaterEqual: TARVENIX_LANES(a[i] >= b[i] ? 1.0 : 0.0);
-        case Kind::Equal: TARVENIX_LANES(a[i] == b[i] ? 1.0 : 0.0);
-        case Kind::NotEqual: TARVENIX_LANES(a[i] != b[i] ? 1.0 : 0.0);
-        case Kind::Not: TARVENIX_LANES(truthOf(a[i]) ? 0.0 : 1.0);
-        case Kind::And: TARVENIX_LANES(foldTruth(block, op, i, false));
-        case Kind::Or: TARVENIX_LANES(foldTruth(block, op, i, true));
-        case Kind::And2: TARVENIX_LANES(truthOf(a[i]) && truthOf(b[i]) ? 1.0 : 0.0);
-        case Kind::Or2: TARVENIX_LANES(truthOf(a[i]) || truthOf(b[i]) ? 1.0 : 0.0);
-        case Kind::If: TARVENIX_LANES(choice(block, op, i));
-        case Kind::IfElse: TARVENIX_LANES(truthOf(a[i]) ? b[i] : c[i]);
-        case Kind::Max: TARVENIX_LANES(foldMax(block, op, i));
-        case Kind::Min: TARVENIX_LANES(foldMin(block, op, i));
-        case Kind::Max2: TARVENIX_LANES(b[i] > a[i] ? b[i] : a[i]);
-        case Kind::Min2: TARVENIX_LANES(minOfTwo(a[i], b[i]));
-        case Kind::MultiplyAdd: TARVENIX_LANES((b[i] * a[i]) + c[i]);
-        case Kind::Hypot: TARVENIX_LANES(std::sqrt(a[i] * a[i] + b[i] * b[i]));
-        case Kind::Hypot3: TARVENIX_LANES(std::sqrt((a[i] * a[i] + b[i] * b[i]) + c[i] * c[i]));
+        case Kind::Sqrt:
+            TARVENIX_LANES(std::sqrt(a[i]));
+        case Kind::Abs:
+            TARVENIX_LANES(std::fabs(a[i]));
+        case Kind::Comp:
+            TARVENIX_LANES(compareChain(block, op, i));
+        case Kind::CompBinary:
+            TARVENIX_LANES(op.holds[compareNumbers(a[i], b[i]) + 1] ? 1.0 : 0.0);
+        case Kind::Less:
+            TARVENIX_LANES(a[i] < b[i] ? 1.0 : 0.0);
+        case Kind::LessEqual:
+            TARVENIX_LANES(a[i] <= b[i] ? 1.0 : 0.0);
+        case Kind::Greater:
+            TARVENIX_LANES(a[i] > b[i] ? 1.0 : 0.0);
+        case Kind::GreaterEqual:
+            TARVENIX_LANES(a[i] >= b[i] ? 1.0 : 0.0);
+        case Kind::Equal:
+            TARVENIX_LANES(a[i] == b[i] ? 1.0 : 0.0);
+        case Kind::NotEqual:
+            TARVENIX_LANES(a[i] != b[i] ? 1.0 : 0.0);
+        case Kind::Not:
+            TARVENIX_LANES(truthOf(a[i]) ? 0.0 : 1.0);
+        case Kind::And:
+            TARVENIX_LANES(foldTruth(block, op, i, false));
+        case Kind::Or:
+            TARVENIX_LANES(foldTruth(block, op, i, true));
+        case Kind::And2:
+            TARVENIX_LANES(truthOf(a[i]) && truthOf(b[i]) ? 1.0 : 0.0);
+        case Kind::Or2:
+            TARVENIX_LANES(truthOf(a[i]) || truthOf(b[i]) ? 1.0 : 0.0);
+        case Kind::If:
+            TARVENIX_LANES(choice(block, op, i));
+        case Kind::IfElse:
+            TARVENIX_LANES(truthOf(a[i]) ? b[i] : c[i]);
+        case Kind::Max:
+            TARVENIX_LANES(foldMax(block, op, i));
+        case Kind::Min:
+            TARVENIX_LANES(foldMin(block, op, i));
+        case Kind::Max2:
+            TARVENIX_LANES(b[i] > a[i] ? b[i] : a[i]);
+        case Kind::Min2:
+            TARVENIX_LANES(minOfTwo(a[i], b[i]));
+        case Kind::MultiplyAdd:
+            TARVENIX_LANES((b[i] * a[i]) + c[i]);
+        case Kind::Hypot:
+            TARVENIX_LANES(std::sqrt(a[i] * a[i] + b[i] * b[i]));
+        case Kind::Hypot3:
+            TARVENIX_LANES(std::sqrt((a[i] * a[i] + b[i] * b[i]) + c[i] * c[i]));
         case Kind::SinCos:
         case Kind::CosSin: {
             double* __restrict other = block.row(op.partner);
@@ -266,10 +308,13 @@ TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __rest
             noted = false;
             break;
         }
-        case Kind::Held: noted = false; break;  // its row is written by its partner
-        case Kind::Copy: TARVENIX_LANES(a[i]);
-        // The kinds the bulk plan runs as their base kind (bulkKindOf), and the end, which it
-        // reads as the result row: none reaches a block.
+        case Kind::Held:
+            noted = false;
+            break;  // its row is written by its partner
+        case Kind::Copy:
+            TARVENIX_LANES(a[i]);
+            // The kinds the bulk plan runs as their base kind (bulkKindOf), and the end, which it
+            // reads as the result row: none reaches a block.
 #define TARVENIX_BULK_CASE_Own(name)
 #define TARVENIX_BULK_CASE_AsBase(name) case Kind::name:
 #define TARVENIX_BULK_CASE_None(name) case Kind::name:
@@ -333,20 +378,19 @@ TARVENIX_OUT_OF_LINE int32_t markDeclinedPortable(double* values, int32_t n, boo
 }
 
 #if TARVENIX_BULK_WIDE
-__attribute__((target("avx2"), flatten, noinline)) bool runOpsAvx2(const Op* ops,
-                                                                      std::size_t count,
-                                                                      const Block& block) {
+__attribute__((target("avx2"), flatten, noinline)) bool runOpsAvx2(const Op* ops, std::size_t count,
+                                                                   const Block& block) {
     return runOps(ops, count, block);
 }
 
-__attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) bool
-runOpsAvx512(const Op* ops, std::size_t count, const Block& block) {
+__attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) bool runOpsAvx512(
+    const Op* ops, std::size_t count, const Block& block) {
     return runOps(ops, count, block);
 }
 
 __attribute__((target("avx2"), flatten, noinline)) int32_t markDeclinedAvx2(double* values,
-                                                                           int32_t n,
-                                                                           bool nanResults) {
+                                                                            int32_t n,
+                                                                            bool nanResults) {
     return markDeclined(values, n, nanResults);
 }
 
@@ -357,7 +401,9 @@ markDeclinedAvx512(double* values, int32_t n, bool nanResults) {
 #endif
 
 // The address as a number, so that places in different parts of the plan's block compare.
-std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t addressOf(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
 
 }  // namespace
 
@@ -366,12 +412,16 @@ bool bulkIsaAvailable(BulkIsa isa) {
     __builtin_cpu_init();  // the processor's features, also before the constructors have run
 #endif
     switch (isa) {
-        case BulkIsa::Portable: return true;
+        case BulkIsa::Portable:
+            return true;
 #if TARVENIX_BULK_WIDE
-        case BulkIsa::Avx2: return __builtin_cpu_supports("avx2");
-        case BulkIsa::Avx512: return __builtin_cpu_supports("avx512f");
+        case BulkIsa::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case BulkIsa::Avx512:
+            return __builtin_cpu_supports("avx512f");
 #endif
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -461,10 +511,10 @@ int32_t BulkPlan::blockFor(int64_t n) const {
     const std::size_t rowBytes = static_cast<std::size_t>(std::max(rowCount_, 1)) * sizeof(double);
     const std::size_t near = kNearBytes / rowBytes / kBlock * kBlock;
     const std::size_t fitting = kScratchBytes / rowBytes / kMinBlock * kMinBlock;
-    const auto points = static_cast<int64_t>(
-        near > static_cast<std::size_t>(kBlock)
-            ? std::min<std::size_t>(near, kLongBlock)
-            : std::clamp<std::size_t>(fitting, kMinBlock, kBlock));
+    const auto points =
+        static_cast<int64_t>(near > static_cast<std::size_t>(kBlock)
+                                 ? std::min<std::size_t>(near, kLongBlock)
+                                 : std::clamp<std::size_t>(fitting, kMinBlock, kBlock));
     return static_cast<int32_t>(std::clamp<int64_t>(n, 1, points));
 }
 
@@ -487,8 +537,8 @@ void BulkPlan::prepare(BulkScratch& scratch, const double* value, int64_t points
     }
 }
 
-int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t first,
-                      int64_t n, double* out, BulkScratch& scratch, BulkIsa isa) const {
+int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t first, int64_t n,
+                      double* out, BulkScratch& scratch, BulkIsa isa) const {
     prepare(scratch, value, n);
     return runPrepared(columns, first, n, out, scratch, isa);
 }
@@ -497,18 +547,19 @@ int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64
                               BulkScratch& scratch, BulkIsa isa) const {
     double* base = scratch.rows.data();
     const int32_t length = scratch.block;
-    Block block{scratch.table.data(), base, operands_.data(), scratch.declined.data(), 0, nullptr,
-                length};
+    Block block{
+        scratch.table.data(), base, operands_.data(), scratch.declined.data(), 0, nullptr, length};
     // A held value is written by its partner, so its row is where the result is.
-    const bool lastGivesResult = !ops_.empty() && ops_.back().row == resultRow_ &&
-                                 ops_.back().kind != Kind::Held;
+    const bool lastGivesResult =
+        !ops_.empty() && ops_.back().row == resultRow_ && ops_.back().kind != Kind::Held;
     const bool mayDecline = std::any_of(ops_.begin(), ops_.end(),
                                         [](const Op& op) { return tarvenix::mayDecline(op.kind); });
     int32_t declinedCount = 0;
     for (int64_t start = first; start < first + n; start += length) {
         const int32_t m = static_cast<int32_t>(std::min<int64_t>(length, first + n - start));
         for (int32_t k = 0; k < inputCount_; ++k) {
-            if (columns[k] != nullptr) scratch.table[static_cast<std::size_t>(k)] = columns[k] + start;
+            if (columns[k] != nullptr)
+                scratch.table[static_cast<std::size_t>(k)] = columns[k] + start;
         }
         block.n = m;
         double* target = out + start;
@@ -517,10 +568,16 @@ int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64
         bool mayHoldNaN = true;  // false where the last step saw no NaN in what it wrote
         switch (isa) {
 #if TARVENIX_BULK_WIDE
-            case BulkIsa::Avx512: mayHoldNaN = runOpsAvx512(ops_.data(), ops_.size(), block); break;
-            case BulkIsa::Avx2: mayHoldNaN = runOpsAvx2(ops_.data(), ops_.size(), block); break;
+            case BulkIsa::Avx512:
+                mayHoldNaN = runOpsAvx512(ops_.data(), ops_.size(), block);
+                break;
+            case BulkIsa::Avx2:
+                mayHoldNaN = runOpsAvx2(ops_.data(), ops_.size(), block);
+                break;
 #endif
-            default: mayHoldNaN = runOpsPortable(ops_.data(), ops_.size(), block); break;
+            default:
+                mayHoldNaN = runOpsPortable(ops_.data(), ops_.size(), block);
+                break;
         }
         if (!lastGivesResult) {
             const double* result = scratch.table[static_cast<std::size_t>(resultRow_)];
@@ -536,10 +593,16 @@ int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64
         if (!mayHoldNaN && !mayDecline) continue;
         switch (isa) {
 #if TARVENIX_BULK_WIDE
-            case BulkIsa::Avx512: declinedCount += markDeclinedAvx512(target, m, nanResults_); break;
-            case BulkIsa::Avx2: declinedCount += markDeclinedAvx2(target, m, nanResults_); break;
+            case BulkIsa::Avx512:
+                declinedCount += markDeclinedAvx512(target, m, nanResults_);
+                break;
+            case BulkIsa::Avx2:
+                declinedCount += markDeclinedAvx2(target, m, nanResults_);
+                break;
 #endif
-            default: declinedCount += markDeclinedPortable(target, m, nanResults_); break;
+            default:
+                declinedCount += markDeclinedPortable(target, m, nanResults_);
+                break;
         }
     }
     return declinedCount;

@@ -41,7 +41,7 @@ struct BulkScratch {
 // comes out as NumericPlan::kNoNumber, which the caller takes to the ordinary road; a NaN result
 // the plan vouches for is the result.
 class BulkPlan {
-public:
+  public:
     // Points are calculated kBlock at a time: the rows of a formula stay in the core's
     // second-level cache (kScratchBytes, its size on common cores), and a step's dispatch is
     // shared by the block. A run of fewer points has blocks of as many as it has, so that the
@@ -68,8 +68,8 @@ public:
 
     // Calculates points first to first + n - 1 into out[first...]. columns[k], unless null, holds
     // the values of input k by point; a null column reads value[k] at every point. Returns the
-    // number of points that hold kNoNumber, for the ordinary road. The plan is only read: threads may run it at once, each with a
-    // scratch of its own.
+    // number of points that hold kNoNumber, for the ordinary road. The plan is only read: threads
+    // may run it at once, each with a scratch of its own.
     int32_t run(const double* const* columns, const double* value, int64_t first, int64_t n,
                 double* out, BulkScratch& scratch, BulkIsa isa) const;
     // run in two parts, for a thread that takes several ranges of points in one call: prepare
@@ -99,17 +99,17 @@ public:
         int32_t partner = 0;  // SinCos and CosSin: the row of the other value
     };
 
-private:
+  private:
     int32_t rowOf(const NumericPlan& plan, const double* value);
 
     int32_t inputCount_ = 0;
-    int32_t rowCount_ = 0;   // inputs, then steps, then constants
+    int32_t rowCount_ = 0;  // inputs, then steps, then constants
     int32_t resultRow_ = 0;
     bool nanResults_ = false;  // the plan's: its NaN results are the pseudocode's
     std::vector<Op> ops_;
     std::vector<Operand> operands_;
-    std::vector<double> constants_;        // the value of each constant row, in order
-    std::vector<int32_t> constantRowOf_;   // by register number, or -1
+    std::vector<double> constants_;       // the value of each constant row, in order
+    std::vector<int32_t> constantRowOf_;  // by register number, or -1
 };
 
 }  // namespace tarvenix

@@ -14,7 +14,7 @@
 namespace tarvenix {
 
 class BulkWorkers {
-public:
+  public:
     // More threads than this share no calculation: the split gains nothing past the cores of a
     // large machine, and each thread keeps a scratch.
     static constexpr int32_t kMaxThreads = 64;
@@ -36,7 +36,7 @@ public:
     // The calling thread's scratch.
     BulkScratch& callerScratch() { return callerScratch_; }
 
-private:
+  private:
     struct Worker {
         std::thread thread;
         BulkScratch scratch;
@@ -49,9 +49,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    uint64_t round_ = 0;      // raised for every run that uses the workers
+    uint64_t round_ = 0;  // raised for every run that uses the workers
     int32_t parts_ = 0;
-    int32_t running_ = 0;     // workers still in the current round
+    int32_t running_ = 0;  // workers still in the current round
     Task task_ = nullptr;
     void* context_ = nullptr;
     bool stopping_ = false;

@@ -39,7 +39,9 @@ void run(const ExprSlot& slot, CallContext& context, Datum& result, bool borrowT
 constexpr std::size_t kHeaderBytes = alignof(std::max_align_t);
 static_assert(kHeaderBytes >= sizeof(std::size_t) && kHeaderBytes % alignof(Datum) == 0);
 
-std::size_t& sizeOf(void* block) { return *static_cast<std::size_t*>(block); }
+std::size_t& sizeOf(void* block) {
+    return *static_cast<std::size_t*>(block);
+}
 
 // The slot's plan becomes its spare, without its machine code, unless it has one already.
 void keepPlan(ExprSlot& slot) {
@@ -92,8 +94,8 @@ void allocateCompiled(ExprSlot& slot, int32_t registerCount, int32_t pseudocodeL
     slot.registers = reinterpret_cast<Datum*>(static_cast<char*>(block) + kHeaderBytes);
     std::uninitialized_default_construct_n(slot.registers, registerCount);
     slot.registerCount = registerCount;
-    slot.pseudocode = reinterpret_cast<CodeWord*>(static_cast<char*>(block) + kHeaderBytes +
-                                                  registerBytes);
+    slot.pseudocode =
+        reinterpret_cast<CodeWord*>(static_cast<char*>(block) + kHeaderBytes + registerBytes);
     slot.pseudocodeLength = pseudocodeLength;
 }
 

@@ -43,7 +43,9 @@ bool reopenPages(std::byte* at, std::size_t bytes) {
     return VirtualProtect(at, bytes, PAGE_READWRITE, &before) != 0;
 }
 // A mapping goes whole: VirtualFree releases all that its VirtualAlloc reserved.
-bool unmapPages(std::byte* at, std::size_t) { return VirtualFree(at, 0, MEM_RELEASE) != 0; }
+bool unmapPages(std::byte* at, std::size_t) {
+    return VirtualFree(at, 0, MEM_RELEASE) != 0;
+}
 std::size_t systemPageBytes() {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
@@ -59,25 +61,45 @@ std::byte* mapPages(std::size_t bytes) {
 bool sealPages(std::byte* at, std::size_t bytes) {
     return mprotect(at, bytes, PROT_READ | PROT_EXEC) == 0;
 }
-bool discardPages(std::byte* at, std::size_t bytes) { return madvise(at, bytes, MADV_DONTNEED) == 0; }
+bool discardPages(std::byte* at, std::size_t bytes) {
+    return madvise(at, bytes, MADV_DONTNEED) == 0;
+}
 bool reopenPages(std::byte* at, std::size_t bytes) {
     return mprotect(at, bytes, PROT_READ | PROT_WRITE) == 0;
 }
-bool unmapPages(std::byte* at, std::size_t bytes) { return munmap(at, bytes) == 0; }
-std::size_t systemPageBytes() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+bool unmapPages(std::byte* at, std::size_t bytes) {
+    return munmap(at, bytes) == 0;
+}
+std::size_t systemPageBytes() {
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 #else
 
-std::byte* mapPages(std::size_t) { return nullptr; }
-bool sealPages(std::byte*, std::size_t) { return false; }
-bool discardPages(std::byte*, std::size_t) { return false; }
-bool reopenPages(std::byte*, std::size_t) { return false; }
-bool unmapPages(std::byte*, std::size_t) { return false; }
-std::size_t systemPageBytes() { return 4096; }
+std::byte* mapPages(std::size_t) {
+    return nullptr;
+}
+bool sealPages(std::byte*, std::size_t) {
+    return false;
+}
+bool discardPages(std::byte*, std::size_t) {
+    return false;
+}
+bool reopenPages(std::byte*, std::size_t) {
+    return false;
+}
+bool unmapPages(std::byte*, std::size_t) {
+    return false;
+}
+std::size_t systemPageBytes() {
+    return 4096;
+}
 
 #endif
 
-std::size_t roundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+std::size_t roundUp(std::size_t bytes, std::size_t unit) {
+    return (bytes + unit - 1) / unit * unit;
+}
 
 }  // namespace
 

@@ -46,16 +46,16 @@ class MachineCode;
 // one thread at a time, and machine code calls nothing that writes code. So its pieces may move,
 // which the code space does for the owner's pieces only.
 class CodeTail {
-public:
+  public:
     CodeTail() = default;
     CodeTail(const CodeTail&) = delete;
     CodeTail& operator=(const CodeTail&) = delete;
 
-private:
+  private:
     friend class CodeSpace;
     std::byte* page_ = nullptr;
-    std::size_t used_ = 0;               // bytes of the page written, from its start
-    std::vector<MachineCode*> pieces_;   // the live ones in the page
+    std::size_t used_ = 0;              // bytes of the page written, from its start
+    std::vector<MachineCode*> pieces_;  // the live ones in the page
     // The page the tail left last, which no code is in, for the next one; it holds its region
     // while the tail has pieces.
     std::byte* spare_ = nullptr;
@@ -79,7 +79,7 @@ private:
 // the same time. A region whose unmap the system refuses stays in the list, empty, and every
 // later write or release tries again.
 class CodeSpace {
-public:
+  public:
     explicit CodeSpace(const PageCalls& calls = systemPages()) : calls_(calls) {}
     // Gives back every region left (only a test's space goes: the process's lives to the end).
     ~CodeSpace();
@@ -100,7 +100,7 @@ public:
     static constexpr std::size_t kSharedCodeBytes = kRegionBytes / 8;
     static constexpr std::size_t kAlignment = 16;
 
-private:
+  private:
     friend class MachineCode;
     struct Region {
         std::byte* base = nullptr;
@@ -131,7 +131,7 @@ private:
 // One piece of machine code in a code space, sealed and runnable from its writing until it goes;
 // it may move while its owner writes other code, and then calls moved with its new entry.
 class MachineCode {
-public:
+  public:
     using Moved = void (*)(const void* owner, std::byte* entry);
     MachineCode(Moved moved, const void* owner) : moved_(moved), owner_(owner) {}
     ~MachineCode() { release(); }
@@ -148,7 +148,7 @@ public:
     // Gives its space back.
     void release();
 
-private:
+  private:
     friend class CodeSpace;
     Moved moved_;
     const void* owner_;

@@ -94,7 +94,7 @@ struct WithOrdinaryMemory {
 // packed operations, each read relative to the instruction that reads it, so that the code runs
 // wherever its bytes are copied.
 class Emitter : private WithOrdinaryMemory, public Xbyak::CodeGenerator {
-public:
+  public:
     // The scalar operations of two operands, by Xbyak's mnemonics.
     using Operation = void (Xbyak::CodeGenerator::*)(const Xbyak::Xmm&, const Xbyak::Operand&);
     // Entry 0 clears the sign, entry 1 is 1.0.
@@ -133,12 +133,16 @@ public:
     template <typename Emit>
     void at(const Place& place, Emit emit, std::size_t trailing = 0) {
         switch (place.where) {
-            case Place::Register: emit(Xbyak::Xmm(place.reg)); break;
+            case Place::Register:
+                emit(Xbyak::Xmm(place.reg));
+                break;
             case Place::Constant:
                 emit(ptr[rip]);
                 refer(place.constant, trailing);
                 break;
-            case Place::StepValue: emit(ptr[rbx + place.disp]); break;
+            case Place::StepValue:
+                emit(ptr[rbx + place.disp]);
+                break;
             case Place::Field:
                 mov(rax, ptr[rbx + place.disp]);
                 emit(ptr[rax]);
@@ -155,7 +159,8 @@ public:
     }
     // cmpsd xmm, place, predicate
     void compare(int reg, const Place& place, uint8_t predicate) {
-        at(place, [&](const Xbyak::Operand& from) { cmpsd(Xbyak::Xmm(reg), from, predicate); }, 1);
+        at(
+            place, [&](const Xbyak::Operand& from) { cmpsd(Xbyak::Xmm(reg), from, predicate); }, 1);
     }
     // xmm := place: a register is copied whole, memory read as a scalar.
     void load(int reg, const Place& place) {
@@ -170,7 +175,7 @@ public:
         }
     }
 
-private:
+  private:
     // The instruction just written reads entry of the table: the displacement that it ends in
     // (but for its trailing bytes) counts from its end.
     void refer(std::size_t entry, std::size_t trailing) {
@@ -199,7 +204,7 @@ using Step = PlanStep;
 // other roads do, through what the plan shows of its steps. Every step's value is
 // stored in its field, as the steps store it, for the calls that read it there.
 class Translator {
-public:
+  public:
     explicit Translator(const NumericPlan& plan)
         : plan_(plan),
           out_(static_cast<std::size_t>(plan.stepCount() + plan.operandCount()) * kBytesPerStep),
@@ -258,7 +263,7 @@ public:
         return text;
     }
 
-private:
+  private:
     using Operation = Emitter::Operation;
     using CG = Xbyak::CodeGenerator;
 
@@ -425,81 +430,188 @@ private:
     // The kinds the code computes itself; false for the others.
     bool inline_(const Step& step) {
         switch (step.kind) {
-            case Kind::Add1: fromZero(kAdd, a()); return true;
-            case Kind::Negate: fromZero(kSubtract, a()); return true;
-            case Kind::NegateA: zero(X1); reg(kSubtract, X1, X0); takeX1(); return true;
-            case Kind::AddPP: fromZero(kAdd, a()); with(kAdd, X0, b()); return true;
-            case Kind::AddPM: fromZero(kAdd, a()); with(kSubtract, X0, b()); return true;
-            case Kind::AddMP: fromZero(kSubtract, a()); with(kAdd, X0, b()); return true;
-            case Kind::AddMM: fromZero(kSubtract, a()); with(kSubtract, X0, b()); return true;
-            case Kind::Sum3: return sumOfThree(kAdd);
-            case Kind::SumMinus: return sumOfThree(kSubtract);
-            case Kind::Sum3C: return sumAndX(kAdd);
-            case Kind::SumMinusC: return sumAndX(kSubtract);
-            case Kind::Plus: load(X0, a()); with(kAdd, X0, b()); return true;
-            case Kind::Minus: load(X0, a()); with(kSubtract, X0, b()); return true;
-            case Kind::Multiply: load(X0, b()); with(kMultiply, X0, a()); return true;
-            case Kind::Divide: load(X0, a()); with(kDivide, X0, b()); return true;
-            case Kind::AddPPA: return zeroPlusX(kAdd);
-            case Kind::AddPMA: return zeroPlusX(kSubtract);
-            case Kind::PlusA: with(kAdd, X0, b()); return true;
-            case Kind::MinusA: with(kSubtract, X0, b()); return true;
-            case Kind::MultiplyA: with(kMultiply, X0, b()); return true;
-            case Kind::DivideA: with(kDivide, X0, b()); return true;
-            case Kind::AddPPB: return aThenX(kAdd, true);
-            case Kind::AddPMB: return aThenX(kSubtract, true);
-            case Kind::PlusB: with(kAdd, X0, a()); return true;
-            case Kind::MinusB: return aThenX(kSubtract, false);
-            case Kind::MultiplyB: with(kMultiply, X0, a()); return true;
-            case Kind::DivideB: return aThenX(kDivide, false);
-            case Kind::Scale: load(X0, a()); timesFactor(X0, 1); return true;
-            case Kind::ScaleA: timesFactor(X0, 1); return true;
-            case Kind::Add: return foldAdd();
-            case Kind::Add3: return foldAdd();
-            case Kind::Mult: return foldMult();
-            case Kind::Mult3: return foldMult();
-            case Kind::Max: return foldExtreme(true);
-            case Kind::Min: return foldExtreme(false);
-            case Kind::And: return foldTruth(kAnd);
-            case Kind::Or: return foldTruth(kOr);
-            case Kind::Square: load(X0, a()); reg(kMultiply, X0, X0); return true;
-            case Kind::Sqrt: load(X0, a()); reg(kRoot, X0, X0); return true;
-            case Kind::SqrtA: reg(kRoot, X0, X0); return true;
-            case Kind::Abs: load(X0, a()); clearSign(); return true;
-            case Kind::AbsA: clearSign(); return true;
-            case Kind::Pow: return smallPower();
-            case Kind::SinCos: return sineAndCosine(true);
-            case Kind::CosSin: return sineAndCosine(false);
-            case Kind::Function: load(X0, a()); return callFunction();
-            case Kind::FunctionA: return callFunction();
-            case Kind::Held: load(X0, stepValue(index_)); return true;
-            case Kind::Less: return comparison(a(), b(), kLess);
-            case Kind::LessEqual: return comparison(a(), b(), kLessEqual);
-            case Kind::Greater: return comparison(b(), a(), kLess);
-            case Kind::GreaterEqual: return comparison(b(), a(), kLessEqual);
-            case Kind::Equal: return comparison(a(), b(), kEqual);
-            case Kind::NotEqual: return comparison(a(), b(), kNotEqual);
+            case Kind::Add1:
+                fromZero(kAdd, a());
+                return true;
+            case Kind::Negate:
+                fromZero(kSubtract, a());
+                return true;
+            case Kind::NegateA:
+                zero(X1);
+                reg(kSubtract, X1, X0);
+                takeX1();
+                return true;
+            case Kind::AddPP:
+                fromZero(kAdd, a());
+                with(kAdd, X0, b());
+                return true;
+            case Kind::AddPM:
+                fromZero(kAdd, a());
+                with(kSubtract, X0, b());
+                return true;
+            case Kind::AddMP:
+                fromZero(kSubtract, a());
+                with(kAdd, X0, b());
+                return true;
+            case Kind::AddMM:
+                fromZero(kSubtract, a());
+                with(kSubtract, X0, b());
+                return true;
+            case Kind::Sum3:
+                return sumOfThree(kAdd);
+            case Kind::SumMinus:
+                return sumOfThree(kSubtract);
+            case Kind::Sum3C:
+                return sumAndX(kAdd);
+            case Kind::SumMinusC:
+                return sumAndX(kSubtract);
+            case Kind::Plus:
+                load(X0, a());
+                with(kAdd, X0, b());
+                return true;
+            case Kind::Minus:
+                load(X0, a());
+                with(kSubtract, X0, b());
+                return true;
+            case Kind::Multiply:
+                load(X0, b());
+                with(kMultiply, X0, a());
+                return true;
+            case Kind::Divide:
+                load(X0, a());
+                with(kDivide, X0, b());
+                return true;
+            case Kind::AddPPA:
+                return zeroPlusX(kAdd);
+            case Kind::AddPMA:
+                return zeroPlusX(kSubtract);
+            case Kind::PlusA:
+                with(kAdd, X0, b());
+                return true;
+            case Kind::MinusA:
+                with(kSubtract, X0, b());
+                return true;
+            case Kind::MultiplyA:
+                with(kMultiply, X0, b());
+                return true;
+            case Kind::DivideA:
+                with(kDivide, X0, b());
+                return true;
+            case Kind::AddPPB:
+                return aThenX(kAdd, true);
+            case Kind::AddPMB:
+                return aThenX(kSubtract, true);
+            case Kind::PlusB:
+                with(kAdd, X0, a());
+                return true;
+            case Kind::MinusB:
+                return aThenX(kSubtract, false);
+            case Kind::MultiplyB:
+                with(kMultiply, X0, a());
+                return true;
+            case Kind::DivideB:
+                return aThenX(kDivide, false);
+            case Kind::Scale:
+                load(X0, a());
+                timesFactor(X0, 1);
+                return true;
+            case Kind::ScaleA:
+                timesFactor(X0, 1);
+                return true;
+            case Kind::Add:
+                return foldAdd();
+            case Kind::Add3:
+                return foldAdd();
+            case Kind::Mult:
+                return foldMult();
+            case Kind::Mult3:
+                return foldMult();
+            case Kind::Max:
+                return foldExtreme(true);
+            case Kind::Min:
+                return foldExtreme(false);
+            case Kind::And:
+                return foldTruth(kAnd);
+            case Kind::Or:
+                return foldTruth(kOr);
+            case Kind::Square:
+                load(X0, a());
+                reg(kMultiply, X0, X0);
+                return true;
+            case Kind::Sqrt:
+                load(X0, a());
+                reg(kRoot, X0, X0);
+                return true;
+            case Kind::SqrtA:
+                reg(kRoot, X0, X0);
+                return true;
+            case Kind::Abs:
+                load(X0, a());
+                clearSign();
+                return true;
+            case Kind::AbsA:
+                clearSign();
+                return true;
+            case Kind::Pow:
+                return smallPower();
+            case Kind::SinCos:
+                return sineAndCosine(true);
+            case Kind::CosSin:
+                return sineAndCosine(false);
+            case Kind::Function:
+                load(X0, a());
+                return callFunction();
+            case Kind::FunctionA:
+                return callFunction();
+            case Kind::Held:
+                load(X0, stepValue(index_));
+                return true;
+            case Kind::Less:
+                return comparison(a(), b(), kLess);
+            case Kind::LessEqual:
+                return comparison(a(), b(), kLessEqual);
+            case Kind::Greater:
+                return comparison(b(), a(), kLess);
+            case Kind::GreaterEqual:
+                return comparison(b(), a(), kLessEqual);
+            case Kind::Equal:
+                return comparison(a(), b(), kEqual);
+            case Kind::NotEqual:
+                return comparison(a(), b(), kNotEqual);
             case Kind::Not:
                 zero(X0);
                 out_.compare(X0, a(), kNotLess);
                 truthOne(X0);
                 return true;
-            case Kind::And2: return truthOfTwo(kAnd, false);
-            case Kind::Or2: return truthOfTwo(kOr, false);
-            case Kind::And2B: return truthOfTwo(kAnd, true);
-            case Kind::Or2B: return truthOfTwo(kOr, true);
-            case Kind::IfElse: return chooseByMask();
-            case Kind::Max2: load(X0, b()); with(kMax, X0, a()); return true;
-            case Kind::Min2: return smallerOfTwo();
+            case Kind::And2:
+                return truthOfTwo(kAnd, false);
+            case Kind::Or2:
+                return truthOfTwo(kOr, false);
+            case Kind::And2B:
+                return truthOfTwo(kAnd, true);
+            case Kind::Or2B:
+                return truthOfTwo(kOr, true);
+            case Kind::IfElse:
+                return chooseByMask();
+            case Kind::Max2:
+                load(X0, b());
+                with(kMax, X0, a());
+                return true;
+            case Kind::Min2:
+                return smallerOfTwo();
             case Kind::MultiplyAdd:
                 load(X0, b());
                 with(kMultiply, X0, a());
                 with(kAdd, X0, c());
                 return true;
-            case Kind::Hypot: return rootOfSquares(false);
-            case Kind::Hypot3: return rootOfSquares(true);
-            case Kind::Copy: load(X0, a()); return true;
-            // The kinds the code calls, and the end, which write leaves to the epilogue.
+            case Kind::Hypot:
+                return rootOfSquares(false);
+            case Kind::Hypot3:
+                return rootOfSquares(true);
+            case Kind::Copy:
+                load(X0, a());
+                return true;
+                // The kinds the code calls, and the end, which write leaves to the epilogue.
 #define TARVENIX_CALLED_Inline(name)
 #define TARVENIX_CALLED_InlineOrCall(name)
 #define TARVENIX_CALLED_Call(name) case Kind::name:
@@ -745,15 +857,15 @@ private:
 
     const NumericPlan& plan_;
     Emitter out_;
-    int32_t index_ = 0;             // the step being written
+    int32_t index_ = 0;  // the step being written
     const Step* step_ = nullptr;
-    std::vector<uint8_t> kept_;     // by step: the register that keeps its value, or 0
+    std::vector<uint8_t> kept_;  // by step: the register that keeps its value, or 0
     int32_t holder_[kRegisters] = {-1, -1, -1, -1, -1, -1, -1, -1,
                                    -1, -1, -1, -1, -1, -1, -1, -1};  // by register: its step
     int next_ = kFirstKept;
-    bool calls_ = false;              // some step is a call
-    bool unprepared_ = false;         // a call was written where calls_ is false
-    Xbyak::Label exit_;               // where an if that declines jumps to
+    bool calls_ = false;               // some step is a call
+    bool unprepared_ = false;          // a call was written where calls_ is false
+    Xbyak::Label exit_;                // where an if that declines jumps to
     std::vector<std::size_t> stepAt_;  // by step: where its code starts
     std::size_t epilogueAt_ = 0;
 };

@@ -16,9 +16,9 @@
 #endif
 
 #include "builtins/choice.h"
-#include "execution/bulk_plan.h"
 #include "builtins/numeric.h"
 #include "builtins/operators.h"
+#include "execution/bulk_plan.h"
 #include "execution/compiled_expression.h"
 #include "execution/executable_memory.h"
 #include "values/out_of_line.h"
@@ -51,7 +51,9 @@ TARVENIX_OUT_OF_LINE SineAndCosine sineAndCosine(double x) {
 }
 
 // 1 or 0 by a truth, converted rather than chosen, and so without a branch.
-double truthValue(bool truth) { return static_cast<double>(static_cast<int>(truth)); }
+double truthValue(bool truth) {
+    return static_cast<double>(static_cast<int>(truth));
+}
 
 // yes where the condition holds, else no, chosen by masks of their bits: a condition that
 // follows the data costs no wrongly guessed branch.
@@ -151,7 +153,6 @@ std::atomic<int32_t> calculationsBeforeMachine{kExecutableMemory ? 1000 : 0};
 
 }  // namespace
 
-
 NumericPlan::NumericPlan() = default;
 NumericPlan::~NumericPlan() = default;
 
@@ -176,9 +177,8 @@ const BulkPlan* NumericPlan::bulkPlan() const {
 
 // Out of the way of the steps: only the first calculation after a change of an input other than
 // by a number setter comes here.
-TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan,
-                                                           double* output, int32_t id,
-                                                           Otherwise otherwise) {
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan, double* output,
+                                                       int32_t id, Otherwise otherwise) {
     for (uint32_t k = 0; k < plan.variableCount_; ++k) {
         const Input& input = plan.inputs_[k];
         if (input.reg->type() == Real) {
@@ -274,7 +274,9 @@ bool NumericPlan::nanResultsExact() const {
 }
 
 // What calculate has its runner do without a number: nothing, leaving its kNoNumber.
-int32_t NumericPlan::declined(int32_t, double*) { return 1; }
+int32_t NumericPlan::declined(int32_t, double*) {
+    return 1;
+}
 
 namespace {
 
@@ -327,11 +329,11 @@ TARVENIX_OUT_OF_LINE double compareChain(const Step& step) {
 template <Kind K>
 double stepValue(const Step& step, double x, const NumericPlan& plan) = delete;
 
-#define TARVENIX_MEANING(kind)                                                     \
-    template <>                                                                    \
-    TARVENIX_STEP_INLINE double stepValue<Kind::kind>(                             \
-        [[maybe_unused]] const Step& step, [[maybe_unused]] double x,              \
-        [[maybe_unused]] const NumericPlan& plan)
+#define TARVENIX_MEANING(kind)                                                           \
+    template <>                                                                          \
+    TARVENIX_STEP_INLINE double stepValue<Kind::kind>([[maybe_unused]] const Step& step, \
+                                                      [[maybe_unused]] double x,         \
+                                                      [[maybe_unused]] const NumericPlan& plan)
 
 // clang-format off
 TARVENIX_MEANING(Add) { return foldAdd(step); }
@@ -487,7 +489,9 @@ constexpr StepCall kStepCalls[] = {
 
 }  // namespace
 
-StepCall stepCallOf(StepKind kind) { return kStepCalls[static_cast<std::size_t>(kind)]; }
+StepCall stepCallOf(StepKind kind) {
+    return kStepCalls[static_cast<std::size_t>(kind)];
+}
 
 template <NumericPlan::Kind K, bool NaNResults>
 TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
@@ -528,10 +532,10 @@ NumericPlan::Runner NumericPlan::stepsRunner(bool callsOut) {
 #define PLAN_CASE(kind) kind##Step:
 // The dispatch is kept to the jump alone, each kind loading its own operands, so that the
 // compiler can give the kinds jumps of their own rather than merge them into one.
-#define PLAN_DISPATCH() goto* step->code
-#define PLAN_NEXT()        \
-    step->value = x;       \
-    ++step;                \
+#define PLAN_DISPATCH() goto * step->code
+#define PLAN_NEXT()  \
+    step->value = x; \
+    ++step;          \
     PLAN_DISPATCH()
 #else
 #define TARVENIX_PLAN_THREADED 0
@@ -542,19 +546,19 @@ NumericPlan::Runner NumericPlan::stepsRunner(bool callsOut) {
 // The case of each kind by its flow: its value, then the next step; its choice, or the end of
 // the calculation where it declines (the plain empty value). The kinds that stop are written in
 // runSteps itself.
-#define TARVENIX_PLAN_RUN_Next(kind)                                  \
-    PLAN_CASE(kind) {                                                 \
-        x = runnerValue<Kind::kind, CallsOut>(*step, x, plan);        \
-        PLAN_NEXT();                                                  \
+#define TARVENIX_PLAN_RUN_Next(kind)                           \
+    PLAN_CASE(kind) {                                          \
+        x = runnerValue<Kind::kind, CallsOut>(*step, x, plan); \
+        PLAN_NEXT();                                           \
     }
-#define TARVENIX_PLAN_RUN_MayStop(kind)                               \
-    PLAN_CASE(kind) {                                                 \
-        const Operand* chosen = stepChoice<Kind::kind>(*step, plan);  \
-        if (chosen == nullptr) {                                      \
-            return otherwise(id, output);                             \
-        }                                                             \
-        x = *chosen->value;                                           \
-        PLAN_NEXT();                                                  \
+#define TARVENIX_PLAN_RUN_MayStop(kind)                              \
+    PLAN_CASE(kind) {                                                \
+        const Operand* chosen = stepChoice<Kind::kind>(*step, plan); \
+        if (chosen == nullptr) {                                     \
+            return otherwise(id, output);                            \
+        }                                                            \
+        x = *chosen->value;                                          \
+        PLAN_NEXT();                                                 \
     }
 #define TARVENIX_PLAN_RUN_Stop(kind)
 #define TARVENIX_PLAN_RUN(name, reads, calls, flow, ...) TARVENIX_PLAN_RUN_##flow(name)
@@ -593,13 +597,13 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
     for (;; ++step) {
         switch (step->kind) {
 #endif
-            TARVENIX_STEP_KINDS(TARVENIX_PLAN_RUN)
-            PLAN_CASE(End) return deliver(plan, *step->a, output, id, otherwise);
-            PLAN_CASE(EndOnLast) return deliver(plan, x, output, id, otherwise);
+    TARVENIX_STEP_KINDS(TARVENIX_PLAN_RUN)
+    PLAN_CASE(End) return deliver(plan, *step->a, output, id, otherwise);
+    PLAN_CASE(EndOnLast) return deliver(plan, x, output, id, otherwise);
 #if !TARVENIX_PLAN_THREADED
-        }
-        step->value = x;
-    }
+}
+step->value = x;
+}
 #endif
 }
 
@@ -620,7 +624,7 @@ int32_t NumericPlan::calculationsBeforeMachineCode() {
 
 void NumericPlan::setCalculationsBeforeMachineCode(int32_t count) {
     calculationsBeforeMachine.store(kExecutableMemory ? std::max(count, 0) : 0,
-                                        std::memory_order_relaxed);
+                                    std::memory_order_relaxed);
 }
 
 }  // namespace tarvenix

@@ -49,7 +49,7 @@ struct Binding {
 // the register; any other change of an input register has to call inputsChanged, after which
 // the next calculation reads every input from its register again.
 class NumericPlan {
-public:
+  public:
     using Kind = StepKind;
     using Step = PlanStep;
     using Operand = PlanOperand;
@@ -162,7 +162,7 @@ public:
     // Whether the calculations give the plan's NaN results (see nanResults_).
     bool nanResults() const { return nanResults_; }
 
-private:
+  private:
     class Builder;
 
     // The setters' common road: the register takes the number, and the plan keeps it as a real.
@@ -189,7 +189,8 @@ private:
     }
     static int32_t deliverResult(bool nanResults, double result, double* output, int32_t id,
                                  Otherwise otherwise) {
-        if (!nanResults && std::isnan(result)) [[unlikely]] return otherwise(id, output);
+        if (!nanResults && std::isnan(result)) [[unlikely]]
+            return otherwise(id, output);
         if (output != nullptr) *output = result;
         return 0;
     }
@@ -214,8 +215,7 @@ private:
     // without dispatch; singleRunner gives its runner, or null for the other kinds. Where the
     // plan vouches for its NaN results (nanResults), the runner delivers every result unlooked.
     template <Kind K, bool NaNResults>
-    static int32_t runOne(const NumericPlan& plan, double* output, int32_t id,
-                          Otherwise otherwise);
+    static int32_t runOne(const NumericPlan& plan, double* output, int32_t id, Otherwise otherwise);
     static Runner singleRunner(Kind kind, bool nanResults);
     template <bool NaNResults>
     static Runner singleRunnerOf(Kind kind);
@@ -240,16 +240,16 @@ private:
     // as a number opens them again.
     mutable uint32_t settableCount_ = 0;
     uint32_t variableCount_ = 0;
-    Input* inputs_ = nullptr;    // by variable record
-    Datum* registers_ = nullptr; // the slot's, by number: the flagged kinds copy from them
-    Step* steps_ = nullptr;      // ending in one of kind End or EndOnLast
+    Input* inputs_ = nullptr;     // by variable record
+    Datum* registers_ = nullptr;  // the slot's, by number: the flagged kinds copy from them
+    Step* steps_ = nullptr;       // ending in one of kind End or EndOnLast
 
     // One block holds the values, steps, operands and inputs, each part sized once by the build
     // from the slot's counts, so that pointers into it stay valid; a build allocates a block
     // only when the one it has does not serve.
     std::unique_ptr<std::byte[]> storage_;
     std::size_t storageBytes_ = 0;
-    double* values_ = nullptr;   // by register number: the numeric constants
+    double* values_ = nullptr;  // by register number: the numeric constants
     Operand* operands_ = nullptr;
     int32_t stepCount_ = 0;
     int32_t operandCount_ = 0;

@@ -206,10 +206,14 @@ inline bool NumericPlan::Builder::addStep(BuiltinId id, const CodeWord* v) {
     if (known_[r] == Known::Unseen && numericConstant(r)) return false;
     if (static_cast<std::size_t>(plan_.stepCount_) >= stepCapacity_) return false;
     switch (binaryWalk(id, v)) {
-        case Walk::Add: return addBinary<Walk::Add>(v, r);
-        case Walk::Mult: return addBinary<Walk::Mult>(v, r);
-        case Walk::Comp: return addBinary<Walk::Comp>(v, r);
-        case Walk::None: break;
+        case Walk::Add:
+            return addBinary<Walk::Add>(v, r);
+        case Walk::Mult:
+            return addBinary<Walk::Mult>(v, r);
+        case Walk::Comp:
+            return addBinary<Walk::Comp>(v, r);
+        case Walk::None:
+            break;
     }
     if (v[1].reg != nullptr && v[2].reg == nullptr) {
         if (RealFunction function = realFunctionOf(id)) {
@@ -217,10 +221,13 @@ inline bool NumericPlan::Builder::addStep(BuiltinId id, const CodeWord* v) {
         }
     }
     switch (ternaryWalk(id, v)) {
-        case Walk::Add: return addTernary<Walk::Add>(v, r);
-        case Walk::Mult: return addTernary<Walk::Mult>(v, r);
+        case Walk::Add:
+            return addTernary<Walk::Add>(v, r);
+        case Walk::Mult:
+            return addTernary<Walk::Mult>(v, r);
         case Walk::Comp:  // no three-operand road
-        case Walk::None: break;
+        case Walk::None:
+            break;
     }
     int32_t n = 0;
     if (Kind plain = plainKindOf(id, v, n); plain != Kind::End) {
@@ -230,7 +237,7 @@ inline bool NumericPlan::Builder::addStep(BuiltinId id, const CodeWord* v) {
 }
 
 TARVENIX_OUT_OF_LINE bool NumericPlan::Builder::addGeneral(BuiltinId id, const CodeWord* v,
-                                                            int32_t r) {
+                                                           int32_t r) {
     // Made in its place in the block; it counts once it is complete.
     Step& step = *new (&plan_.steps_[plan_.stepCount_]) Step{};
     step.first = plan_.operandCount_;
@@ -269,7 +276,7 @@ void NumericPlan::Builder::setFunction(Step& step, BuiltinId id, RealFunction fu
 }
 
 inline bool NumericPlan::Builder::addFunction(BuiltinId id, RealFunction function, const Datum* reg,
-                                       int32_t r) {
+                                              int32_t r) {
     int32_t a = numberOf(reg);
     if (knownAt(a) == Known::Unusable) return false;
     int32_t first = plan_.operandCount_;
@@ -408,10 +415,14 @@ inline bool NumericPlan::Builder::carriesFlag(const Datum* reg) const {
 
 inline Walk NumericPlan::Builder::walkOf(BuiltinId id, bool comparisons) {
     switch (id) {
-        case Id::Add: return Walk::Add;
-        case Id::Mult: return Walk::Mult;
-        case Id::Comp: return comparisons ? Walk::Comp : Walk::None;
-        default: return Walk::None;
+        case Id::Add:
+            return Walk::Add;
+        case Id::Mult:
+            return Walk::Mult;
+        case Id::Comp:
+            return comparisons ? Walk::Comp : Walk::None;
+        default:
+            return Walk::None;
     }
 }
 
@@ -441,22 +452,33 @@ inline Kind NumericPlan::Builder::plainKindOf(BuiltinId id, const CodeWord* v, i
     n = 1;
     if (v[2].reg == nullptr) {
         switch (id) {
-            case Id::Log: return Kind::Log;
-            case Id::Not: return Kind::Not;
-            default: return Kind::End;
+            case Id::Log:
+                return Kind::Log;
+            case Id::Not:
+                return Kind::Not;
+            default:
+                return Kind::End;
         }
     }
     n = 2;
     if (v[3].reg == nullptr) {
         switch (id) {
-            case Id::And: return Kind::And2;
-            case Id::Or: return Kind::Or2;
-            case Id::Max: return Kind::Max2;
-            case Id::Min: return Kind::Min2;
-            case Id::Pow: return Kind::Pow;
-            case Id::Mod: return Kind::Mod;
-            case Id::Log: return Kind::LogBase;
-            default: return Kind::End;
+            case Id::And:
+                return Kind::And2;
+            case Id::Or:
+                return Kind::Or2;
+            case Id::Max:
+                return Kind::Max2;
+            case Id::Min:
+                return Kind::Min2;
+            case Id::Pow:
+                return Kind::Pow;
+            case Id::Mod:
+                return Kind::Mod;
+            case Id::Log:
+                return Kind::LogBase;
+            default:
+                return Kind::End;
         }
     }
     n = 3;

@@ -20,24 +20,24 @@ namespace tarvenix {
 enum class Walk : uint8_t { None, Add, Mult, Comp };
 
 class NumericPlan::Builder {
-public:
+  public:
     Builder(ExprSlot& slot, NumericPlan& plan) : slot_(slot), plan_(plan) {}
 
     // Makes the plan's steps of the slot's calls; false when the slot does not qualify.
     bool build();
 
-private:
+  private:
     static constexpr int32_t kMinusSign = 1;   // token index of "-" in the Add group
     static constexpr int32_t kDivideSign = 1;  // token index of "/" in the Mult group
 
     // What the plan knows of a register before a step reads it.
     enum class Known : uint8_t {
-        Unseen,    // not looked at yet: a constant or not, as the register says
+        Unseen,  // not looked at yet: a constant or not, as the register says
         // anything that is no number for sure: register 0, texts, codes, unwritten temporaries
         Unusable,
-        Number,    // a numeric constant: its value is fixed
-        Input,     // an input variable: a number whenever the plan runs
-        Written,   // the result of an earlier step
+        Number,          // a numeric constant: its value is fixed
+        Input,           // an input variable: a number whenever the plan runs
+        Written,         // the result of an earlier step
         WrittenFlagged,  // the result of an earlier step that copies a constant with its flag
     };
 

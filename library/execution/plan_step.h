@@ -177,9 +177,9 @@ struct StepRow {
 };
 
 inline constexpr StepRow kStepRows[] = {
-#define TARVENIX_STEP_ROW(name, reads, calls, flow, machine, bulk, base, last, alone, nan)     \
-    {#name,           StepReads::reads,   StepCalls::calls, StepFlow::flow, MachineForm::machine, \
-     BulkForm::bulk, StepKind::base,     LastValue::last,  StepAlone::alone, StepNaN::nan},
+#define TARVENIX_STEP_ROW(name, reads, calls, flow, machine, bulk, base, last, alone, nan)       \
+    {#name,          StepReads::reads, StepCalls::calls, StepFlow::flow,   MachineForm::machine, \
+     BulkForm::bulk, StepKind::base,   LastValue::last,  StepAlone::alone, StepNaN::nan},
     TARVENIX_STEP_KINDS(TARVENIX_STEP_ROW)
 #undef TARVENIX_STEP_ROW
 };
@@ -189,14 +189,20 @@ constexpr const StepRow& stepRow(StepKind kind) {
     return kStepRows[static_cast<std::size_t>(kind)];
 }
 // Whether the step runner calls a function for the kind.
-constexpr bool callsOut(StepKind kind) { return stepRow(kind).calls == StepCalls::Calls; }
+constexpr bool callsOut(StepKind kind) {
+    return stepRow(kind).calls == StepCalls::Calls;
+}
 // Whether the machine code calls a function for it: the runner's calls and its own stepByCall.
 constexpr bool machineCodeCalls(StepKind kind) {
     return callsOut(kind) || stepRow(kind).machine == MachineForm::Call;
 }
 // Whether the step may decline the calculation.
-constexpr bool mayDecline(StepKind kind) { return stepRow(kind).flow == StepFlow::MayStop; }
-constexpr bool endsSteps(StepKind kind) { return stepRow(kind).flow == StepFlow::Stop; }
+constexpr bool mayDecline(StepKind kind) {
+    return stepRow(kind).flow == StepFlow::MayStop;
+}
+constexpr bool endsSteps(StepKind kind) {
+    return stepRow(kind).flow == StepFlow::Stop;
+}
 // The kind the bulk plan runs a step of kind as.
 constexpr StepKind bulkKindOf(StepKind kind) {
     return stepRow(kind).bulk == BulkForm::AsBase ? stepRow(kind).base : kind;
@@ -217,19 +223,19 @@ struct PlanStep {
     // step then jumps to the next without the table of labels.
     const void* code = nullptr;
     StepKind kind;
-    bool hasDefault = false;  // If: an unpaired last argument
-    bool holds[4] = {};       // CompBinary: the truth for each comparison -1 to 2
-    int32_t count = 0;        // its operands
-    int32_t first = 0;        // its first operand in the plan's operands
+    bool hasDefault = false;     // If: an unpaired last argument
+    bool holds[4] = {};          // CompBinary: the truth for each comparison -1 to 2
+    int32_t count = 0;           // its operands
+    int32_t first = 0;           // its first operand in the plan's operands
     mutable double value = 0.0;  // its result, which later steps read here
     // The first two operands, where there are as many; for End the result.
     const double* a = nullptr;
     const double* b = nullptr;
-    const double* c = nullptr;                 // the third: the default of IfElse
-    const PlanOperand* operands = nullptr;     // all of them, in the plan's operands
-    double (*function)(double) = nullptr;      // Function
-    const PlanStep* partner = nullptr;         // SinCos and CosSin: the step of the other value
-    Datum* target = nullptr;                   // the flagged kinds: the result register
+    const double* c = nullptr;              // the third: the default of IfElse
+    const PlanOperand* operands = nullptr;  // all of them, in the plan's operands
+    double (*function)(double) = nullptr;   // Function
+    const PlanStep* partner = nullptr;      // SinCos and CosSin: the step of the other value
+    Datum* target = nullptr;                // the flagged kinds: the result register
 };
 
 // The register of a variable record and the value the steps read it as.
@@ -240,10 +246,14 @@ struct PlanInput {
 
 // The rules of a value that every road applies lane by lane as the built-ins do.
 // asLogical of a number read as its exact real.
-inline bool truthOf(double x) { return x > 0.0; }
+inline bool truthOf(double x) {
+    return x > 0.0;
+}
 // builtinMin of two: the second when it is smaller or either is a NaN, which is the first only
 // where it is not above the second.
-inline double minOfTwo(double a, double b) { return a <= b ? a : b; }
+inline double minOfTwo(double a, double b) {
+    return a <= b ? a : b;
+}
 // compare() of two numbers, each read as its exact real.
 inline int compareNumbers(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return 2;

@@ -13,26 +13,38 @@ using Kind = StepKind;
 
 bool NumericPlan::Builder::operands(BuiltinId id, const CodeWord* v, Step& step) {
     switch (id) {
-        case Id::Add: return addOperands(v, step);
-        case Id::Mult: return multOperands(v, step);
-        case Id::Comp: return compOperands(v, step);
-        case Id::If: return ifOperands(v, step);
-        case Id::Pow: return fixedKind(Kind::Pow, v, 2, step);
-        case Id::Mod: return fixedKind(Kind::Mod, v, 2, step);
+        case Id::Add:
+            return addOperands(v, step);
+        case Id::Mult:
+            return multOperands(v, step);
+        case Id::Comp:
+            return compOperands(v, step);
+        case Id::If:
+            return ifOperands(v, step);
+        case Id::Pow:
+            return fixedKind(Kind::Pow, v, 2, step);
+        case Id::Mod:
+            return fixedKind(Kind::Mod, v, 2, step);
         case Id::Log:
             return fixedKind(Kind::Log, v, v[1].reg != nullptr && v[2].reg != nullptr ? 2 : 1,
                              step);
-        case Id::Not: return fixedKind(Kind::Not, v, 1, step);
-        case Id::And: return allKind(Kind::And, v, false, step);
-        case Id::Or: return allKind(Kind::Or, v, false, step);
-        case Id::Max: return allKind(Kind::Max, v, true, step);
-        case Id::Min: return allKind(Kind::Min, v, true, step);
+        case Id::Not:
+            return fixedKind(Kind::Not, v, 1, step);
+        case Id::And:
+            return allKind(Kind::And, v, false, step);
+        case Id::Or:
+            return allKind(Kind::Or, v, false, step);
+        case Id::Max:
+            return allKind(Kind::Max, v, true, step);
+        case Id::Min:
+            return allKind(Kind::Min, v, true, step);
         case Id::Comma: {
             step.kind = Kind::Copy;
             int n = argumentCount(v);
             return n != 0 && take(v[n].reg, 0);
         }
-        default: break;
+        default:
+            break;
     }
     RealFunction function = realFunctionOf(id);
     if (function == nullptr) return false;

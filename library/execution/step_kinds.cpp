@@ -69,8 +69,7 @@ std::array<Comparison, kSettledSigns> settleComparisons() {
 
 // A sine and a cosine of the same operand (an input, a constant or the value of one step,
 // which a calculation writes once) are computed together by the first of the two.
-void pairSinesAndCosines(PlanStep* steps, int32_t count, RealFunction sine,
-                         RealFunction cosine) {
+void pairSinesAndCosines(PlanStep* steps, int32_t count, RealFunction sine, RealFunction cosine) {
     for (int32_t i = 0; i < count; ++i) {
         Step& first = steps[i];
         if (!isFunction(first) || (first.function != sine && first.function != cosine)) {

@@ -53,13 +53,13 @@ inline void countFor(AllocationCounts* owner) {
 // come back when it goes. Scopes nest, also for the same owner (an export opens one and so may
 // the road it takes) and for owners in turn (a host function may use another engine).
 class CountsScope {
-public:
+  public:
     explicit CountsScope(AllocationCounts* owner) : previous_(liveCounts) { countFor(owner); }
     ~CountsScope() { liveCounts = previous_; }
     CountsScope(const CountsScope&) = delete;
     CountsScope& operator=(const CountsScope&) = delete;
 
-private:
+  private:
     AllocationCounts* previous_;
 };
 

@@ -15,7 +15,7 @@ constexpr int kCollectorLimit = 199;
 
 // Collects the digits of one field.
 class DigitCollector {
-public:
+  public:
     void add(char digit) {
         if (length_ < kCollectorLimit) digits_[length_++] = digit;
     }
@@ -25,7 +25,7 @@ public:
         return readInteger(digits_);
     }
 
-private:
+  private:
     char digits_[kCollectorLimit + 1] = {};
     int length_ = 0;
 };
@@ -88,9 +88,7 @@ struct DateFields {
     }
 
     // A month written as the lowest 32-bit value must not overflow on its way to 0-based.
-    static int minusOne(int32_t n) {
-        return static_cast<int32_t>(static_cast<uint32_t>(n) - 1u);
-    }
+    static int minusOne(int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) - 1u); }
 };
 
 // Keeps the time of day (year, month and day set to 1970-01-01) or the day (time set to 0:00).
@@ -127,8 +125,12 @@ int32_t parseDateTime(const char* text) {
     return fromLocalTime(state.fields);
 }
 
-int32_t Datum::timePart() const { return keepPart(asTime(), true); }
+int32_t Datum::timePart() const {
+    return keepPart(asTime(), true);
+}
 
-int32_t Datum::datePart() const { return keepPart(asTime(), false); }
+int32_t Datum::datePart() const {
+    return keepPart(asTime(), false);
+}
 
 }  // namespace tarvenix

@@ -54,10 +54,14 @@ const char* operatorSign(int32_t code) {
     int32_t group = code / 100;
     int32_t index = code % 100;
     switch (group) {
-        case 5: return (index >= 0 && index < 6) ? comparison[index] : "=?";
-        case 7: return (index >= 0 && index < 2) ? addition[index] : "+?";
-        case 8: return (index >= 0 && index < 2) ? multiplication[index] : "*?";
-        default: return nullptr;
+        case 5:
+            return (index >= 0 && index < 6) ? comparison[index] : "=?";
+        case 7:
+            return (index >= 0 && index < 2) ? addition[index] : "+?";
+        case 8:
+            return (index >= 0 && index < 2) ? multiplication[index] : "*?";
+        default:
+            return nullptr;
     }
 }
 
@@ -73,7 +77,8 @@ int formatMoment(char* buffer, std::size_t size, DatumType type, const std::tm& 
     int year = m.tm_year + 1900;
     int month = m.tm_mon + 1;
     switch (type) {
-        case Date: return formatNumber(buffer, size, "%d/%02d/%d", year, month, m.tm_mday);
+        case Date:
+            return formatNumber(buffer, size, "%d/%02d/%d", year, month, m.tm_mday);
         case Time:
             return formatNumber(buffer, size, "%02d:%02d:%02d", m.tm_hour, m.tm_min, m.tm_sec);
         default:
@@ -82,7 +87,9 @@ int formatMoment(char* buffer, std::size_t size, DatumType type, const std::tm& 
     }
 }
 
-int sign(int64_t difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
+int sign(int64_t difference) {
+    return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+}
 
 // A NaN is ordered with nothing: such a pair is not comparable, so only "<>" holds for it.
 int compareReals(double a, double b) {
@@ -94,7 +101,9 @@ int compareTexts(const char* a, const char* b) {
     return sign(std::strcmp(a != nullptr ? a : "", b != nullptr ? b : ""));
 }
 
-bool integerLike(DatumType type) { return type >= Logical && type <= DateTime; }
+bool integerLike(DatumType type) {
+    return type >= Logical && type <= DateTime;
+}
 
 }  // namespace
 
@@ -126,7 +135,9 @@ void Datum::setTextCopy(const char* text) {
     payload_.text = nullptr;
 }
 
-void Datum::setTextCopy(std::string_view text) { setOwnedCopy(text, false); }
+void Datum::setTextCopy(std::string_view text) {
+    setOwnedCopy(text, false);
+}
 
 // The copy is made before clear, which may free the characters it is made from; a refused text is
 // never built.
@@ -145,7 +156,9 @@ void Datum::setOwnedCopy(std::string_view text, bool constant) {
     liveCounts->textBytes += ownedBytes_;
 }
 
-void Datum::takeText(char*& text) { takeText(text, text != nullptr ? std::strlen(text) : 0); }
+void Datum::takeText(char*& text) {
+    takeText(text, text != nullptr ? std::strlen(text) : 0);
+}
 
 void Datum::takeText(char*& text, std::size_t length) {
     if (type_ == Text && owned_ && text == payload_.text) {  // already ours
@@ -185,37 +198,52 @@ void Datum::assignDeep(const Datum& source) {
     setOwnedCopy(source.payload_.text != nullptr ? source.payload_.text : "", source.constant_);
 }
 
-int32_t Datum::wrapToInteger(double value) { return truncateToInteger(value); }
+int32_t Datum::wrapToInteger(double value) {
+    return truncateToInteger(value);
+}
 
 int32_t Datum::convertToInteger() const {
     switch (type_) {
-        case Logical: return payload_.integer > 0 ? 1 : 0;
+        case Logical:
+            return payload_.integer > 0 ? 1 : 0;
         case Integer:
         case Date:
         case Time:
-        case DateTime: return payload_.integer;
-        case Real: return truncateToInteger(payload_.real);
-        case Text: return readInteger(payload_.text);
-        case OperatorCode: return payload_.integer % 100;
-        default: return 0;
+        case DateTime:
+            return payload_.integer;
+        case Real:
+            return truncateToInteger(payload_.real);
+        case Text:
+            return readInteger(payload_.text);
+        case OperatorCode:
+            return payload_.integer % 100;
+        default:
+            return 0;
     }
 }
 
 double Datum::convertToReal() const {
     switch (type_) {
-        case Real: return payload_.real;
-        case Text: return readReal(payload_.text);
-        default: return convertToInteger();
+        case Real:
+            return payload_.real;
+        case Text:
+            return readReal(payload_.text);
+        default:
+            return convertToInteger();
     }
 }
 
 int32_t Datum::convertToLogical() const {
     switch (type_) {
         case Logical:
-        case Integer: return payload_.integer > 0 ? 1 : 0;
-        case Real: return payload_.real > 0.0 ? 1 : 0;
-        case Text: return readReal(payload_.text) > 0.0 ? 1 : 0;
-        default: return 0;
+        case Integer:
+            return payload_.integer > 0 ? 1 : 0;
+        case Real:
+            return payload_.real > 0.0 ? 1 : 0;
+        case Text:
+            return readReal(payload_.text) > 0.0 ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -235,10 +263,16 @@ void Datum::adoptFormatted(const char* text) {
 const char* Datum::asText() {
     char buffer[64];
     switch (type_) {
-        case Empty: return payload_.text;
-        case Logical: return "";
-        case Integer: formatNumber(buffer, sizeof buffer, "%d", payload_.integer); break;
-        case Real: formatReal(buffer, sizeof buffer, payload_.real); break;
+        case Empty:
+            return payload_.text;
+        case Logical:
+            return "";
+        case Integer:
+            formatNumber(buffer, sizeof buffer, "%d", payload_.integer);
+            break;
+        case Real:
+            formatReal(buffer, sizeof buffer, payload_.real);
+            break;
         case Date:
         case Time:
         case DateTime: {
@@ -250,14 +284,16 @@ const char* Datum::asText() {
             formatMoment(buffer, sizeof buffer, type(), moment);
             break;
         }
-        case Text: return payload_.text != nullptr ? payload_.text : "";
+        case Text:
+            return payload_.text != nullptr ? payload_.text : "";
         case OperatorCode: {
             const char* fixed = operatorSign(payload_.integer);
             if (fixed != nullptr) return fixed;
             formatNumber(buffer, sizeof buffer, "%d", payload_.integer);
             break;
         }
-        default: return "";
+        default:
+            return "";
     }
     adoptFormatted(buffer);
     return payload_.text;
@@ -268,14 +304,20 @@ int32_t Datum::asTime() const {
         case Integer:
         case Date:
         case Time:
-        case DateTime: return payload_.integer;
-        case Real: return truncateToInteger(payload_.real);
-        case Text: return parseDateTime(payload_.text);
-        default: return -1;
+        case DateTime:
+            return payload_.integer;
+        case Real:
+            return truncateToInteger(payload_.real);
+        case Text:
+            return parseDateTime(payload_.text);
+        default:
+            return -1;
     }
 }
 
-bool Datum::messageIsNoEmpty() const { return compareNoCase(payload_.text, kEmptyMessage) != 0; }
+bool Datum::messageIsNoEmpty() const {
+    return compareNoCase(payload_.text, kEmptyMessage) != 0;
+}
 
 bool Datum::isNumber() const {
     switch (type_) {
@@ -284,9 +326,12 @@ bool Datum::isNumber() const {
         case Date:
         case Time:
         case DateTime:
-        case Real: return true;
-        case Text: return payload_.text != nullptr && startsWithNumber(payload_.text);
-        default: return false;
+        case Real:
+            return true;
+        case Text:
+            return payload_.text != nullptr && startsWithNumber(payload_.text);
+        default:
+            return false;
     }
 }
 

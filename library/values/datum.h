@@ -40,12 +40,13 @@ const char* budgetOrLimitRefusal(int64_t length);
 // may. The setters that copy a text give the value that error instead; others ask first. Inline
 // for the texts made where no budget is set, nearly every one.
 inline const char* textRefusal(int64_t length) {
-    if (length <= kLongestText && liveCounts->budget == 0) [[likely]] return nullptr;
+    if (length <= kLongestText && liveCounts->budget == 0) [[likely]]
+        return nullptr;
     return budgetOrLimitRefusal(length);
 }
 
 class Datum {
-public:
+  public:
     // The constructors, the destructor and the common cases of the setters, conversions and
     // copies are inline: a calculation runs through them for every operand.
     Datum() : type_(Empty), owned_(0), constant_(0), ownedBytes_(0) {
@@ -110,7 +111,7 @@ public:
     void setText(const char* text);                 // borrowed
     // An owned copy, or the error of textRefusal; null gives absent text.
     void setTextCopy(const char* text);
-    void setTextCopy(std::string_view text);        // the same for a piece of a text
+    void setTextCopy(std::string_view text);  // the same for a piece of a text
     // Adopts a malloc'ed text of length characters, which textRefusal has allowed; the first
     // form measures it.
     void takeText(char*& text);
@@ -181,15 +182,15 @@ public:
     const char* textPointer() const { return payload_.text; }  // null for absent text
     const char* message() const { return payload_.text; }      // of an Empty value
 
-private:
+  private:
     void freeText();
     void setOwnedCopy(std::string_view text, bool constant);  // setTextCopy, keeping the flag
-    void assignText(const Datum& source);  // assign where a text is the source or is owned
+    void assignText(const Datum& source);        // assign where a text is the source or is owned
     static int32_t wrapToInteger(double value);  // integerOfReal of the reals beyond 32 bits
-    int32_t convertToInteger() const;      // asInteger of the types other than Integer
-    double convertToReal() const;          // asReal of the types other than Real and Integer
-    int32_t convertToLogical() const;      // asLogical of the types other than Integer and Real
-    bool messageIsNoEmpty() const;         // the message differs from "empty" in more than case
+    int32_t convertToInteger() const;            // asInteger of the types other than Integer
+    double convertToReal() const;                // asReal of the types other than Real and Integer
+    int32_t convertToLogical() const;  // asLogical of the types other than Integer and Real
+    bool messageIsNoEmpty() const;     // the message differs from "empty" in more than case
     void adoptFormatted(const char* text);
     // True when text points into the characters this Datum owns.
     bool withinOwnText(const char* text) const;

@@ -20,7 +20,7 @@ const T& staticDefault() {
 
 template <typename T>
 class DynArray {
-public:
+  public:
     // A size of 0 or less stands for a value not given: chunk size 1, table capacity the chunk
     // size.
     explicit DynArray(int32_t chunkSize = 0, int32_t tableCapacity = 0)
@@ -85,7 +85,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     // Chunks from..(count div chunk size) exist whenever there is a table.
     void freeChunks(int32_t from) {
         if (table_ == nullptr) return;

@@ -36,17 +36,21 @@ _locale_t cLocale() {
 // from_chars multiplies the digits by a power of ten on the x87 unit on 32-bit Windows; at the
 // 64 bits a MinGW host leaves it at, the product is rounded twice and may miss the nearest real.
 class RealPrecisionScope {
-public:
+  public:
 #if defined(__i386__)
-    RealPrecisionScope() : previous_(_controlfp(0, 0)) { _controlfp(_PC_53, _MCW_PC); }
-    ~RealPrecisionScope() { _controlfp(previous_, _MCW_PC); }
+    RealPrecisionScope() : previous_(_controlfp(0, 0)) {
+        _controlfp(_PC_53, _MCW_PC);
+    }
+    ~RealPrecisionScope() {
+        _controlfp(previous_, _MCW_PC);
+    }
 #else
     RealPrecisionScope() = default;
 #endif
     RealPrecisionScope(const RealPrecisionScope&) = delete;
     RealPrecisionScope& operator=(const RealPrecisionScope&) = delete;
 
-private:
+  private:
 #if defined(__i386__)
     unsigned int previous_;
 #endif
@@ -75,13 +79,13 @@ std::mutex& zoneMutex() {
 
 // Switches this thread to the C locale for the lifetime of the scope.
 class CLocaleScope {
-public:
+  public:
     CLocaleScope() : previous_(uselocale(cLocale())) {}
     ~CLocaleScope() { uselocale(previous_); }
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
-private:
+  private:
     locale_t previous_;
 };
 #endif
@@ -180,7 +184,7 @@ int32_t fromLocalTime(std::tm& moment) {
 // From the system clock, not the runtime's time(): Wine's runtime lets time() settle the zone
 // from the system's, after which a zone set in TZ keeps no summer time.
 int64_t currentSeconds() {
-    constexpr int64_t kTicksPerSecond = 10000000;           // of 100 ns
+    constexpr int64_t kTicksPerSecond = 10000000;  // of 100 ns
     constexpr int64_t kTicksFrom1601To1970 = 116444736000000000;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
@@ -188,7 +192,9 @@ int64_t currentSeconds() {
     return (ticks - kTicksFrom1601To1970) / kTicksPerSecond;
 }
 #else
-int64_t currentSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t currentSeconds() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 #endif
 
 }  // namespace tarvenix

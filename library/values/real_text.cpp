@@ -19,7 +19,7 @@ struct RealDirective {
     bool alternate = false;  // "#"
     bool zero = false;       // "0"
     int width = 0;
-    int precision = -1;      // none given
+    int precision = -1;  // none given
     char letter = 0;
 };
 
@@ -35,12 +35,18 @@ bool readNumber(const char*& p, int& value) {
 // directive := "%" {flag} [width] ["." precision] letter; p stands after "%".
 bool readDirective(const char*& p, RealDirective& d) {
     for (;; ++p) {
-        if (*p == '-') d.left = true;
-        else if (*p == '+') d.plus = true;
-        else if (*p == ' ') d.space = true;
-        else if (*p == '#') d.alternate = true;
-        else if (*p == '0') d.zero = true;
-        else break;
+        if (*p == '-')
+            d.left = true;
+        else if (*p == '+')
+            d.plus = true;
+        else if (*p == ' ')
+            d.space = true;
+        else if (*p == '#')
+            d.alternate = true;
+        else if (*p == '0')
+            d.zero = true;
+        else
+            break;
     }
     if (!readNumber(p, d.width)) return false;
     if (*p == '.') {
@@ -88,9 +94,9 @@ std::string bodyOf(const RealDirective& d, double magnitude) {
     int precision = d.precision < 0 ? 6 : d.precision;
     char style = static_cast<char>(d.letter | 0x20);
     if (style == 'g') return generalDigits(magnitude, precision, d.alternate);
-    std::string body = digitsOf(
-        magnitude, style == 'e' ? std::chars_format::scientific : std::chars_format::fixed,
-        precision);
+    std::string body =
+        digitsOf(magnitude, style == 'e' ? std::chars_format::scientific : std::chars_format::fixed,
+                 precision);
     if (d.alternate) keepPoint(body);
     return body;
 }

@@ -44,9 +44,13 @@ double runtimeSmallPower(double x, double y) {
     return y == 2.0 ? smallPower<2>(x, y) : smallPower<3>(x, y);
 }
 
-double runtimeLibraryPow(double x, double y) { return libraryPow(x, y); }
+double runtimeLibraryPow(double x, double y) {
+    return libraryPow(x, y);
+}
 #else
-double runtimeLibraryPow(double x, double y) { return runtimePow(x, y); }
+double runtimeLibraryPow(double x, double y) {
+    return runtimePow(x, y);
+}
 #endif
 
 }  // namespace tarvenix

@@ -35,18 +35,40 @@ inline constexpr bool kPowerFromProducts = false;
 #endif
 
 #if defined(__MINGW32__)
-inline double runtimeSin(double x) { return tarvenixRuntimeSin(x); }
-inline double runtimeCos(double x) { return tarvenixRuntimeCos(x); }
-inline double runtimeTan(double x) { return tarvenixRuntimeTan(x); }
-inline double runtimeExp(double x) { return tarvenixRuntimeExp(x); }
-inline double runtimeLog(double x) { return tarvenixRuntimeLog(x); }
-inline double runtimePow(double x, double y) { return tarvenixRuntimePow(x, y); }
+inline double runtimeSin(double x) {
+    return tarvenixRuntimeSin(x);
+}
+inline double runtimeCos(double x) {
+    return tarvenixRuntimeCos(x);
+}
+inline double runtimeTan(double x) {
+    return tarvenixRuntimeTan(x);
+}
+inline double runtimeExp(double x) {
+    return tarvenixRuntimeExp(x);
+}
+inline double runtimeLog(double x) {
+    return tarvenixRuntimeLog(x);
+}
+inline double runtimePow(double x, double y) {
+    return tarvenixRuntimePow(x, y);
+}
 #else
-inline double runtimeSin(double x) { return std::sin(x); }
-inline double runtimeCos(double x) { return std::cos(x); }
-inline double runtimeTan(double x) { return std::tan(x); }
-inline double runtimeExp(double x) { return std::exp(x); }
-inline double runtimeLog(double x) { return std::log(x); }
+inline double runtimeSin(double x) {
+    return std::sin(x);
+}
+inline double runtimeCos(double x) {
+    return std::cos(x);
+}
+inline double runtimeTan(double x) {
+    return std::tan(x);
+}
+inline double runtimeExp(double x) {
+    return std::exp(x);
+}
+inline double runtimeLog(double x) {
+    return std::log(x);
+}
 // The square (y 2) or the cube (y 3) of x where its products decide what pow gives
 // (exact_power.h), else pow's.
 double runtimeSmallPower(double x, double y);
@@ -63,7 +85,9 @@ inline double runtimePow(double x, double y) {
 double runtimeLibraryPow(double x, double y);
 
 // The logarithm of x to a base, as the built-in log with a base computes it.
-inline double runtimeLogBase(double x, double base) { return runtimeLog(x) / runtimeLog(base); }
+inline double runtimeLogBase(double x, double base) {
+    return runtimeLog(x) / runtimeLog(base);
+}
 
 // runtimeSin and runtimeCos of x, in one call where the C library computes both by the same
 // code as each alone (GNU's sincos); elsewhere the two calls.

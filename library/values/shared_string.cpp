@@ -20,7 +20,9 @@ int32_t checkedLength(std::size_t n) {
     return static_cast<int32_t>(n);
 }
 
-int foldLetter(signed char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+int foldLetter(signed char c) {
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
 
 }  // namespace
 
@@ -81,7 +83,9 @@ void String::copyFrom(const char* text, int32_t limit) {
     chars_[kept] = '\0';
 }
 
-int32_t String::shareCount() const { return chars_ ? countOf(chars_) : 0; }
+int32_t String::shareCount() const {
+    return chars_ ? countOf(chars_) : 0;
+}
 
 void String::makeImmortal() {
     if (chars_ == nullptr || countOf(chars_) == kImmortalCount) return;
@@ -93,8 +97,8 @@ int compareNoCase(const char* a, const char* b) {
     if (a == nullptr) a = "";
     if (b == nullptr) b = "";
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        int difference = foldLetter(static_cast<signed char>(*a)) -
-                         foldLetter(static_cast<signed char>(*b));
+        int difference =
+            foldLetter(static_cast<signed char>(*a)) - foldLetter(static_cast<signed char>(*b));
         if (difference != 0) return difference;
     }
     return static_cast<signed char>(*a) - static_cast<signed char>(*b);

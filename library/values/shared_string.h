@@ -6,7 +6,7 @@
 namespace tarvenix {
 
 class String {
-public:
+  public:
     String() = default;
     // Shares the block; an empty text gives null. Inline, as the copies of the built-in tables
     // copy hundreds of names whose blocks are immortal.
@@ -70,7 +70,7 @@ public:
     // for the process; the block no longer counts as a live block.
     void makeImmortal();
 
-private:
+  private:
     // The count of holders, stored just before the characters.
     static int32_t& countOf(char* chars) {
         return *reinterpret_cast<int32_t*>(chars - sizeof(int32_t));

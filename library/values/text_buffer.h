@@ -9,7 +9,7 @@
 namespace tarvenix {
 
 class TextBuffer {
-public:
+  public:
     // A fresh block holds this many characters; each growth adds a step, and every append starts
     // with at least a step free, so a piece of up to pieceLimit characters always fits at once.
     static constexpr int32_t kInitialCapacity = 4004;
@@ -41,7 +41,7 @@ public:
     int32_t length() const { return length_; }
     int32_t capacity() const { return capacity_; }
 
-private:
+  private:
     // Grows so that a piece of n characters and its terminating zero fit after the text.
     void makeRoom(int64_t n);
     char* end() { return text_.data() + length_; }

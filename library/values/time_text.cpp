@@ -9,11 +9,11 @@ namespace tarvenix {
 
 namespace {
 
-const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                             "Saturday"};
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November",
-                               "December"};
+const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                             "Thursday", "Friday", "Saturday"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 
 // A field out of its range names nothing, as "?" (the GNU library's spelling).
 std::string dayName(const std::tm& m, bool full) {
@@ -57,36 +57,58 @@ std::string timeOfDay(const std::tm& m) {
     return number(m.tm_hour, 2) + ":" + number(m.tm_min, 2) + ":" + number(m.tm_sec, 2);
 }
 
-long long fullYear(const std::tm& m) { return 1900LL + m.tm_year; }
+long long fullYear(const std::tm& m) {
+    return 1900LL + m.tm_year;
+}
 
 std::string conversion(char letter, const std::tm& m, int32_t offsetSeconds) {
     switch (letter) {
-        case 'a': return dayName(m, false);
-        case 'A': return dayName(m, true);
-        case 'b': return monthName(m, false);
-        case 'B': return monthName(m, true);
+        case 'a':
+            return dayName(m, false);
+        case 'A':
+            return dayName(m, true);
+        case 'b':
+            return monthName(m, false);
+        case 'B':
+            return monthName(m, true);
         case 'c':
             return dayName(m, false) + " " + monthName(m, false) + " " + number(m.tm_mday, 2, ' ') +
                    " " + timeOfDay(m) + " " + number(fullYear(m), 1);
-        case 'd': return number(m.tm_mday, 2);
-        case 'H': return number(m.tm_hour, 2);
-        case 'I': return twelveHour(m);
-        case 'j': return number(m.tm_yday + 1, 3);
-        case 'm': return number(m.tm_mon + 1, 2);
-        case 'M': return number(m.tm_min, 2);
-        case 'p': return m.tm_hour < 12 ? "AM" : "PM";
-        case 'S': return number(m.tm_sec, 2);
-        case 'U': return number(weekOfYear(m, 0), 2);
-        case 'w': return number(m.tm_wday, 1);
-        case 'W': return number(weekOfYear(m, 1), 2);
+        case 'd':
+            return number(m.tm_mday, 2);
+        case 'H':
+            return number(m.tm_hour, 2);
+        case 'I':
+            return twelveHour(m);
+        case 'j':
+            return number(m.tm_yday + 1, 3);
+        case 'm':
+            return number(m.tm_mon + 1, 2);
+        case 'M':
+            return number(m.tm_min, 2);
+        case 'p':
+            return m.tm_hour < 12 ? "AM" : "PM";
+        case 'S':
+            return number(m.tm_sec, 2);
+        case 'U':
+            return number(weekOfYear(m, 0), 2);
+        case 'w':
+            return number(m.tm_wday, 1);
+        case 'W':
+            return number(weekOfYear(m, 1), 2);
         case 'x':
             return number(m.tm_mon + 1, 2) + "/" + number(m.tm_mday, 2) + "/" +
                    number((fullYear(m) % 100 + 100) % 100, 2);
-        case 'X': return timeOfDay(m);
-        case 'y': return number((fullYear(m) % 100 + 100) % 100, 2);
-        case 'Y': return number(fullYear(m), 1);
-        case 'z': return zoneOffset(offsetSeconds);
-        default: return std::string();
+        case 'X':
+            return timeOfDay(m);
+        case 'y':
+            return number((fullYear(m) % 100 + 100) % 100, 2);
+        case 'Y':
+            return number(fullYear(m), 1);
+        case 'z':
+            return zoneOffset(offsetSeconds);
+        default:
+            return std::string();
     }
 }
 
@@ -102,8 +124,8 @@ int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
 
 }  // namespace
 
-std::size_t formatTimeConversion(char* buffer, std::size_t size, char letter,
-                                 const std::tm& moment, int32_t offsetSeconds) {
+std::size_t formatTimeConversion(char* buffer, std::size_t size, char letter, const std::tm& moment,
+                                 int32_t offsetSeconds) {
     std::string text = conversion(letter, moment, offsetSeconds);
     if (text.empty() || text.size() >= size) return 0;
     std::memcpy(buffer, text.c_str(), text.size() + 1);

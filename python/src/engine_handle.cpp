@@ -38,10 +38,12 @@ void FC_CALL trampoline(void* user, int32_t count, const TVX_Value* const* argum
 
 void checkDefinition(int32_t code, const std::string& name) {
     if (code == TVX_NAME_TAKEN) {
-        throw py::value_error("the name '" + name + "' is taken: a built-in or a definition has it");
+        throw py::value_error("the name '" + name +
+                              "' is taken: a built-in or a definition has it");
     }
     if (code == TVX_BAD_DEFINITION) {
-        throw py::value_error("'" + name + "' cannot be defined: a plain name of letters, digits "
+        throw py::value_error("'" + name +
+                              "' cannot be defined: a plain name of letters, digits "
                               "and underscores is needed");
     }
     if (code != TVX_OK) raiseForCode(code, "definition");
@@ -62,7 +64,9 @@ EngineHandle::EngineHandle() : engine_(TVX_NewEngine()) {
     if (engine_ == nullptr) throw std::bad_alloc();
 }
 
-EngineHandle::~EngineHandle() { TVX_FreeEngine(engine_); }
+EngineHandle::~EngineHandle() {
+    TVX_FreeEngine(engine_);
+}
 
 TVX_Engine* EngineHandle::engine() const {
     if (engine_ == nullptr) throw std::runtime_error("the engine is closed");
@@ -78,8 +82,8 @@ void EngineHandle::close() {
 void EngineHandle::defineFunction(const std::string& name, py::object callable, int32_t minArgs,
                                   int32_t maxArgs) {
     auto function = std::make_unique<HostFunction>(HostFunction{this, name, std::move(callable)});
-    int32_t code = TVX_DefineFunction(engine(), name.c_str(), minArgs, maxArgs, trampoline,
-                                      function.get());
+    int32_t code =
+        TVX_DefineFunction(engine(), name.c_str(), minArgs, maxArgs, trampoline, function.get());
     checkDefinition(code, name);
     // A definition again replaces the callback: the one before goes.
     functions_[foldedName(name)] = std::move(function);

@@ -27,7 +27,7 @@ struct HostFunction {
 };
 
 class EngineHandle {
-public:
+  public:
     EngineHandle();
     ~EngineHandle();
     EngineHandle(const EngineHandle&) = delete;
@@ -53,7 +53,7 @@ public:
     void notePending(py::object exception) { pending_ = std::move(exception); }
     py::object takePending() { return std::exchange(pending_, py::object()); }
 
-private:
+  private:
     friend class EngineLock;
     TVX_Engine* engine_;
     std::mutex mutex_;
@@ -70,13 +70,13 @@ private:
 // function, can finish. The thread that holds the engine already (a host function calling its
 // own engine) gets RuntimeError.
 class EngineLock {
-public:
+  public:
     explicit EngineLock(EngineHandle& handle);
     ~EngineLock();
     EngineLock(const EngineLock&) = delete;
     EngineLock& operator=(const EngineLock&) = delete;
 
-private:
+  private:
     EngineHandle& handle_;
 };
 

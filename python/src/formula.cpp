@@ -137,8 +137,12 @@ void Formula::set(TVX_Engine* e, int32_t var, py::handle value) {
     Scalar scalar = scalarOf(value, variables_[k].spelled.c_str());
     int32_t code = TVX_OK;
     switch (scalar.kind) {
-        case Scalar::Real: code = TVX_SetVarNumber(e, id_, var, scalar.real); break;
-        case Scalar::Integer: code = TVX_SetVarInteger(e, id_, var, scalar.integer); break;
+        case Scalar::Real:
+            code = TVX_SetVarNumber(e, id_, var, scalar.real);
+            break;
+        case Scalar::Integer:
+            code = TVX_SetVarInteger(e, id_, var, scalar.integer);
+            break;
         case Scalar::Text:
             lentTexts_[k] = std::move(scalar.text);
             code = TVX_SetVarString(e, id_, var, lentTexts_[k].c_str());
@@ -151,7 +155,8 @@ py::object Formula::call(PyObject* args, PyObject* kwargs) {
     std::size_t positional = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
     if (positional > variables_.size()) {
         throw py::type_error("the formula has " + std::to_string(variables_.size()) +
-                             " variables, but " + std::to_string(positional) + " values were given");
+                             " variables, but " + std::to_string(positional) +
+                             " values were given");
     }
     EngineLock lock(*engine_);
     TVX_Engine* e = engine_->engine();
@@ -182,7 +187,8 @@ py::object Formula::call(PyObject* args, PyObject* kwargs) {
 // Sets the variable of one value of a call, which may give each variable once.
 void Formula::give(TVX_Engine* e, int32_t var, py::handle value, py::handle key) {
     auto k = static_cast<std::size_t>(var);
-    if (given_[k]) throw py::type_error("the variable '" + utf8Of(py::str(key)) + "' is given twice");
+    if (given_[k])
+        throw py::type_error("the variable '" + utf8Of(py::str(key)) + "' is given twice");
     set(e, var, value);
     given_[k] = true;
 }

@@ -16,13 +16,13 @@ namespace tarvenix_python {
 namespace py = pybind11;
 
 struct Variable {
-    py::str name;           // as the formula writes it
-    std::string spelled;    // the same in UTF-8
-    std::string folded;     // lower case a-z, as the language compares names
+    py::str name;         // as the formula writes it
+    std::string spelled;  // the same in UTF-8
+    std::string folded;   // lower case a-z, as the language compares names
 };
 
 class Formula {
-public:
+  public:
     // Compiles source on the engine; FormulaSyntaxError when it does not compile.
     static std::unique_ptr<Formula> compile(std::shared_ptr<EngineHandle> engine, py::str source);
     ~Formula();
@@ -43,7 +43,7 @@ public:
     // number of empty or error results.
     int64_t bulk(py::list columns, py::array_t<double, py::array::c_style> out, int32_t threads);
 
-private:
+  private:
     Formula(std::shared_ptr<EngineHandle> engine, int32_t id, py::str source);
     void readVariables(TVX_Engine* e);
     int32_t variableOf(py::handle name) const;

@@ -28,51 +28,56 @@ void locked(EngineHandle& engine, Body body) {
 }
 
 void defineEngine(py::module_& m) {
-    py::class_<EngineHandle, Handle>(m, "Engine",
+    py::class_<EngineHandle, Handle>(
+        m, "Engine",
         "An engine of its own: its formulas, host functions, constants and declared names. One "
         "thread uses it at a time (another waits, without the GIL); it is freed with its last "
         "reference, or by close() or the end of a with block.")
         .def(py::init<>())
-        .def("compile", [](const Handle& self, py::str source) {
-            return Formula::compile(self, std::move(source));
-        }, py::arg("source"), "Compiles source; FormulaSyntaxError when it does not compile.")
-        .def("_define_function", [](EngineHandle& self, const std::string& name, py::object f,
-                                    int32_t minArgs, int32_t maxArgs) {
-            locked(self, [&](EngineHandle& e) {
-                e.defineFunction(name, std::move(f), minArgs, maxArgs);
-            });
-        })
-        .def("define_constant", [](EngineHandle& self, const std::string& name, py::object value) {
-            locked(self, [&](EngineHandle& e) {
-                e.defineConstant(name, value);
-            });
-        }, py::arg("name"), py::arg("value"),
-        "Defines a constant, a number or a str, for formulas compiled afterwards.")
-        .def("declare", [](EngineHandle& self, py::args names) {
-            locked(self, [&](EngineHandle& e) {
-                for (py::handle name : names) e.declare(tarvenix_python::utf8Of(name));
-            });
-        }, "Declares variable names, the only ones formulas may use with declared_names_only.")
-        .def_property("declared_names_only",
-                      [](EngineHandle& self) { return self.declaredNamesOnly(); },
-                      [](EngineHandle& self, bool only) {
-                          locked(self, [only](EngineHandle& e) {
-                              e.setDeclaredNamesOnly(only);
-                          });
-                      })
-        .def_property("memory_limit",
-                      [](EngineHandle& self) { return self.memoryLimit(); },
-                      [](EngineHandle& self, int64_t bytes) {
-                          locked(self, [bytes](EngineHandle& e) { e.setMemoryLimit(bytes); });
-                      },
-                      "The most bytes the engine's values may hold (0: no budget); a text that "
-                      "would pass it is the error \"Engine memory budget exceeded\".")
+        .def(
+            "compile",
+            [](const Handle& self, py::str source) {
+                return Formula::compile(self, std::move(source));
+            },
+            py::arg("source"), "Compiles source; FormulaSyntaxError when it does not compile.")
+        .def("_define_function",
+             [](EngineHandle& self, const std::string& name, py::object f, int32_t minArgs,
+                int32_t maxArgs) {
+                 locked(self, [&](EngineHandle& e) {
+                     e.defineFunction(name, std::move(f), minArgs, maxArgs);
+                 });
+             })
+        .def(
+            "define_constant",
+            [](EngineHandle& self, const std::string& name, py::object value) {
+                locked(self, [&](EngineHandle& e) { e.defineConstant(name, value); });
+            },
+            py::arg("name"), py::arg("value"),
+            "Defines a constant, a number or a str, for formulas compiled afterwards.")
+        .def(
+            "declare",
+            [](EngineHandle& self, py::args names) {
+                locked(self, [&](EngineHandle& e) {
+                    for (py::handle name : names) e.declare(tarvenix_python::utf8Of(name));
+                });
+            },
+            "Declares variable names, the only ones formulas may use with declared_names_only.")
+        .def_property(
+            "declared_names_only", [](EngineHandle& self) { return self.declaredNamesOnly(); },
+            [](EngineHandle& self, bool only) {
+                locked(self, [only](EngineHandle& e) { e.setDeclaredNamesOnly(only); });
+            })
+        .def_property(
+            "memory_limit", [](EngineHandle& self) { return self.memoryLimit(); },
+            [](EngineHandle& self, int64_t bytes) {
+                locked(self, [bytes](EngineHandle& e) { e.setMemoryLimit(bytes); });
+            },
+            "The most bytes the engine's values may hold (0: no budget); a text that "
+            "would pass it is the error \"Engine memory budget exceeded\".")
         .def_property_readonly("closed", [](EngineHandle& self) { return self.closed(); })
-        .def("close", [](EngineHandle& self) {
-            locked(self, [](EngineHandle& e) {
-                e.close();
-            });
-        }, "Frees the engine now; its formulas raise RuntimeError afterwards.");
+        .def(
+            "close", [](EngineHandle& self) { locked(self, [](EngineHandle& e) { e.close(); }); },
+            "Frees the engine now; its formulas raise RuntimeError afterwards.");
 }
 
 // The call of a formula, the type's own call slot: Python gives the positional values and the
@@ -110,12 +115,12 @@ void makeCallable(py::handle type) {
 }
 
 void defineFormula(py::module_& m) {
-    py::class_<Formula> formula(m, "Formula",
+    py::class_<Formula> formula(
+        m, "Formula",
         "A compiled formula, made by compile(): called with its variables' values, or evaluated "
         "over columns. It keeps its engine alive and pickles as its source.");
     makeCallable(formula);
-    formula
-        .def_property_readonly("source", &Formula::source)
+    formula.def_property_readonly("source", &Formula::source)
         .def_property_readonly("variables", &Formula::variables)
         .def_property_readonly("engine", [](const Formula& self) { return self.engine(); })
         .def("listing", &Formula::listing, "The pseudocode listing of the compiled formula.")

@@ -81,23 +81,29 @@ std::string utf8Of(py::handle text) {
 
 py::str textOf(const char* text) {
     std::size_t size = std::char_traits<char>::length(text);
-    PyObject* decoded = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(size), "surrogateescape");
+    PyObject* decoded =
+        PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(size), "surrogateescape");
     if (decoded == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(decoded);
 }
 
 py::object toPython(const TVX_Value* value, bool errorsAsValues) {
     switch (TVX_ValueKind(value)) {
-        case TVX_KIND_REAL: return py::float_(TVX_ValueReal(value));
-        case TVX_KIND_INTEGER: return py::int_(TVX_ValueInteger(value));
-        case TVX_KIND_TEXT: return textOf(TVX_ValueText(value));
-        case TVX_KIND_EMPTY: return py::none();
+        case TVX_KIND_REAL:
+            return py::float_(TVX_ValueReal(value));
+        case TVX_KIND_INTEGER:
+            return py::int_(TVX_ValueInteger(value));
+        case TVX_KIND_TEXT:
+            return textOf(TVX_ValueText(value));
+        case TVX_KIND_EMPTY:
+            return py::none();
         case TVX_KIND_MOMENT: {
             int32_t seconds = TVX_ValueSeconds(value);
             if (seconds != kNoMoment) return names().momentOf(seconds);
             break;  // shows as its message, as an error does
         }
-        case TVX_KIND_ERROR: break;
+        case TVX_KIND_ERROR:
+            break;
     }
     py::object error = errorValue(TVX_ValueText(value));
     if (errorsAsValues) return error;
@@ -134,8 +140,10 @@ Scalar scalarOf(py::handle value, const char* variable) {
         scalar.real = PyFloat_AsDouble(object);
         if (scalar.real == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     } else {
-        throw py::type_error(std::string("the variable '") + variable + "' takes a number, a str "
-                             "or a datetime, not " + Py_TYPE(object)->tp_name);
+        throw py::type_error(std::string("the variable '") + variable +
+                             "' takes a number, a str "
+                             "or a datetime, not " +
+                             Py_TYPE(object)->tp_name);
     }
     return scalar;
 }
@@ -161,9 +169,15 @@ void setResult(TVX_Value* result, py::handle value, const std::string& function)
     }
     Scalar scalar = scalarOf(value, function.c_str());
     switch (scalar.kind) {
-        case Scalar::Real: TVX_SetReal(result, scalar.real); break;
-        case Scalar::Integer: TVX_SetInteger(result, scalar.integer); break;
-        case Scalar::Text: TVX_SetText(result, scalar.text.c_str()); break;
+        case Scalar::Real:
+            TVX_SetReal(result, scalar.real);
+            break;
+        case Scalar::Integer:
+            TVX_SetInteger(result, scalar.integer);
+            break;
+        case Scalar::Text:
+            TVX_SetText(result, scalar.text.c_str());
+            break;
     }
 }
 

@@ -15,10 +15,10 @@ namespace py = pybind11;
 
 // The Python objects the conversions need, looked up once when the module is imported.
 struct PythonNames {
-    py::object calculationError;   // tarvenix.CalculationError
-    py::object formulaSyntaxError; // tarvenix.FormulaSyntaxError
-    py::object momentOf;           // seconds -> datetime
-    py::object secondsOf;          // datetime or date -> seconds
+    py::object calculationError;    // tarvenix.CalculationError
+    py::object formulaSyntaxError;  // tarvenix.FormulaSyntaxError
+    py::object momentOf;            // seconds -> datetime
+    py::object secondsOf;           // datetime or date -> seconds
     py::object datetimeType;
     py::object dateType;
 };

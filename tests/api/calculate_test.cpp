@@ -54,7 +54,9 @@ TEST_F(CalculateTest, EmptyAndErrorResultsGiveMinusSixWithDefinedOutputs) {
         const char* formula;
         const char* message;  // "" for the plain empty value
     };
-    const Case cases[] = {{"x", ""}, {"empty", ""}, {"sqrt()", "Missing function argument"},
+    const Case cases[] = {{"x", ""},
+                          {"empty", ""},
+                          {"sqrt()", "Missing function argument"},
                           {"year(\"abc\")", "Invalid date or time"}};
     for (const Case& c : cases) {
         ASSERT_EQ(FC_Compile(0, c.formula), FC_OK) << c.formula;

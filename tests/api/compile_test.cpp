@@ -143,8 +143,7 @@ TEST_F(CompileErrorTest, EachFailureHasItsMessage) {
 }
 
 TEST_F(CompileErrorTest, TemporariesUpToTheLastNumberAreAccepted) {
-    EXPECT_EQ(FC_Compile(0, pendingArguments(kTemporaryLimit - 3).c_str()), FC_OK)
-        << lastMessage();
+    EXPECT_EQ(FC_Compile(0, pendingArguments(kTemporaryLimit - 3).c_str()), FC_OK) << lastMessage();
 }
 
 // Locals take their values as before. Only names are assigned, so a formula's literals, the
@@ -271,7 +270,6 @@ TEST_F(SlotStateTest, OtherSlotsAreNotTouched) {
     EXPECT_EQ(listingOfSlot(), "R5 := *Add ( R2, R3=+, R4=1 )\nRET R5\n");
 }
 
-
 // The host may hand a slot's own source back to FC_Compile: the text it points at must stay
 // readable through the whole compile, whether the compile succeeds or fails.
 TEST_F(SlotStateTest, ASlotCompiledFromItsOwnSourceReadsItWhole) {
@@ -306,17 +304,34 @@ class CompileValueTest : public FormulaTest {
 
 TEST_F(CompileValueTest, PrioritiesChainsAndUnarySigns) {
     const ValueCase cases[] = {
-        {"1+2*3", "7"},        {"(1+2)*3", "9"},       {"2^3*2", "16"},
-        {"10-3+2", "9"},       {"-2^2", "-4"},         {"2*(-3)", "-6"},
+        {"1+2*3", "7"},
+        {"(1+2)*3", "9"},
+        {"2^3*2", "16"},
+        {"10-3+2", "9"},
+        {"-2^2", "-4"},
+        {"2*(-3)", "-6"},
         {"-3+5", "2"},
         {"+3", "3"},
-        {"max(-1, -2)", "-1"},         {"12/2/3", "2"},        {"1<2<3", "1"},
-        {"1<3<2", "0"},        {"1<=1", "1"},          {"2>=3", "0"},
-        {"1<>2", "1"},         {"2=2", "1"},           {"not 0", "1"},
-        {"not (not 3)", "1"},  {"not 1 = 2", "1"},     {"1 and 1 and 0", "0"},
-        {"0 or 0 or 1", "1"},  {"1 OR 0", "1"},        {"1 < 2 and 3 < 2", "0"},
-        {"\"a\" & 1+2", "a3"}, {"(1, 2)", "2"},        {"max(1, (2, 7), 4)", "7"},
-        {"max(1,2,)", "2"},    {"((((((5))))))", "5"},
+        {"max(-1, -2)", "-1"},
+        {"12/2/3", "2"},
+        {"1<2<3", "1"},
+        {"1<3<2", "0"},
+        {"1<=1", "1"},
+        {"2>=3", "0"},
+        {"1<>2", "1"},
+        {"2=2", "1"},
+        {"not 0", "1"},
+        {"not (not 3)", "1"},
+        {"not 1 = 2", "1"},
+        {"1 and 1 and 0", "0"},
+        {"0 or 0 or 1", "1"},
+        {"1 OR 0", "1"},
+        {"1 < 2 and 3 < 2", "0"},
+        {"\"a\" & 1+2", "a3"},
+        {"(1, 2)", "2"},
+        {"max(1, (2, 7), 4)", "7"},
+        {"max(1,2,)", "2"},
+        {"((((((5))))))", "5"},
     };
     expectValues(std::begin(cases), std::end(cases));
 }
@@ -434,16 +449,8 @@ CompiledSlot compileIntoSlot0(const std::string& formula) {
 // engine: no compile keeps anything of an earlier one, a failed one included.
 TEST_F(CompileValueTest, EachCompileStartsAfreshWhateverCameBefore) {
     const std::vector<std::string> formulas = {
-        "a*b + 3*a - b/2",
-        "B + c",
-        "1 +",
-        "x",
-        "\"[y] and [z%3.1f]\" & y",
-        "unknown(1)",
-        sumOf(6000),
-        "x+1",
-        "k := 2, k*j",
-        "(",
+        "a*b + 3*a - b/2", "B + c",     "1 +", "x",           "\"[y] and [z%3.1f]\" & y",
+        "unknown(1)",      sumOf(6000), "x+1", "k := 2, k*j", "(",
         "2*x+1",
     };
     std::vector<CompiledSlot> alone;
@@ -548,9 +555,8 @@ TEST_F(ListingTest, LongListingsAreWrittenWhole) {
         {sumOf(terms), "R" + afterTerms + operands + " )\nRET R" + afterTerms + "\n"},
         {"\"" + text + "\" & x", "R4 := *Con ( R2=" + text + ", R3 )\nRET R4\n"},
         {"\"" + text + "\"", "RET R2=" + text + "\n"},
-        {sumOf(terms) + "+\"" + text + "\"",
-         "R" + result + operands + ", R3=+, R" + afterTerms + "=" + text + " )\nRET R" + result +
-             "\n"},
+        {sumOf(terms) + "+\"" + text + "\"", "R" + result + operands + ", R3=+, R" + afterTerms +
+                                                 "=" + text + " )\nRET R" + result + "\n"},
     };
     for (const ListingCase& c : cases) {
         EXPECT_EQ(listingOf(c.source), c.listing) << c.source.substr(0, 40);

@@ -20,7 +20,7 @@ void finishAll() {
 }
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { finishAll(); }
 };
 

@@ -68,7 +68,8 @@ TEST(EmbeddingGuide, TheReferenceListsEveryExportOnce) {
         rows.insert(line.substr(3, line.find('`', 3) - 3));
     }
     std::set<std::string> exports;
-    for (const char* list : {"tests/api/exported_symbols.txt", "tests/engines/exported_symbols.txt"}) {
+    for (const char* list :
+         {"tests/api/exported_symbols.txt", "tests/engines/exported_symbols.txt"}) {
         std::istringstream names(source(list));
         for (std::string name; std::getline(names, name);) {
             if (!name.empty()) exports.insert(name);

@@ -11,7 +11,7 @@ namespace {
 using tarvenix_test::FormulaTest;
 
 class VariablesTest : public FormulaTest {
-protected:
+  protected:
     // Compiles into slot 0 and returns the id of the variable called name.
     int32_t compileWith(const char* formula, const char* name) {
         EXPECT_EQ(FC_Compile(0, formula), FC_OK) << formula;
@@ -26,8 +26,8 @@ TEST_F(VariablesTest, VariablesAreNumberedInOrderOfFirstAppearance) {
         const char* name;
         int32_t id;
     };
-    const Case cases[] = {{"b", 0}, {"B", 0}, {"a", 1}, {"A", 1}, {"MY RATE", 2}, {"c", -4},
-                          {"", -4}};
+    const Case cases[] = {{"b", 0},       {"B", 0},  {"a", 1}, {"A", 1},
+                          {"MY RATE", 2}, {"c", -4}, {"", -4}};
     for (const Case& c : cases) EXPECT_EQ(FC_GetVarID(0, c.name), c.id) << c.name;
     const char* name = nullptr;
     ASSERT_EQ(FC_GetVarName(0, 0, &name), FC_OK);
@@ -118,9 +118,8 @@ TEST_F(VariablesTest, BadIdsAreRefusedInOrderAndChangeNothing) {
         int32_t code;
     };
     const Case cases[] = {
-        {0, 1, FC_BAD_VAR_ID},          {0, -1, FC_BAD_VAR_ID},
-        {0, INT32_MIN, FC_BAD_VAR_ID},  {1, 0, FC_BAD_EXPR_ID},
-        {-1, -1, FC_BAD_EXPR_ID},       {INT32_MAX, 0, FC_BAD_EXPR_ID},
+        {0, 1, FC_BAD_VAR_ID},  {0, -1, FC_BAD_VAR_ID},   {0, INT32_MIN, FC_BAD_VAR_ID},
+        {1, 0, FC_BAD_EXPR_ID}, {-1, -1, FC_BAD_EXPR_ID}, {INT32_MAX, 0, FC_BAD_EXPR_ID},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FC_GetVarName(c.id, c.var, &text), c.code);

@@ -2,8 +2,8 @@
 // result objects, integers of every type, variables read back, and slots given back.
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -25,8 +25,9 @@ namespace {
 template <typename T, typename = void>
 constexpr bool canSet = false;
 template <typename T>
-constexpr bool canSet<T, std::void_t<decltype(std::declval<tarvenix::Expression&>().set(
-                             0, std::declval<T>()))>> = true;
+constexpr bool canSet<
+    T, std::void_t<decltype(std::declval<tarvenix::Expression&>().set(0, std::declval<T>()))>> =
+    true;
 
 static_assert(canSet<long> && canSet<std::size_t> && canSet<int64_t> && canSet<uint64_t> &&
                   canSet<short> && canSet<unsigned char> && canSet<bool>,
@@ -36,7 +37,7 @@ static_assert(canSet<double> && canSet<float> && canSet<long double> && canSet<s
 static_assert(!canSet<char> && !canSet<char16_t> && !canSet<wchar_t>, "a letter is no number");
 
 class WrapperTest : public ::testing::Test {
-protected:
+  protected:
     tarvenix::EngineGuard engine;
 };
 
@@ -128,9 +129,8 @@ TEST_F(WrapperTest, EveryIntegerTypeSetsTheSameInteger) {
     };
     std::apply([&](auto... value) { (setAndRead(value), ...); },
                std::make_tuple(int8_t{-8}, uint8_t{200}, int16_t{-300}, uint16_t{60000}, -5, 7u,
-                               -123456L, 123456UL, -9LL, 9ULL, std::size_t{42},
-                               std::ptrdiff_t{-42}, int64_t{-2147483647 - 1}, uint32_t{2147483647},
-                               true));
+                               -123456L, 123456UL, -9LL, 9ULL, std::size_t{42}, std::ptrdiff_t{-42},
+                               int64_t{-2147483647 - 1}, uint32_t{2147483647}, true));
 }
 
 TEST_F(WrapperTest, AnIntegerBeyond32BitsThrowsAndSetsNothing) {

@@ -14,7 +14,7 @@ using Case = tarvenix_test::FormulaCase;
 using tarvenix_test::expectTexts;
 
 class ConversionTest : public tarvenix_test::FormulaTest {
-protected:
+  protected:
     tarvenix_test::ScopedTimeZone zone_{tarvenix_test::kUtc};
 };
 

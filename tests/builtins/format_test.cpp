@@ -20,8 +20,7 @@ const char kMissing[] = "<error: Missing function argument>";
 const char kInvalid[] = "<error: Invalid date or time>";
 
 class FormatTest : public tarvenix_test::FormulaTest {
-protected:
-
+  protected:
     tarvenix_test::ScopedTimeZone zone_{tarvenix_test::kUtc};
 };
 
@@ -59,12 +58,9 @@ TEST_F(FormatTest, RealAndIntegerClasses) {
 // The C runtime's spellings, with the sign some platforms give a NaN dropped.
 TEST_F(FormatTest, NonFiniteReals) {
     const Case cases[] = {
-        {R"(format("%f", 1 / 0))", "inf"},
-        {R"(format("%.2f", -1 / 0))", "-inf"},
-        {R"(format("%f", 0 / 0))", "nan"},
-        {R"(format("%E", 1 / 0))", "INF"},
-        {R"(format("%G", 0 / 0))", "NAN"},
-        {R"(format("%6.1f", 1 / 0))", "   inf"},
+        {R"(format("%f", 1 / 0))", "inf"}, {R"(format("%.2f", -1 / 0))", "-inf"},
+        {R"(format("%f", 0 / 0))", "nan"}, {R"(format("%E", 1 / 0))", "INF"},
+        {R"(format("%G", 0 / 0))", "NAN"}, {R"(format("%6.1f", 1 / 0))", "   inf"},
     };
     expectTexts(cases);
 }
@@ -106,12 +102,9 @@ TEST_F(FormatTest, TheCheckRefusesAndGivesBackTheValue) {
 
 TEST_F(FormatTest, NoClassGivesBackTheValue) {
     const Case cases[] = {
-        {R"(format("%d items", 5))", "5"},
-        {R"(format("", 5))", "5"},
-        {R"(format("%d%%", 50))", "50"},
-        {R"(format("%", 50))", "50"},
-        {R"(format("%.2q", 2.5))", "2.5"},
-        {R"(format(5, 7))", "7"},
+        {R"(format("%d items", 5))", "5"},       {R"(format("", 5))", "5"},
+        {R"(format("%d%%", 50))", "50"},         {R"(format("%", 50))", "50"},
+        {R"(format("%.2q", 2.5))", "2.5"},       {R"(format(5, 7))", "7"},
         {R"(format("%d items", "abc"))", "abc"},
     };
     expectTexts(cases);
@@ -166,14 +159,10 @@ TEST_F(FormatTest, DateClassUnderSummerTime) {
 // Only the conversions of the list reach the date formatter; anything else refuses the format.
 TEST_F(FormatTest, DateFormatsOutsideTheListGiveBackTheValue) {
     const Case cases[] = {
-        {R"(format("%Y%T", 5))", "5"},
-        {R"(format("%eT", 5))", "5"},
-        {R"(format("%EY", 5))", "5"},
-        {R"(format("%OH", 5))", "5"},
-        {R"(format("%-dT", 5))", "5"},
-        {R"(format("%s %Y", 5))", "5"},
-        {R"(format("%n%Y", 5))", "5"},
-        {R"(format("%FT", 5))", "5"},
+        {R"(format("%Y%T", 5))", "5"}, {R"(format("%eT", 5))", "5"},
+        {R"(format("%EY", 5))", "5"},  {R"(format("%OH", 5))", "5"},
+        {R"(format("%-dT", 5))", "5"}, {R"(format("%s %Y", 5))", "5"},
+        {R"(format("%n%Y", 5))", "5"}, {R"(format("%FT", 5))", "5"},
     };
     expectTexts(cases);
 }

@@ -22,7 +22,6 @@ constexpr const char kNoMoment[] = "<error: Invalid date or time>";
 
 class OperatorTest : public FormulaTest {
   protected:
-
     static int32_t variable(const char* name) { return FC_GetVarID(0, name); }
 };
 

@@ -21,7 +21,7 @@ using Case = tarvenix_test::FormulaCase;
 using tarvenix_test::expectTexts;
 
 class PlatformTexts : public tarvenix_test::FormulaTest {
-protected:
+  protected:
     tarvenix_test::ScopedTimeZone zone_{tarvenix_test::kUtc};
 };
 
@@ -104,14 +104,10 @@ TEST_F(PlatformTexts, DecimalTextsReadAsTheNearestReal) {
 
 TEST_F(PlatformTexts, IntegerDirectivesFollowC99) {
     const Case cases[] = {
-        {R"(format("%#x", 0))", "0"},
-        {R"(format("%#o", 0))", "0"},
-        {R"(format("%.3d", 7))", "007"},
-        {R"(format("% 05d", 42))", " 0042"},
-        {R"(format("%+d", 0))", "+0"},
-        {R"(format("%.0d", 0))", ""},
-        {R"(format("|%-5c", 65))", "|A    "},
-        {R"(format("%x", -2147483648))", "80000000"},
+        {R"(format("%#x", 0))", "0"},         {R"(format("%#o", 0))", "0"},
+        {R"(format("%.3d", 7))", "007"},      {R"(format("% 05d", 42))", " 0042"},
+        {R"(format("%+d", 0))", "+0"},        {R"(format("%.0d", 0))", ""},
+        {R"(format("|%-5c", 65))", "|A    "}, {R"(format("%x", -2147483648))", "80000000"},
     };
     expectTexts(cases);
 }

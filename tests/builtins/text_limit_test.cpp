@@ -47,7 +47,7 @@ TEST_F(TextLimitTest, TheLongestTextIsAnOrdinaryText) {
 // a text, at the limit and just past it. The texts of b's copies are refused, while b itself is
 // the host's and is read as it is.
 class TextAtTheLimitTest : public TextLimitTest {
-protected:
+  protected:
     std::string textOfWithTexts(const char* formula) {
         if (FC_Compile(0, formula) != FC_OK) return "<compile failed>";
         for (auto [name, text] : {std::pair{"a", &atLimit_}, std::pair{"b", &pastLimit_}}) {
@@ -108,7 +108,8 @@ TEST_F(TextAtTheLimitTest, EveryOperationThatMakesATextStopsAtTheLimit) {
         {"len(format(\"%q\", b))", kTooLong.c_str()},
         {"len(format(\"%d\", b))", "1"},  // formatted, the text is short
     };
-    for (const FormulaCase& c : cases) EXPECT_EQ(textOfWithTexts(c.formula), c.expected) << c.formula;
+    for (const FormulaCase& c : cases)
+        EXPECT_EQ(textOfWithTexts(c.formula), c.expected) << c.formula;
 }
 
 }  // namespace

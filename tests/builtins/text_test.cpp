@@ -16,17 +16,13 @@ const char kMissing[] = "<error: Missing function argument>";
 const char kInvalid[] = "<error: Invalid date or time>";
 
 class TextTest : public tarvenix_test::FormulaTest {
-protected:
+  protected:
 };
 
 TEST_F(TextTest, LenCountsTextsOnly) {
     const Case cases[] = {
-        {R"(len("abc"))", "3"},
-        {R"(len(""))", "0"},
-        {"len(123)", "0"},
-        {"len(string(123))", "3"},
-        {"len(empty)", "<empty>"},
-        {R"(len(year("abc")))", kInvalid},
+        {R"(len("abc"))", "3"},    {R"(len(""))", "0"},       {"len(123)", "0"},
+        {"len(string(123))", "3"}, {"len(empty)", "<empty>"}, {R"(len(year("abc")))", kInvalid},
         {"len()", kMissing},
     };
     expectTexts(cases);

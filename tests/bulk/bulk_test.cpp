@@ -39,12 +39,24 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // NaN results, squares and cubes of every size, and formulas without a plan (locals, texts,
 // errors).
 const char* const kFormulas[] = {
-    "x+1", "2*x+1", "x*y+3*x-y/2", "(x+1)*(x-1)/(x*x+1)", "sin(x)^2+cos(x)^2",
-    "sqrt(x*x+y*y)", "exp(-x*x/2)/sqrt(2*pi)", "if(x<0.7, x*2, y-x)", "abs(x-y)+max(x,y)-min(x,y)",
+    "x+1",
+    "2*x+1",
+    "x*y+3*x-y/2",
+    "(x+1)*(x-1)/(x*x+1)",
+    "sin(x)^2+cos(x)^2",
+    "sqrt(x*x+y*y)",
+    "exp(-x*x/2)/sqrt(2*pi)",
+    "if(x<0.7, x*2, y-x)",
+    "abs(x-y)+max(x,y)-min(x,y)",
     "sqrt(x*x+y*y)*sin(x)+cos(y)/(1+x*x)-exp(-x/4)*abs(x-y)+max(x,y)*min(x,2*y)-log(1+x*y)"
     "+tg(x/3)^2+(x+1)*(y-1)/(x*y+2)-3*x^2+y^3/7+if(x<y, x, y)",
-    "if(x<y, x)", "log(x-y)", "a := x*2, a + y", "\"v\" & x", "if(x<0, sqrt(), y)",
-    "x^3-y^2", "(x*1e150)^2+(y*1e-110)^3+x^y",
+    "if(x<y, x)",
+    "log(x-y)",
+    "a := x*2, a + y",
+    "\"v\" & x",
+    "if(x<0, sqrt(), y)",
+    "x^3-y^2",
+    "(x*1e150)^2+(y*1e-110)^3+x^y",
 };
 
 // Points where the roads part: the harness's ranges, negative numbers, a zero, a NaN.
@@ -55,7 +67,8 @@ std::vector<double> column(int32_t n, double from, double to, int32_t seed) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         v = from + (to - from) * static_cast<double>(state >> 11) / 9007199254740992.0;
     }
-    for (int32_t i = 0; i < n; i += 97) values[static_cast<std::size_t>(i)] = -values[static_cast<std::size_t>(i)];
+    for (int32_t i = 0; i < n; i += 97)
+        values[static_cast<std::size_t>(i)] = -values[static_cast<std::size_t>(i)];
     if (n > 10) {
         values[5] = 0.0;
         values[9] = kNaN;
@@ -64,7 +77,7 @@ std::vector<double> column(int32_t n, double from, double to, int32_t seed) {
 }
 
 class BulkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         e_ = TVX_NewEngine();
         ASSERT_NE(e_, nullptr);
@@ -72,7 +85,8 @@ protected:
     void TearDown() override { TVX_FreeEngine(e_); }
 
     // The columns of x and y by variable id of slot 0; a variable of another name gets none.
-    std::vector<const double*> columnsOf(const std::vector<double>& xs, const std::vector<double>& ys) {
+    std::vector<const double*> columnsOf(const std::vector<double>& xs,
+                                         const std::vector<double>& ys) {
         std::vector<const double*> byId(static_cast<std::size_t>(TVX_GetTableSize(e_, 0)), nullptr);
         int32_t x = TVX_GetVarID(e_, 0, "x");
         int32_t y = TVX_GetVarID(e_, 0, "y");
@@ -88,7 +102,8 @@ protected:
         empty = 0;
         for (int32_t i = 0; i < n; ++i) {
             for (std::size_t k = 0; k < columns.size(); ++k) {
-                if (columns[k] != nullptr) TVX_SetVarNumber(e_, 0, static_cast<int32_t>(k), columns[k][i]);
+                if (columns[k] != nullptr)
+                    TVX_SetVarNumber(e_, 0, static_cast<int32_t>(k), columns[k][i]);
             }
             if (TVX_CalcNumber(e_, 0, &out[static_cast<std::size_t>(i)]) != TVX_OK) {
                 out[static_cast<std::size_t>(i)] = kNaN;
@@ -122,16 +137,19 @@ TEST_F(BulkTest, BulkIsTheSettersAndCalcNumberInOrder) {
         for (int32_t threads : {0, 1, 2, 8, 100}) {
             ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
             std::vector<double> out(static_cast<std::size_t>(n), -1.0);
-            int32_t empty = threads == 0 ? TVX_CalcBulk(e_, 0, n, columns.data(), out.data())
-                                         : TVX_CalcBulkThreads(e_, 0, n, columns.data(), out.data(), threads);
-            std::string trace = std::string(formula) + " on " + std::to_string(threads) + " threads";
+            int32_t empty =
+                threads == 0 ? TVX_CalcBulk(e_, 0, n, columns.data(), out.data())
+                             : TVX_CalcBulkThreads(e_, 0, n, columns.data(), out.data(), threads);
+            std::string trace =
+                std::string(formula) + " on " + std::to_string(threads) + " threads";
             EXPECT_EQ(empty, expectedEmpty) << trace;
             int failures = 0;
             for (int32_t i = 0; i < n && failures < 3; ++i) {
                 std::size_t at = static_cast<std::size_t>(i);
                 if (bitsOf(out[at]) == bitsOf(expected[at])) continue;
                 ++failures;
-                ADD_FAILURE() << trace << " at " << i << ": " << out[at] << " against " << expected[at];
+                ADD_FAILURE() << trace << " at " << i << ": " << out[at] << " against "
+                              << expected[at];
             }
             EXPECT_EQ(lastMessage(), expectedMessage) << trace;
             for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -202,7 +220,7 @@ TEST_F(BulkTest, NaNPointsGiveThePseudocodesBitsOnEveryRoad) {
 enum class Road { Steps, MachineCode };
 
 class BindingTest : public BulkTest, public ::testing::WithParamInterface<Road> {
-protected:
+  protected:
     void SetUp() override {
         calculationsBeforeMachineCode(GetParam() == Road::MachineCode ? 1 : 0);
         BulkTest::SetUp();
@@ -419,10 +437,26 @@ TEST_P(BindingTest, AnEndedBindingKeepsTheValueItsPlaceHeldLast) {
         Call call;
     };
     const LastCall lastCalls[] = {
-        {"TVX_CalcNumber", [](TVX_Engine* e) { double r; TVX_CalcNumber(e, 0, &r); }},
-        {"TVX_CalcString", [](TVX_Engine* e) { const char* t; TVX_CalcString(e, 0, &t); }},
-        {"TVX_GetVarNumber", [](TVX_Engine* e) { double r; TVX_GetVarNumber(e, 0, 0, &r); }},
-        {"TVX_CalcBulk", [](TVX_Engine* e) { double r; TVX_CalcBulk(e, 0, 1, nullptr, &r); }},
+        {"TVX_CalcNumber",
+         [](TVX_Engine* e) {
+             double r;
+             TVX_CalcNumber(e, 0, &r);
+         }},
+        {"TVX_CalcString",
+         [](TVX_Engine* e) {
+             const char* t;
+             TVX_CalcString(e, 0, &t);
+         }},
+        {"TVX_GetVarNumber",
+         [](TVX_Engine* e) {
+             double r;
+             TVX_GetVarNumber(e, 0, 0, &r);
+         }},
+        {"TVX_CalcBulk",
+         [](TVX_Engine* e) {
+             double r;
+             TVX_CalcBulk(e, 0, 1, nullptr, &r);
+         }},
         {"nothing", [](TVX_Engine*) {}},
     };
     for (const char* formula : formulas) {
@@ -430,9 +464,9 @@ TEST_P(BindingTest, AnEndedBindingKeepsTheValueItsPlaceHeldLast) {
             for (bool byCompile : {false, true}) {
                 // The place holds 5 at the calculation, then 5 or 6 when the binding ends.
                 for (double atEnd : {5.0, 6.0}) {
-                    std::string trace = std::string(formula) + ", " + last.what + " last, ended by " +
-                                        (byCompile ? "a compile" : "a null place") + " at " +
-                                        std::to_string(atEnd);
+                    std::string trace =
+                        std::string(formula) + ", " + last.what + " last, ended by " +
+                        (byCompile ? "a compile" : "a null place") + " at " + std::to_string(atEnd);
                     Reference reference = referenceOf(formula, atEnd, 0.0);
                     ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
                     ASSERT_EQ(TVX_GetVarID(e_, 0, "x"), 0) << formula;
@@ -501,7 +535,8 @@ TEST_P(BindingTest, ManyBindingsAreEachReadAtTheirPlace) {
     // A bulk call with a column for every variable ends every binding.
     std::vector<double> values(2 * static_cast<std::size_t>(kVariables), 2.0);
     std::vector<const double*> columns(kVariables);
-    for (int32_t k = 0; k < kVariables; ++k) columns[static_cast<std::size_t>(k)] = &values[2 * static_cast<std::size_t>(k)];
+    for (int32_t k = 0; k < kVariables; ++k)
+        columns[static_cast<std::size_t>(k)] = &values[2 * static_cast<std::size_t>(k)];
     double out[2] = {};
     ASSERT_EQ(TVX_CalcBulk(e_, 0, 2, columns.data(), out), 0);
     EXPECT_EQ(out[1], 2.0 * kVariables);
@@ -536,7 +571,8 @@ TEST_F(BulkTest, BadArgumentsGiveCodes) {
         {"bulk, no results", TVX_CalcBulk(e_, 0, 1, columns, nullptr), TVX_BAD_ARGUMENT},
         {"bulk, no points", TVX_CalcBulk(e_, 0, 0, columns, nullptr), 0},
         {"threads, no engine", TVX_CalcBulkThreads(nullptr, 0, 1, columns, out, 2), TVX_NO_ENGINE},
-        {"threads, negative count", TVX_CalcBulkThreads(e_, 0, -5, columns, out, 2), TVX_BAD_ARGUMENT},
+        {"threads, negative count", TVX_CalcBulkThreads(e_, 0, -5, columns, out, 2),
+         TVX_BAD_ARGUMENT},
     };
     for (const Case& c : cases) EXPECT_EQ(c.code, c.expected) << c.what;
     EXPECT_EQ(out[0], -1.0);
@@ -589,7 +625,7 @@ int64_t residentBytes() {
 
 // A long sum of products, and the resident bytes that compiling it took.
 class LongFormulaBulkTest : public BulkTest {
-protected:
+  protected:
     static constexpr int32_t kTerms = 20000;  // 138 KB of text, a slot of some 13 MB
     void SetUp() override {
         BulkTest::SetUp();

@@ -1,11 +1,10 @@
 // Compile workspace: the storage one compile leaves to the next.
-#include "compiler/compile_driver.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "compiler/compile_driver.h"
 #include "compiler/registry.h"
 
 namespace {

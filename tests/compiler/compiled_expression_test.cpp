@@ -30,18 +30,32 @@ int32_t fold(CodeWord* v, int32_t start, int32_t (*op)(int32_t, int32_t)) {
     }
     return total;
 }
-int32_t plus(int32_t a, int32_t b) { return a + b; }
-int32_t times(int32_t a, int32_t b) { return a * b; }
-void testSum(CodeWord* v, CallContext&) { result(v).setInteger(fold(v, 0, plus)); }
-void testProduct(CodeWord* v, CallContext&) { result(v).setInteger(fold(v, 1, times)); }
-void testFail(CodeWord* v, CallContext&) { result(v).setError(kTestFailure); }
-void testThrow(CodeWord*, CallContext&) { throw std::runtime_error("thrown by a built-in"); }
+int32_t plus(int32_t a, int32_t b) {
+    return a + b;
+}
+int32_t times(int32_t a, int32_t b) {
+    return a * b;
+}
+void testSum(CodeWord* v, CallContext&) {
+    result(v).setInteger(fold(v, 0, plus));
+}
+void testProduct(CodeWord* v, CallContext&) {
+    result(v).setInteger(fold(v, 1, times));
+}
+void testFail(CodeWord* v, CallContext&) {
+    result(v).setError(kTestFailure);
+}
+void testThrow(CodeWord*, CallContext&) {
+    throw std::runtime_error("thrown by a built-in");
+}
 // Counts its runs and passes its argument on.
 void testMark(CodeWord* v, CallContext&) {
     ++marks;
     if (argument(v, 1) != nullptr) copyValue(result(v), *v[1].reg);
 }
-void testUnnamed(CodeWord* v, CallContext&) { result(v).setInteger(0); }
+void testUnnamed(CodeWord* v, CallContext&) {
+    result(v).setInteger(0);
+}
 
 // What the built-ins of a run without an engine reach.
 CallContext& testContext() {
@@ -65,7 +79,9 @@ const Registry& registry() {
     return r;
 }
 
-Builtin fn(const char* name) { return registry().findFunction(name); }
+Builtin fn(const char* name) {
+    return registry().findFunction(name);
+}
 
 using Parse = std::function<void(ParserContext&)>;
 
@@ -98,7 +114,9 @@ Parse single(std::function<int32_t(ParserContext&)> operand) {
     };
 }
 
-int32_t one(ParserContext& c) { return number(c, "1", 1); }
+int32_t one(ParserContext& c) {
+    return number(c, "1", 1);
+}
 
 void compile(ExprSlot& slot, const Parse& parse) {
     if (!parse) return;
@@ -111,7 +129,9 @@ Datum& variable(ExprSlot& slot, int32_t id) {
     return slot.registers[slot.variables.at(id).value.asInteger()];
 }
 
-std::string textOf(Datum& d) { return d.isEmpty() ? d.message() : d.asText(); }
+std::string textOf(Datum& d) {
+    return d.isEmpty() ? d.message() : d.asText();
+}
 
 struct RunCase {
     const char* what;
@@ -125,10 +145,11 @@ struct RunCase {
 
 TEST(ExecuteTest, RunsTheChainAndReportsFailures) {
     const RunCase cases[] = {
-        {"2*x+1 with x = 3", [](ParserContext& c) { twoXPlusOne(c, callee<testSum>(), callee<testProduct>()); },
+        {"2*x+1 with x = 3",
+         [](ParserContext& c) { twoXPlusOne(c, callee<testSum>(), callee<testProduct>()); },
          [](ExprSlot& s) { variable(s, 0).setInteger(3); }, Integer, "7", "", 0},
-        {"an error value runs on to the result",
-         nested("mark", "fail", nullptr), nullptr, Empty, kTestFailure, kTestFailure, 1},
+        {"an error value runs on to the result", nested("mark", "fail", nullptr), nullptr, Empty,
+         kTestFailure, kTestFailure, 1},
         {"a throw stops the chain",
          [](ParserContext& c) {
              c.resetContext();

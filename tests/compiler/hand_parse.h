@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "execution/compiled_expression.h"
 #include "compiler/registry.h"
 #include "compiler/symbol_table.h"
+#include "execution/compiled_expression.h"
 
 namespace tarvenix_test {
 

@@ -1,36 +1,39 @@
 // Registry: the built-in table, the ten operator groups, the constants and the look-ups.
 #include "compiler/registry.h"
 
-#include <span>
-
-#include "support/test_callee.h"
-#include "values/counters.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
+
+#include "support/test_callee.h"
+#include "values/counters.h"
 
 namespace {
 
 using namespace tarvenix;
 
-void firstCall(CodeWord* v, CallContext&) { result(v).setInteger(1); }
-void secondCall(CodeWord* v, CallContext&) { result(v).setInteger(2); }
+void firstCall(CodeWord* v, CallContext&) {
+    result(v).setInteger(1);
+}
+void secondCall(CodeWord* v, CallContext&) {
+    result(v).setInteger(2);
+}
 constexpr Builtin first = tarvenix_test::callee<firstCall>();
 constexpr Builtin second = tarvenix_test::callee<secondCall>();
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     Registry registry{Registry::WithBuiltins{}};
 };
 
 TEST_F(RegistryTest, TheBuiltInTableComesFirstThenTheGroupNames) {
     ASSERT_EQ(registry.functions.count(), 68);
-    const char* const order[] = {"bool", "int", "real", "string", "time", "date", "DateTime",
-                                 "IsEmpty", "IsNumber", "IsTime", "mod"};
+    const char* const order[] = {"bool",     "int",     "real",     "string", "time", "date",
+                                 "DateTime", "IsEmpty", "IsNumber", "IsTime", "mod"};
     for (int i = 0; i < 11; ++i) EXPECT_STREQ(registry.functions.at(i).name.text(), order[i]);
     EXPECT_STREQ(registry.functions.at(57).name.text(), "format");
     EXPECT_STREQ(registry.functions.at(57).signature, "S(S,D)");
@@ -55,11 +58,11 @@ TEST_F(RegistryTest, GroupsHaveTheirSignsFlagsAndOrder) {
         bool unary, binary, chainable;
     };
     const Expected groups[] = {
-        {"*Comma", ",", false, true, true},     {"*Assign", ":=", false, true, false},
-        {"*Or", "or", false, true, true},       {"*And", "and", false, true, true},
-        {"*Not", "not", true, false, false},    {"*Comp", "<= >= <> < > =", false, true, true},
-        {"*Con", "&", false, true, true},       {"*Add", "+ -", true, true, true},
-        {"*Mult", "* /", false, true, true},    {"*Pow", "^", false, true, false},
+        {"*Comma", ",", false, true, true},  {"*Assign", ":=", false, true, false},
+        {"*Or", "or", false, true, true},    {"*And", "and", false, true, true},
+        {"*Not", "not", true, false, false}, {"*Comp", "<= >= <> < > =", false, true, true},
+        {"*Con", "&", false, true, true},    {"*Add", "+ -", true, true, true},
+        {"*Mult", "* /", false, true, true}, {"*Pow", "^", false, true, false},
     };
     ASSERT_EQ(registry.groups.count(), 10);
     for (int i = 0; i < 10; ++i) {
@@ -84,9 +87,9 @@ TEST_F(RegistryTest, ConstantsAreFoundWithLetterCaseIgnored) {
         DatumType type;
         int32_t integer;
     };
-    const Case cases[] = {{"empty", Empty, 0},          {"FALSE", Integer, 0},
-                          {"True", Integer, 1},         {"secminute", Integer, 60},
-                          {"SecHour", Integer, 3600},   {"SECDAY", Integer, 86400},
+    const Case cases[] = {{"empty", Empty, 0},         {"FALSE", Integer, 0},
+                          {"True", Integer, 1},        {"secminute", Integer, 60},
+                          {"SecHour", Integer, 3600},  {"SECDAY", Integer, 86400},
                           {"SecWeek", Integer, 604800}};
     for (const Case& c : cases) {
         const Datum* value = registry.findConstant(c.name);
@@ -181,7 +184,9 @@ TEST(RegistryLookup, NamesThatDifferButInALettersCaseStayApart) {
         {"@f", "@F", "`f"},
         {"[x", "[X", "{x"},
         {"\xC9t\xE9", "\xC9T\xE9", "\xE9t\xE9"},
-        {"_f", "_F", "\x7f" "f"},
+        {"_f", "_F",
+         "\x7f"
+         "f"},
         {"Zeta", "zETA", "Zeta2"},
     };
     for (const auto& c : cases) {
@@ -232,7 +237,8 @@ TEST(RegistryCopy, TheCopiedBuiltInsAreTheRegisteredOnes) {
         CountsScope scope(&registeredCounts);
         Registry registered;
         registered.registerOneByOne();
-        AllocationCounts registeredLive{liveCounts->dynArrays, liveCounts->strings, liveCounts->datums};
+        AllocationCounts registeredLive{liveCounts->dynArrays, liveCounts->strings,
+                                        liveCounts->datums};
         {
             CountsScope inner(&copiedCounts);
             Registry copied{Registry::WithBuiltins{}};
@@ -271,7 +277,8 @@ TEST(RegistryCopy, TheCopiedBuiltInsAreTheRegisteredOnes) {
             EXPECT_EQ(copied.findFunction("nosuchname"), nullptr);
             EXPECT_EQ(copied.findConstant("x"), nullptr);
             // The signs of every byte, each pointing at the characters of its own group.
-            auto sameSigns = [&](std::span<const SignEntry> a, std::span<const SignEntry> b, int c) {
+            auto sameSigns = [&](std::span<const SignEntry> a, std::span<const SignEntry> b,
+                                 int c) {
                 ASSERT_EQ(a.size(), b.size()) << c;
                 for (std::size_t k = 0; k < a.size(); ++k) {
                     EXPECT_STREQ(b[k].text, a[k].text) << c;
@@ -284,9 +291,11 @@ TEST(RegistryCopy, TheCopiedBuiltInsAreTheRegisteredOnes) {
             for (int c = 0; c < 256; ++c) {
                 unsigned char byte = static_cast<unsigned char>(c);
                 sameSigns(registered.signsStartingWith(byte), copied.signsStartingWith(byte), c);
-                sameSigns(registered.longSignsStartingWith(byte), copied.longSignsStartingWith(byte), c);
+                sameSigns(registered.longSignsStartingWith(byte),
+                          copied.longSignsStartingWith(byte), c);
                 EXPECT_EQ(copied.signShape(byte), registered.signShape(byte)) << c;
-                EXPECT_EQ(copied.signCanStandInside(byte), registered.signCanStandInside(byte)) << c;
+                EXPECT_EQ(copied.signCanStandInside(byte), registered.signCanStandInside(byte))
+                    << c;
                 EXPECT_EQ(copied.longSignSeconds(byte), registered.longSignSeconds(byte)) << c;
                 EXPECT_EQ(copied.signsStanding(byte).groups, registered.signsStanding(byte).groups);
                 EXPECT_EQ(copied.signsStanding(byte).least, registered.signsStanding(byte).least);

@@ -23,12 +23,14 @@ const Registry& builtins() {
     return registry;
 }
 
-Builtin fn(const char* name) { return builtins().findFunction(name); }
+Builtin fn(const char* name) {
+    return builtins().findFunction(name);
+}
 
 // "=" for a constant register, then its type and the text of a copy of it.
 std::string describeRegister(const Datum& reg) {
-    static const char* const types[] = {"Empty", "Logical", "Integer", "Date",    "Time",
-                                        "DateTime", "Real", "Text",    "Code"};
+    static const char* const types[] = {"Empty",    "Logical", "Integer", "Date", "Time",
+                                        "DateTime", "Real",    "Text",    "Code"};
     Datum copy(reg);
     std::string text = reg.constant() ? "=" : "";
     text += types[reg.type()];
@@ -79,9 +81,11 @@ void callOfSymbols(ParserContext& c, Builtin callback,
 
 const std::vector<GenerateCase>& generateCases() {
     static const std::vector<GenerateCase> cases = {
-        {"2*x+1", [](ParserContext& c) { twoXPlusOne(c, fn("*Add"), fn("*Mult")); }, 11, 18,
-         {"*Mult", "@7", "R8", "R2", "R3", "R4", "0",
-          "*Add", "@14", "R7", "R8", "R5", "R6", "0",
+        {"2*x+1",
+         [](ParserContext& c) { twoXPlusOne(c, fn("*Add"), fn("*Mult")); },
+         11,
+         18,
+         {"*Mult", "@7", "R8", "R2", "R3", "R4", "0", "*Add", "@14", "R7", "R8", "R5", "R6", "0",
           "0", "0", "R7", "0"},
          {kR0, kE, "=Integer:2", "=Code:*", kE, "=Code:+", "=Integer:1", kE, kE, kE, kE},
          {{"x", 4}}},
@@ -90,60 +94,87 @@ const std::vector<GenerateCase>& generateCases() {
              c.resetContext();
              c.addOperand(c.finalNode(), number(c, "5", 5));
          },
-         4, 4, {"0", "0", "R2", "0"}, {kR0, kE, "=Integer:5", kE}, {}},
+         4,
+         4,
+         {"0", "0", "R2", "0"},
+         {kR0, kE, "=Integer:5", kE},
+         {}},
         {"x",
          [](ParserContext& c) {
              c.resetContext();
              c.addOperand(c.finalNode(), c.addName("x"));
          },
-         4, 4, {"0", "0", "R2", "0"}, {kR0, kE, kE, kE}, {{"x", 2}}},
+         4,
+         4,
+         {"0", "0", "R2", "0"},
+         {kR0, kE, kE, kE},
+         {{"x", 2}}},
         {"x+x",
          [](ParserContext& c) {
-             callOfSymbols(c, fn("*Add"), {[&] { return c.addName("x"); },
-                                           [&] { return code(c, "+", 700); },
-                                           [&] { return c.addName("x"); }});
+             callOfSymbols(c, fn("*Add"),
+                           {[&] { return c.addName("x"); }, [&] { return code(c, "+", 700); },
+                            [&] { return c.addName("x"); }});
          },
-         7, 11, {"*Add", "@7", "R4", "R2", "R3", "R2", "0", "0", "0", "R4", "0"},
-         {kR0, kE, kE, "=Code:+", kE, kE, kE}, {{"x", 2}}},
+         7,
+         11,
+         {"*Add", "@7", "R4", "R2", "R3", "R2", "0", "0", "0", "R4", "0"},
+         {kR0, kE, kE, "=Code:+", kE, kE, kE},
+         {{"x", 2}}},
         {"Rate+rate: one variable, spelled as met first",
          [](ParserContext& c) {
-             callOfSymbols(c, fn("*Add"), {[&] { return c.addName("Rate"); },
-                                           [&] { return code(c, "+", 700); },
-                                           [&] { return c.addName("rate"); }});
+             callOfSymbols(c, fn("*Add"),
+                           {[&] { return c.addName("Rate"); }, [&] { return code(c, "+", 700); },
+                            [&] { return c.addName("rate"); }});
          },
-         7, 11, {"*Add", "@7", "R4", "R2", "R3", "R2", "0", "0", "0", "R4", "0"},
-         {kR0, kE, kE, "=Code:+", kE, kE, kE}, {{"Rate", 2}}},
+         7,
+         11,
+         {"*Add", "@7", "R4", "R2", "R3", "R2", "0", "0", "0", "R4", "0"},
+         {kR0, kE, kE, "=Code:+", kE, kE, kE},
+         {{"Rate", 2}}},
         {"\"x\" & x: the text stays apart from the variable",
          [](ParserContext& c) {
-             callOfSymbols(c, fn("*Con"), {[&] { return c.addTextLiteral("x"); },
-                                           [&] { return c.addName("x"); }});
+             callOfSymbols(c, fn("*Con"),
+                           {[&] { return c.addTextLiteral("x"); }, [&] { return c.addName("x"); }});
          },
-         7, 10, {"*Con", "@6", "R4", "R2", "R3", "0", "0", "0", "R4", "0"},
-         {kR0, kE, "=Text:x", kE, kE, kE, kE}, {{"x", 3}}},
+         7,
+         10,
+         {"*Con", "@6", "R4", "R2", "R3", "0", "0", "0", "R4", "0"},
+         {kR0, kE, "=Text:x", kE, kE, kE, kE},
+         {{"x", 3}}},
         {"\"+\" + 1: the text stays apart from the operator code",
          [](ParserContext& c) {
-             callOfSymbols(c, fn("*Add"), {[&] { return c.addTextLiteral("+"); },
-                                           [&] { return code(c, "+", 700); },
-                                           [&] { return number(c, "1", 1); }});
+             callOfSymbols(c, fn("*Add"),
+                           {[&] { return c.addTextLiteral("+"); },
+                            [&] { return code(c, "+", 700); }, [&] { return number(c, "1", 1); }});
          },
-         8, 11, {"*Add", "@7", "R5", "R2", "R3", "R4", "0", "0", "0", "R5", "0"},
-         {kR0, kE, "=Text:+", "=Code:+", "=Integer:1", kE, kE, kE}, {}},
+         8,
+         11,
+         {"*Add", "@7", "R5", "R2", "R3", "R4", "0", "0", "0", "R5", "0"},
+         {kR0, kE, "=Text:+", "=Code:+", "=Integer:1", kE, kE, kE},
+         {}},
         {"\"a\" & \"A\" & \"a\": texts share only when spelled alike",
          [](ParserContext& c) {
-             callOfSymbols(c, fn("*Con"), {[&] { return c.addTextLiteral("a"); },
-                                           [&] { return c.addTextLiteral("A"); },
-                                           [&] { return c.addTextLiteral("a"); }});
+             callOfSymbols(
+                 c, fn("*Con"),
+                 {[&] { return c.addTextLiteral("a"); }, [&] { return c.addTextLiteral("A"); },
+                  [&] { return c.addTextLiteral("a"); }});
          },
-         7, 11, {"*Con", "@7", "R4", "R2", "R3", "R2", "0", "0", "0", "R4", "0"},
-         {kR0, kE, "=Text:a", "=Text:A", kE, kE, kE}, {}},
+         7,
+         11,
+         {"*Con", "@7", "R4", "R2", "R3", "R2", "0", "0", "0", "R4", "0"},
+         {kR0, kE, "=Text:a", "=Text:A", kE, kE, kE},
+         {}},
         {"'1' + 1: a quoted name is no number literal",
          [](ParserContext& c) {
-             callOfSymbols(c, fn("*Add"), {[&] { return c.addName("1"); },
-                                           [&] { return code(c, "+", 700); },
-                                           [&] { return number(c, "1", 1); }});
+             callOfSymbols(c, fn("*Add"),
+                           {[&] { return c.addName("1"); }, [&] { return code(c, "+", 700); },
+                            [&] { return number(c, "1", 1); }});
          },
-         8, 11, {"*Add", "@7", "R5", "R2", "R3", "R4", "0", "0", "0", "R5", "0"},
-         {kR0, kE, kE, "=Code:+", "=Integer:1", kE, kE, kE}, {{"1", 2}}},
+         8,
+         11,
+         {"*Add", "@7", "R5", "R2", "R3", "R4", "0", "0", "0", "R5", "0"},
+         {kR0, kE, kE, "=Code:+", "=Integer:1", kE, kE, kE},
+         {{"1", 2}}},
         {"x := 1, x: a local has no variable record",
          [](ParserContext& c) {
              c.resetContext();
@@ -155,11 +186,12 @@ const std::vector<GenerateCase>& generateCases() {
              c.addOperand(comma, c.addName("x"));
              c.addOperand(c.finalNode(), close(c, comma));
          },
-         8, 16,
-         {"*Assign", "@6", "R5", "R2", "R3", "0",
-          "*Comma", "@12", "R4", "R5", "R2", "0",
-          "0", "0", "R4", "0"},
-         {kR0, kE, "=Empty:empty", "=Integer:1", kE, kE, kE, kE}, {}},
+         8,
+         16,
+         {"*Assign", "@6", "R5", "R2", "R3", "0", "*Comma", "@12", "R4", "R5", "R2", "0", "0", "0",
+          "R4", "0"},
+         {kR0, kE, "=Empty:empty", "=Integer:1", kE, kE, kE, kE},
+         {}},
         {"max(abs(1), sin(y)): sibling calls run in source order",
          [](ParserContext& c) {
              c.resetContext();
@@ -172,12 +204,12 @@ const std::vector<GenerateCase>& generateCases() {
              c.addOperand(outer, close(c, second));
              c.addOperand(c.finalNode(), close(c, outer));
          },
-         9, 20,
-         {"abs", "@5", "R5", "R2", "0",
-          "sin", "@10", "R6", "R3", "0",
-          "max", "@16", "R4", "R5", "R6", "0",
-          "0", "0", "R4", "0"},
-         {kR0, kE, "=Integer:1", kE, kE, kE, kE, kE, kE}, {{"y", 3}}},
+         9,
+         20,
+         {"abs", "@5",  "R5", "R2", "0",  "sin", "@10", "R6", "R3", "0",
+          "max", "@16", "R4", "R5", "R6", "0",   "0",   "0",  "R4", "0"},
+         {kR0, kE, "=Integer:1", kE, kE, kE, kE, kE, kE},
+         {{"y", 3}}},
     };
     return cases;
 }
@@ -238,8 +270,7 @@ TEST(GenerateTest, BrokenOperandsFallOnTheInvalidPseudocodeRegister) {
         broken[i](context);
         ExprSlot slot;
         context.generate(slot);
-        EXPECT_EQ(describeWords(slot, builtins()),
-                  (std::vector<std::string>{"0", "0", "R0", "0"}));
+        EXPECT_EQ(describeWords(slot, builtins()), (std::vector<std::string>{"0", "0", "R0", "0"}));
     }
 }
 
@@ -256,11 +287,16 @@ int32_t apply(ParserContext& c, const Step& step) {
     Datum value;
     value.setInteger(1);
     switch (step.kind) {
-        case Add::kName: return c.addName(step.text);
-        case Add::kConstantName: return c.addConstant(step.text, value, SymbolSpace::kName);
-        case Add::kNumber: return c.addConstant(step.text, value, SymbolSpace::kNumber);
-        case Add::kSign: return c.addConstant(step.text, value, SymbolSpace::kSign);
-        case Add::kText: return c.addTextLiteral(step.text);
+        case Add::kName:
+            return c.addName(step.text);
+        case Add::kConstantName:
+            return c.addConstant(step.text, value, SymbolSpace::kName);
+        case Add::kNumber:
+            return c.addConstant(step.text, value, SymbolSpace::kNumber);
+        case Add::kSign:
+            return c.addConstant(step.text, value, SymbolSpace::kSign);
+        case Add::kText:
+            return c.addTextLiteral(step.text);
     }
     return -1;
 }
@@ -280,22 +316,34 @@ TEST(SymbolTableTest, EachSpaceFindsItsOwnSymbols) {
         {"a text is no operator code",
          {{Add::kSign, "+", b}, {Add::kText, "+", b + 1}, {Add::kSign, "+", b}}},
         {"texts match exactly",
-         {{Add::kText, "a", b}, {Add::kText, "A", b + 1}, {Add::kText, "a", b},
-          {Add::kText, "", b + 2}, {Add::kText, "", b + 2}}},
+         {{Add::kText, "a", b},
+          {Add::kText, "A", b + 1},
+          {Add::kText, "a", b},
+          {Add::kText, "", b + 2},
+          {Add::kText, "", b + 2}}},
         {"a number literal is no name",
          {{Add::kName, "1", b}, {Add::kNumber, "1", b + 1}, {Add::kNumber, "1", b + 1}}},
         {"a quoted name that looks like a sign is no operator code",
          {{Add::kName, "+", b}, {Add::kSign, "+", b + 1}, {Add::kName, "+", b}}},
-        {"a word sign is no name",
-         {{Add::kSign, "or", b}, {Add::kName, "or", b + 1}}},
+        {"a word sign is no name", {{Add::kSign, "or", b}, {Add::kName, "or", b + 1}}},
         {"names that differ but in a letter's case stay apart",
-         {{Add::kName, "a[", b}, {Add::kName, "a{", b + 1}, {Add::kName, "A[", b},
-          {Add::kName, "_", b + 2}, {Add::kName, "\x7f", b + 3}, {Add::kName, "@", b + 4},
-          {Add::kName, "`", b + 5}, {Add::kName, "A{", b + 1}}},
+         {{Add::kName, "a[", b},
+          {Add::kName, "a{", b + 1},
+          {Add::kName, "A[", b},
+          {Add::kName, "_", b + 2},
+          {Add::kName, "\x7f", b + 3},
+          {Add::kName, "@", b + 4},
+          {Add::kName, "`", b + 5},
+          {Add::kName, "A{", b + 1}}},
         {"one text in every space",
-         {{Add::kName, "1", b}, {Add::kNumber, "1", b + 1}, {Add::kSign, "1", b + 2},
-          {Add::kText, "1", b + 3}, {Add::kText, "1", b + 3}, {Add::kSign, "1", b + 2},
-          {Add::kNumber, "1", b + 1}, {Add::kName, "1", b}}},
+         {{Add::kName, "1", b},
+          {Add::kNumber, "1", b + 1},
+          {Add::kSign, "1", b + 2},
+          {Add::kText, "1", b + 3},
+          {Add::kText, "1", b + 3},
+          {Add::kSign, "1", b + 2},
+          {Add::kNumber, "1", b + 1},
+          {Add::kName, "1", b}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -46,7 +46,7 @@ std::string cutWith(const Registry& registry, TokenList& tokens, const char* sou
 }
 
 class TokenizerTest : public ::testing::Test {
-protected:
+  protected:
     std::string cut(const std::string& source) { return cutWith(registry, tokens, source.c_str()); }
 
     Registry registry{Registry::WithBuiltins{}};
@@ -237,12 +237,9 @@ TEST(TokenizerSigns, SignsThatAreNoWordsStandInsideNamesAndNumbers) {
     registry.registerGroup("*Word", "ab;", nullptr, 0, 1, 0);
     TokenList tokens;
     const CutCase cases[] = {
-        {"x1y", "N(x) S(1) N(y)"},
-        {"212", "#(2) S(1) #(2)"},
-        {"a_xb", "N(a) S(_x) N(b)"},
-        {"cab ab", "N(cab) S(ab)"},
-        {"a0b2 0b", "N(a0b2) B(0b)"},
-        {"20b", "error: Syntax error in token '2'"},
+        {"x1y", "N(x) S(1) N(y)"},     {"212", "#(2) S(1) #(2)"},
+        {"a_xb", "N(a) S(_x) N(b)"},   {"cab ab", "N(cab) S(ab)"},
+        {"a0b2 0b", "N(a0b2) B(0b)"},  {"20b", "error: Syntax error in token '2'"},
         {"name2name", "N(name2name)"},
     };
     for (const CutCase& c : cases) {
@@ -287,8 +284,14 @@ TEST(TokenizerSigns, EveryShapeOfSignsCutsAsTheTableReads) {
         {"!;", "a!b !*c*! d", "N(a) S(!) N(b) N(d)"},
         {"\\;", "a\\b \\\" \\", "N(a) S(\\) N(b) S(\\\") S(\\)"},
         {".;..;", "1.5 a..b 1..", "#(1) S(.) #(5) N(a) S(..) N(b) #(1) S(..)"},
-        {"\x01;", "a\x01" "b", "N(a) S(\x1) N(b)"},
-        {"\xE9;", "a\xE9" "b \xE9", "N(a) S(\xE9) N(b) S(\xE9)"},
+        {"\x01;",
+         "a\x01"
+         "b",
+         "N(a) S(\x1) N(b)"},
+        {"\xE9;",
+         "a\xE9"
+         "b \xE9",
+         "N(a) S(\xE9) N(b) S(\xE9)"},
         // The second byte tells whether a longer sign can stand: letter case folded, and 0xE1
         // shares its low six bits with "a" without being it.
         {"<A;<;", "1<a 1<b 1<A 1<\xE1", "#(1) S(<a) #(1) S(<) N(b) #(1) S(<A) #(1) S(<) N(\xE1)"},
@@ -318,7 +321,9 @@ TEST(TokenText, DecodesBackslashSequencesOfQuotedText) {
         {"\\a\\b\\n\\t\\v", "\a\b\n\t\v"},
         {"\\x41\\X42\\x4a\\x4A", "ABJJ"},
         {"\\xG0\\xg1\\x-1", "\xA0\xA1\x01"},
-        {"\\x00\\x\xE9" "0", "00"},
+        {"\\x00\\x\xE9"
+         "0",
+         "00"},
         {"\\101\\065\\000\\256\\999", "eA06\xE7"},
         {"\\q \\12x", "\\q \\12x"},
         {"\\x4 ", "@"},
@@ -357,14 +362,10 @@ TEST_F(TokenizerTest, TokenTextAtReadsAnIndexOutsideAsEmpty) {
 
 TEST_F(TokenizerTest, CanonicalTextPutsBlanksOnlyWhereTokensWouldJoin) {
     const CutCase cases[] = {
-        {"sin( x )", "sin(x)"},
-        {"a   and b", "a and b"},
-        {"x or(y)", "x or (y)"},
-        {"not(a)", "not (a)"},
-        {"1  2 + b", "1 2+b"},
-        {"\"a\\\"b\"  'c d' e", "\"a\\\"b\" 'c d' e"},
-        {"\"a\"\"b\"", "\"a\" \"b\""},
-        {"\"open", "\"open\""},
+        {"sin( x )", "sin(x)"},        {"a   and b", "a and b"},
+        {"x or(y)", "x or (y)"},       {"not(a)", "not (a)"},
+        {"1  2 + b", "1 2+b"},         {"\"a\\\"b\"  'c d' e", "\"a\\\"b\" 'c d' e"},
+        {"\"a\"\"b\"", "\"a\" \"b\""}, {"\"open", "\"open\""},
         {"0x1F a 0b1 2", "0x1Fa0b12"},
     };
     for (const CutCase& c : cases) {
@@ -418,13 +419,17 @@ TEST_F(TokenizerTest, FindSignLooksOutsideBracketsOnly) {
 std::string describe(const Datum& value) {
     char buffer[64] = {};
     switch (value.type()) {
-        case Integer: return "integer " + std::to_string(value.integer());
+        case Integer:
+            return "integer " + std::to_string(value.integer());
         case Real:
             std::to_chars(buffer, buffer + sizeof buffer - 1, value.real());
             return std::string("real ") + buffer;
-        case Text: return std::string("text ") + value.textPointer();
-        case Empty: return value.isError() ? "error" : "empty";
-        default: return "other";
+        case Text:
+            return std::string("text ") + value.textPointer();
+        case Empty:
+            return value.isError() ? "error" : "empty";
+        default:
+            return "other";
     }
 }
 

@@ -137,7 +137,9 @@ TEST(CppLayer, OneErrorCarriesCodeMessageKindPlaceAndHint) {
     }
 }
 
-void FC_CALL nothing(const tarvenix::Arguments&, tarvenix::FunctionResult& r) { r.setEmpty(); }
+void FC_CALL nothing(const tarvenix::Arguments&, tarvenix::FunctionResult& r) {
+    r.setEmpty();
+}
 
 struct RefusalCase {
     bool function;
@@ -156,8 +158,10 @@ TEST(CppLayer, ARefusedDefinitionSaysWhatHoldsTheName) {
         {true, "sin", 1, 1, TVX_NAME_TAKEN, "the name 'sin' is taken by a built-in function"},
         {true, "SIN", 1, 1, TVX_NAME_TAKEN, "the name 'SIN' is taken by a built-in function"},
         {false, "pi", 0, 0, TVX_NAME_TAKEN, "the name 'pi' is taken by a built-in constant"},
-        {true, "rate", 0, 0, TVX_NAME_TAKEN, "the name 'rate' is taken by a constant the host defined"},
-        {false, "rate", 0, 0, TVX_NAME_TAKEN, "the name 'rate' is taken by a constant the host defined"},
+        {true, "rate", 0, 0, TVX_NAME_TAKEN,
+         "the name 'rate' is taken by a constant the host defined"},
+        {false, "rate", 0, 0, TVX_NAME_TAKEN,
+         "the name 'rate' is taken by a constant the host defined"},
         {false, "net", 0, 0, TVX_NAME_TAKEN, "the name 'net' is taken by a host function"},
         {true, "and", 0, 0, TVX_NAME_TAKEN, "the name 'and' is an operator of the language"},
         {false, "NOT", 0, 0, TVX_NAME_TAKEN, "the name 'NOT' is an operator of the language"},
@@ -165,7 +169,8 @@ TEST(CppLayer, ARefusedDefinitionSaysWhatHoldsTheName) {
          "the name '2x' is no plain name of letters, digits and underscores"},
         {false, "a b", 0, 0, TVX_BAD_DEFINITION,
          "the name 'a b' is no plain name of letters, digits and underscores"},
-        {true, "f", 2, 1, TVX_BAD_DEFINITION, "the function 'f' has no range of arguments from 2 to 1"},
+        {true, "f", 2, 1, TVX_BAD_DEFINITION,
+         "the function 'f' has no range of arguments from 2 to 1"},
     };
     for (const RefusalCase& c : cases) {
         try {

@@ -75,20 +75,23 @@ TEST(EngineHppTest, ValuesAndCalculations) {
 TEST(EngineHppTest, HostFunctionsAreLambdasAndExceptionsBecomeErrors) {
     tarvenix::Engine engine;
     int calls = 0;
-    engine.defineFunction("scaled", 1, 2, [&calls](const tarvenix::Arguments& args, tarvenix::FunctionResult& r) {
-        ++calls;
-        double factor = args.size() > 1 ? args[1].real() : 10;
-        r.setReal(args[0].real() * factor);
-    });
-    engine.defineFunction("shout", 1, 1, [](const tarvenix::Arguments& args, tarvenix::FunctionResult& r) {
-        std::string text(args[0].text());
-        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        r.setText(text + "!");
-    });
+    engine.defineFunction("scaled", 1, 2,
+                          [&calls](const tarvenix::Arguments& args, tarvenix::FunctionResult& r) {
+                              ++calls;
+                              double factor = args.size() > 1 ? args[1].real() : 10;
+                              r.setReal(args[0].real() * factor);
+                          });
+    engine.defineFunction(
+        "shout", 1, 1, [](const tarvenix::Arguments& args, tarvenix::FunctionResult& r) {
+            std::string text(args[0].text());
+            for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            r.setText(text + "!");
+        });
     engine.defineFunction("boom", 0, 0, [](const tarvenix::Arguments&, tarvenix::FunctionResult&) {
         throw std::runtime_error("it went boom");
     });
-    engine.defineFunction("odd", 0, 0, [](const tarvenix::Arguments&, tarvenix::FunctionResult&) { throw 7; });
+    engine.defineFunction("odd", 0, 0,
+                          [](const tarvenix::Arguments&, tarvenix::FunctionResult&) { throw 7; });
     engine.defineConstant("base", 4.0);
     engine.defineConstant("word", "hi");
     EXPECT_EQ(tarvenix::Formula(engine, "scaled(base) + scaled(1, 2)").number(), 42.0);
@@ -103,7 +106,8 @@ TEST(EngineHppTest, HostFunctionsAreLambdasAndExceptionsBecomeErrors) {
     EXPECT_THROW(tarvenix::Formula(engine, "odd()").number(), tarvenix::Error);
     EXPECT_EQ(engine.lastMessage(), "Host function failed");
     try {
-        engine.defineFunction("sin", 0, 0, [](const tarvenix::Arguments&, tarvenix::FunctionResult&) {});
+        engine.defineFunction("sin", 0, 0,
+                              [](const tarvenix::Arguments&, tarvenix::FunctionResult&) {});
         FAIL() << "sin was defined";
     } catch (const tarvenix::Error& error) {
         EXPECT_EQ(error.code(), TVX_NAME_TAKEN);
@@ -130,9 +134,8 @@ TEST(EngineHppTest, DeclaredNames) {
 template <typename Place, typename = void>
 struct Bindable : std::false_type {};
 template <typename Place>
-struct Bindable<
-    Place, std::void_t<decltype(std::declval<tarvenix::Formula&>().bind("x", std::declval<Place>()))>>
-    : std::true_type {};
+struct Bindable<Place, std::void_t<decltype(std::declval<tarvenix::Formula&>().bind(
+                           "x", std::declval<Place>()))>> : std::true_type {};
 static_assert(Bindable<double&>::value && Bindable<const double&>::value);
 static_assert(!Bindable<double>::value && !Bindable<double&&>::value,
               "a temporary would leave the binding pointing nowhere");
@@ -191,8 +194,8 @@ struct BulkPoints {
 
 // The setters and the calculation at every point of a formula of its own, in order; NaN for an
 // empty or error result. Returns the number of those.
-int32_t pointByPoint(tarvenix::Engine& engine, const char* source, const BulkPoints& points, double z,
-                     std::vector<double>& out) {
+int32_t pointByPoint(tarvenix::Engine& engine, const char* source, const BulkPoints& points,
+                     double z, std::vector<double>& out) {
     tarvenix::Formula f(engine, source);
     f.set("z", z);
     int32_t empty = 0;
@@ -241,7 +244,7 @@ TEST(EngineHppTest, BulkByNamesIsPointByPointToTheBit) {
         // The pointer form, and the variables as after the last point.
         std::vector<double> again(n, -1.0);
         std::vector<tarvenix::Column> columns{{"y", points.ys.data(), points.ys.size()},
-                                         {"x", points.xs}};
+                                              {"x", points.xs}};
         EXPECT_EQ(f.calculateBulk(columns, again.data(), n, c.threads), expectedEmpty);
         EXPECT_EQ(std::memcmp(again.data(), expected.data(), n * sizeof(double)), 0);
         double last = 0.0;

@@ -8,8 +8,8 @@
 
 namespace {
 
-using tarvenix_test::OwnFace;
 using tarvenix_test::lastMessageOf;
+using tarvenix_test::OwnFace;
 using tarvenix_test::textOr;
 
 struct PlaceCase {
@@ -36,8 +36,8 @@ const PlaceCase kPlaces[] = {
     {"1 + \"text\" \"more\"", "Unknown term '\"text\" \"more\"'", "\"text\" \"more\"", 4},
     {"\"text\"(1)", "Incorrect function name in '\"text\"(1)'", "\"text\"(1)", 0},
     // A long formula with an unknown term in the middle: that term.
-    {"alpha * 2 + beta / 3 - sin(gamma) + a b + delta * epsilon - 17", "Unknown term 'a b'",
-     "a b", 36},
+    {"alpha * 2 + beta / 3 - sin(gamma) + a b + delta * epsilon - 17", "Unknown term 'a b'", "a b",
+     36},
     // Only a name takes a value: the target that is not one.
     {"y := 3, (3 := 4), y", "Can not assign to '3', only to a name", "3", 9},
     {"b := a, (a) := 5, b", "Can not assign to '(a)', only to a name", "(a)", 8},
@@ -68,7 +68,8 @@ TEST(ErrorPositionTest, EachCompileMessageNamesItsPiece) {
         EXPECT_EQ(offset, c.offset) << source;
         ASSERT_GE(offset, 0) << source;
         ASSERT_LE(static_cast<std::size_t>(offset + length), source.size()) << source;
-        EXPECT_EQ(source.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)), c.piece)
+        EXPECT_EQ(source.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)),
+                  c.piece)
             << source;
     }
 }
@@ -136,23 +137,28 @@ struct CalculationCase {
 };
 
 const CalculationCase kCalculations[] = {
-    {"TVX_CalcNumber", [](TVX_Engine* engine, int32_t id) {
+    {"TVX_CalcNumber",
+     [](TVX_Engine* engine, int32_t id) {
          double r = 0;
          return TVX_CalcNumber(engine, id, &r);
      }},
-    {"TVX_CalcInteger", [](TVX_Engine* engine, int32_t id) {
+    {"TVX_CalcInteger",
+     [](TVX_Engine* engine, int32_t id) {
          int32_t r = 0;
          return TVX_CalcInteger(engine, id, &r);
      }},
-    {"TVX_CalcString", [](TVX_Engine* engine, int32_t id) {
+    {"TVX_CalcString",
+     [](TVX_Engine* engine, int32_t id) {
          const char* r = nullptr;
          return TVX_CalcString(engine, id, &r);
      }},
-    {"TVX_CalcBulk", [](TVX_Engine* engine, int32_t id) {
+    {"TVX_CalcBulk",
+     [](TVX_Engine* engine, int32_t id) {
          double out[2] = {};
          return TVX_CalcBulk(engine, id, 2, nullptr, out);
      }},
-    {"TVX_CalcBulkThreads", [](TVX_Engine* engine, int32_t id) {
+    {"TVX_CalcBulkThreads",
+     [](TVX_Engine* engine, int32_t id) {
          double out[2] = {};
          return TVX_CalcBulkThreads(engine, id, 2, nullptr, out, 2);
      }},

@@ -10,7 +10,9 @@
 
 namespace tarvenix_test {
 
-inline std::string textOr(const char* text) { return text != nullptr ? text : "<null>"; }
+inline std::string textOr(const char* text) {
+    return text != nullptr ? text : "<null>";
+}
 
 // The last message of an engine of its own.
 inline std::string lastMessageOf(TVX_Engine* e) {
@@ -21,7 +23,7 @@ inline std::string lastMessageOf(TVX_Engine* e) {
 
 // The process-wide engine, started for the life of the face.
 class ProcessFace {
-public:
+  public:
     ProcessFace() { FC_Start(); }
     ~ProcessFace() {
         while (FC_Finish() > 0) {
@@ -52,7 +54,7 @@ public:
 
 // An engine of its own, made and freed with the face.
 class OwnFace {
-public:
+  public:
     OwnFace() : e_(TVX_NewEngine()) {}
     ~OwnFace() { TVX_FreeEngine(e_); }
     OwnFace(const OwnFace&) = delete;
@@ -71,14 +73,20 @@ public:
     int32_t varName(int32_t id, int32_t v, const char** r) { return TVX_GetVarName(e_, id, v, r); }
     int32_t setNumber(int32_t id, int32_t v, double x) { return TVX_SetVarNumber(e_, id, v, x); }
     int32_t setInteger(int32_t id, int32_t v, int32_t x) { return TVX_SetVarInteger(e_, id, v, x); }
-    int32_t setString(int32_t id, int32_t v, const char* x) { return TVX_SetVarString(e_, id, v, x); }
+    int32_t setString(int32_t id, int32_t v, const char* x) {
+        return TVX_SetVarString(e_, id, v, x);
+    }
     int32_t getNumber(int32_t id, int32_t v, double* r) { return TVX_GetVarNumber(e_, id, v, r); }
-    int32_t getInteger(int32_t id, int32_t v, int32_t* r) { return TVX_GetVarInteger(e_, id, v, r); }
-    int32_t getString(int32_t id, int32_t v, const char** r) { return TVX_GetVarString(e_, id, v, r); }
+    int32_t getInteger(int32_t id, int32_t v, int32_t* r) {
+        return TVX_GetVarInteger(e_, id, v, r);
+    }
+    int32_t getString(int32_t id, int32_t v, const char** r) {
+        return TVX_GetVarString(e_, id, v, r);
+    }
     int32_t lastMessage(const char** r) { return TVX_GetLastMessage(e_, r); }
     int32_t memoryReport(const char** r) { return TVX_GetMemoryReport(e_, r); }
 
-private:
+  private:
     TVX_Engine* e_;
 };
 

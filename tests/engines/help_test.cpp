@@ -32,7 +32,7 @@ TEST(Version, TheHeadersTheLibraryAndTheBuildAgree) {
 }
 
 class ErrorHint : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_NE(e, nullptr); }
     void TearDown() override { TVX_FreeEngine(e); }
 
@@ -56,8 +56,10 @@ TEST_F(ErrorHint, NamesThisLanguagesSpellingOrTheNearestNames) {
         {"tan(1)", "The tangent is tg(x)"},
         {"2 * TAN(x)", "The tangent is tg(x)"},
         {"pow(2, 3)", "The power is the operator ^: x^y"},
-        {"floor(2.5)", "Rounding down is dnround(x); round(x) and upround(x) round to nearest and up"},
-        {"ceil(2.5)", "Rounding up is upround(x); round(x) and dnround(x) round to nearest and down"},
+        {"floor(2.5)",
+         "Rounding down is dnround(x); round(x) and upround(x) round to nearest and up"},
+        {"ceil(2.5)",
+         "Rounding up is upround(x); round(x) and dnround(x) round to nearest and down"},
         {"ln(2)", "The natural logarithm is log(x)"},
         {"log10(100)", "The logarithm to base 10 is log(x, 10)"},
         {"atan(1)", "The arc tangent is arctg(x)"},

@@ -29,7 +29,9 @@ void FC_CALL join(void*, int32_t n, const TVX_Value* const* a, TVX_Value* r) {
     for (int32_t i = 0; i < n; ++i) text += std::string(i > 0 ? "|" : "") + TVX_ValueText(a[i]);
     TVX_SetText(r, text.c_str());
 }
-void FC_CALL count(void*, int32_t n, const TVX_Value* const*, TVX_Value* r) { TVX_SetInteger(r, n); }
+void FC_CALL count(void*, int32_t n, const TVX_Value* const*, TVX_Value* r) {
+    TVX_SetInteger(r, n);
+}
 void FC_CALL fail(void*, int32_t n, const TVX_Value* const* a, TVX_Value* r) {
     TVX_SetError(r, n > 0 ? TVX_ValueText(a[0]) : nullptr);
 }
@@ -53,7 +55,7 @@ void FC_CALL userNumber(void* user, int32_t n, const TVX_Value* const* a, TVX_Va
 }
 
 class HostFunctionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         struct Definition {
             const char* name;
@@ -81,7 +83,8 @@ protected:
         if (e_.compile(0, formula) != TVX_OK) return "<compile: " + message() + ">";
         const char* text = nullptr;
         int32_t code = e_.calcString(0, &text);
-        if (code == TVX_RESULT_EMPTY) return message().empty() ? "<empty>" : "<error: " + message() + ">";
+        if (code == TVX_RESULT_EMPTY)
+            return message().empty() ? "<empty>" : "<error: " + message() + ">";
         return textOr(text);
     }
     std::string message() {
@@ -186,12 +189,23 @@ TEST_F(HostFunctionTest, NamesOfBuiltInsGroupsAndConstantsAreRefused) {
         int32_t code;
     };
     const Case cases[] = {
-        {"sin", TVX_NAME_TAKEN},     {"MinDiv", TVX_NAME_TAKEN},  {"PI", TVX_NAME_TAKEN},
-        {"answer", TVX_NAME_TAKEN},  {"Greeting", TVX_NAME_TAKEN}, {"*Add", TVX_BAD_DEFINITION},
-        {"or", TVX_NAME_TAKEN},      {"AND", TVX_NAME_TAKEN},     {"Not", TVX_NAME_TAKEN},
-        {"ornot", TVX_OK},           {"two words", TVX_BAD_DEFINITION}, {"", TVX_BAD_DEFINITION},
-        {"and1", TVX_OK},            {"<=", TVX_BAD_DEFINITION},
-        {"1abc", TVX_BAD_DEFINITION}, {"a+b", TVX_BAD_DEFINITION},  {nullptr, TVX_BAD_DEFINITION},
+        {"sin", TVX_NAME_TAKEN},
+        {"MinDiv", TVX_NAME_TAKEN},
+        {"PI", TVX_NAME_TAKEN},
+        {"answer", TVX_NAME_TAKEN},
+        {"Greeting", TVX_NAME_TAKEN},
+        {"*Add", TVX_BAD_DEFINITION},
+        {"or", TVX_NAME_TAKEN},
+        {"AND", TVX_NAME_TAKEN},
+        {"Not", TVX_NAME_TAKEN},
+        {"ornot", TVX_OK},
+        {"two words", TVX_BAD_DEFINITION},
+        {"", TVX_BAD_DEFINITION},
+        {"and1", TVX_OK},
+        {"<=", TVX_BAD_DEFINITION},
+        {"1abc", TVX_BAD_DEFINITION},
+        {"a+b", TVX_BAD_DEFINITION},
+        {nullptr, TVX_BAD_DEFINITION},
     };
     TVX_Engine* e = e_.engine();
     for (const Case& c : cases) {
@@ -236,17 +250,19 @@ void FC_CALL recordCount(void* user, int32_t n, const TVX_Value* const*, TVX_Val
 
 TEST_F(HostFunctionTest, ACallThatANewRangeDoesNotAdmitCallsNothing) {
     struct Case {
-        int32_t min, max;         // the first definition
-        const char* formula;      // compiled under it
-        int32_t newMin, newMax;   // the definition again
-        const char* expected;     // the formula's result under it
-        std::size_t calls;        // of the new callback by that calculation
+        int32_t min, max;        // the first definition
+        const char* formula;     // compiled under it
+        int32_t newMin, newMax;  // the definition again
+        const char* expected;    // the formula's result under it
+        std::size_t calls;       // of the new callback by that calculation
     };
     const Case cases[] = {
         {0, 0, "num()", 1, 1, "<error: Host function called with a wrong number of arguments>", 0},
         {1, 1, "num(7)", 0, 0, "<error: Host function called with a wrong number of arguments>", 0},
-        {2, -1, "num(1, 2, 3)", 0, 2, "<error: Host function called with a wrong number of arguments>", 0},
-        {0, 3, "num(1) + num(1, 2)", 2, -1, "<error: Host function called with a wrong number of arguments>", 1},
+        {2, -1, "num(1, 2, 3)", 0, 2,
+         "<error: Host function called with a wrong number of arguments>", 0},
+        {0, 3, "num(1) + num(1, 2)", 2, -1,
+         "<error: Host function called with a wrong number of arguments>", 1},
         {0, 0, "num()", 0, 2, "100", 1},
         {1, 1, "num(7)", 0, -1, "101", 1},
     };
@@ -254,12 +270,14 @@ TEST_F(HostFunctionTest, ACallThatANewRangeDoesNotAdmitCallsNothing) {
         OwnFace fresh;
         CountsSeen first{c.min, c.max, {}};
         CountsSeen again{c.newMin, c.newMax, {}};
-        ASSERT_EQ(TVX_DefineFunction(fresh.engine(), "num", c.min, c.max, recordCount, &first), TVX_OK);
+        ASSERT_EQ(TVX_DefineFunction(fresh.engine(), "num", c.min, c.max, recordCount, &first),
+                  TVX_OK);
         ASSERT_EQ(fresh.compile(0, c.formula), TVX_OK) << c.formula;
         const char* text = nullptr;
         ASSERT_EQ(fresh.calcString(0, &text), TVX_OK) << c.formula;
-        ASSERT_EQ(TVX_DefineFunction(fresh.engine(), "Num", c.newMin, c.newMax, recordCount, &again),
-                  TVX_OK);
+        ASSERT_EQ(
+            TVX_DefineFunction(fresh.engine(), "Num", c.newMin, c.newMax, recordCount, &again),
+            TVX_OK);
         std::string result;
         int32_t code = fresh.calcString(0, &text);
         const char* message = nullptr;

@@ -34,7 +34,7 @@ void FC_CALL setsOwnBudget(void* user, int32_t, const TVX_Value* const*, TVX_Val
 }
 
 class MemoryBudgetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(TVX_DefineFunction(e_.engine(), "text_of", 1, 1, textOfLength, nullptr), TVX_OK);
     }
@@ -76,8 +76,7 @@ TEST_F(MemoryBudgetTest, ACalculationWithinTheBudgetRunsAndOnePastItGivesTheErro
 // What another slot holds counts until the slot is freed; a budget below what the engine holds
 // refuses the next text and leaves numbers and the texts the host lends alone.
 TEST_F(MemoryBudgetTest, WhatEverySlotHoldsCountsUntilItIsFreed) {
-    EXPECT_EQ(textOf("a := x & \"\", b := a, c := a, d := a, e := a, f := a, len(f)", 1),
-              "100000");
+    EXPECT_EQ(textOf("a := x & \"\", b := a, c := a, d := a, e := a, f := a, len(f)", 1), "100000");
     ASSERT_EQ(setBudget(kBudget), TVX_OK);
     EXPECT_EQ(textOf("len(x & \"\")"), kOverBudget);
     EXPECT_EQ(textOf("1 + 2"), "3");
@@ -92,8 +91,7 @@ TEST_F(MemoryBudgetTest, TheCountOfTextsComesBackAfterEveryCalculation) {
     ASSERT_EQ(setBudget(kBudget), TVX_OK);
     for (int round = 0; round < 200; ++round) {
         int32_t id = round % 3;
-        ASSERT_EQ(textOf("a := x & \"!\", b := left(a, 50000) & string(a), len(b)", id),
-                  "150001")
+        ASSERT_EQ(textOf("a := x & \"!\", b := left(a, 50000) & string(a), len(b)", id), "150001")
             << round;
         ASSERT_EQ(TVX_FreeExpr(e_.engine(), id), TVX_OK);
     }
@@ -130,8 +128,7 @@ TEST_F(MemoryBudgetTest, Codes) {
     EXPECT_EQ(TVX_SetMemoryLimit(nullptr, kBudget), TVX_NO_ENGINE);
     EXPECT_EQ(setBudget(-1), TVX_BAD_ARGUMENT);
     EXPECT_EQ(setBudget(0), TVX_OK);
-    ASSERT_EQ(TVX_DefineFunction(e_.engine(), "inside", 0, 0, setsOwnBudget, e_.engine()),
-              TVX_OK);
+    ASSERT_EQ(TVX_DefineFunction(e_.engine(), "inside", 0, 0, setsOwnBudget, e_.engine()), TVX_OK);
     EXPECT_EQ(textOf("inside()"), "-8");
     EXPECT_EQ(textOf("len(x & x)"), "200000") << "the call from inside set nothing";
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-using tarvenix_test::OwnFace;
 using tarvenix_test::lastMessageOf;
+using tarvenix_test::OwnFace;
 using tarvenix_test::textOr;
 
 std::string calcText(TVX_Engine* e, int32_t id) {
@@ -100,7 +100,8 @@ TEST(OwnEngineTest, FreeExprEmptiesTheSlotAndGivesItsIdBack) {
     EXPECT_EQ(e.tableSize(2), 0);
     EXPECT_EQ(e.varId(2, "x"), TVX_UNKNOWN_VAR);
     EXPECT_EQ(calcText(e.engine(), 2), "-6:");
-    EXPECT_EQ(lastMessageOf(e.engine()), "Can not calculate: expression was not correctly compiled");
+    EXPECT_EQ(lastMessageOf(e.engine()),
+              "Can not calculate: expression was not correctly compiled");
     EXPECT_EQ(e.listing(2, &text), TVX_OK);
     EXPECT_STREQ(text, "");
 
@@ -161,10 +162,10 @@ TEST(OwnEngineTest, TheLowestFreeIdFollowsCompilesOnBothFaces) {
         int32_t freeId;       // then
     };
     const Step steps[] = {
-        {0, "1", 1},        {1, "2", 2},   {5, "3", 2},  {2, "1", 3},  {3, "1", 4},
-        {4, "1", 6},        {0, "1 +", 0},  // a parse failure clears the slot
-        {0, "a + 2x", 0},                   // a token failure keeps it as it was
-        {0, "4", 6},        {0, "a + 2x", 6}, {200, "1", 6}, {7, "(", 6}, {6, "9", 7},
+        {0, "1", 1},      {1, "2", 2},      {5, "3", 2},   {2, "1", 3}, {3, "1", 4},
+        {4, "1", 6},      {0, "1 +", 0},  // a parse failure clears the slot
+        {0, "a + 2x", 0},                 // a token failure keeps it as it was
+        {0, "4", 6},      {0, "a + 2x", 6}, {200, "1", 6}, {7, "(", 6}, {6, "9", 7},
     };
     ASSERT_EQ(FC_Start(), FC_OK);
     OwnFace own;
@@ -189,10 +190,10 @@ TEST(OwnEngineTest, NullOutputsAndTextsAreAnsweredAsInTheFcInterface) {
     ASSERT_EQ(TVX_Compile(engine, 0, "x & \"!\""), TVX_OK);
     ASSERT_EQ(TVX_SetVarString(engine, 0, 0, nullptr), TVX_OK);
     const int32_t codes[] = {
-        TVX_CalcNumber(engine, 0, nullptr),       TVX_CalcInteger(engine, 0, nullptr),
-        TVX_CalcString(engine, 0, nullptr),       TVX_GetSource(engine, 0, nullptr),
+        TVX_CalcNumber(engine, 0, nullptr),           TVX_CalcInteger(engine, 0, nullptr),
+        TVX_CalcString(engine, 0, nullptr),           TVX_GetSource(engine, 0, nullptr),
         TVX_GetPseudocodeListing(engine, 0, nullptr), TVX_GetVarName(engine, 0, 0, nullptr),
-        TVX_GetVarString(engine, 0, 0, nullptr),  TVX_GetMemoryReport(engine, nullptr),
+        TVX_GetVarString(engine, 0, 0, nullptr),      TVX_GetMemoryReport(engine, nullptr),
     };
     for (int32_t code : codes) EXPECT_EQ(code, TVX_OK);
     EXPECT_EQ(TVX_GetVarNumber(engine, 0, 0, nullptr), TVX_OK);  // a text without characters

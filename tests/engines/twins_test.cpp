@@ -44,7 +44,7 @@ const Script kScripts[] = {
 
 template <typename Face>
 class Transcript {
-public:
+  public:
     explicit Transcript(Face& face) : face_(face) {}
 
     std::string run(const Script& script) {
@@ -67,7 +67,7 @@ public:
         return out_.str();
     }
 
-private:
+  private:
     void variable(const Script& script, int32_t var) {
         const char* name = nullptr;
         int32_t code = face_.varName(script.id, var, &name);
@@ -80,9 +80,15 @@ private:
         if (k >= script.values.size()) return;
         const char* value = script.values[k];
         switch (value[0]) {
-            case 'n': line("set", face_.setNumber(script.id, var, std::atof(value + 2))); break;
-            case 'i': line("set", face_.setInteger(script.id, var, std::atoi(value + 2))); break;
-            default: line("set", face_.setString(script.id, var, value + 2)); break;
+            case 'n':
+                line("set", face_.setNumber(script.id, var, std::atof(value + 2)));
+                break;
+            case 'i':
+                line("set", face_.setInteger(script.id, var, std::atoi(value + 2)));
+                break;
+            default:
+                line("set", face_.setString(script.id, var, value + 2));
+                break;
         }
     }
 

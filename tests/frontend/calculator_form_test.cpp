@@ -1,4 +1,6 @@
 // Tests of the calculator window: typing and Enter, the result lines, resizing, captions and look.
+#include "calculator_form.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -6,10 +8,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-
 #include <memory>
 
-#include "calculator_form.h"
 #include "frontend_tests.h"
 #include "tarvenix.h"
 #include "window_mode.h"
@@ -17,35 +17,31 @@
 namespace {
 
 // What the layout should be at this screen's resolution, computed apart from the form's own code.
-int atScreenDpi(const QWidget& widget, int designed)
-{
+int atScreenDpi(const QWidget& widget, int designed) {
     return qRound(designed * widget.logicalDpiY() / 120.0);
 }
 
-QRect designedRect(const QWidget& widget, int left, int top, int width, int height)
-{
+QRect designedRect(const QWidget& widget, int left, int top, int width, int height) {
     return QRect(atScreenDpi(widget, left), atScreenDpi(widget, top), atScreenDpi(widget, width),
                  atScreenDpi(widget, height));
 }
 
 // A label stands where designed, at least as large as designed, and large enough for its caption
 // in whatever font stood in for the requested one.
-void checkLabelPlacement(const QLabel& label, const QRect& designed)
-{
+void checkLabelPlacement(const QLabel& label, const QRect& designed) {
     QCOMPARE(label.pos(), designed.topLeft());
     QVERIFY(label.width() >= designed.width() && label.height() >= designed.height());
-    QVERIFY(label.width() >= label.sizeHint().width() && label.height() >= label.sizeHint().height());
+    QVERIFY(label.width() >= label.sizeHint().width() &&
+            label.height() >= label.sizeHint().height());
 }
 
-QStringList memoLines(const TForm1& form)
-{
+QStringList memoLines(const TForm1& form) {
     const QString text = form.Memo1->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
 // QTest::keyClicks drops what Latin-1 cannot hold, so other characters arrive as typed text.
-void type(QWidget* widget, const QString& text)
-{
+void type(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() < 0x80) {
             QTest::keyClick(widget, c.toLatin1());
@@ -56,16 +52,14 @@ void type(QWidget* widget, const QString& text)
 }
 
 // Replaces the edit's text by typing, then presses Enter, as the user does.
-void enter(TForm1& form, const QString& expression)
-{
+void enter(TForm1& form, const QString& expression) {
     form.Edit1->clear();
     type(form.Edit1, expression);
     QTest::keyClick(form.Edit1, Qt::Key_Return);
 }
 
 // Whether the memo's last line is wholly inside its visible area.
-bool lastLineVisible(const TForm1& form)
-{
+bool lastLineVisible(const TForm1& form) {
     QTextCursor end(form.Memo1->document());
     end.movePosition(QTextCursor::End);
     end.movePosition(QTextCursor::StartOfLine);
@@ -76,8 +70,7 @@ bool lastLineVisible(const TForm1& form)
     return view.contains(start) && view.contains(last);
 }
 
-void press(TForm1& form, Qt::Key key)
-{
+void press(TForm1& form, Qt::Key key) {
     QTest::keyClick(form.Edit1, key);
 }
 
@@ -86,46 +79,49 @@ void press(TForm1& form, Qt::Key key)
 class CalculatorFormTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<TForm1> form;
 
-    void showForm()
-    {
+    void showForm() {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
-private slots:
+  private slots:
     // Each test gets a new engine, as the program does when it starts.
-    void init()
-    {
+    void init() {
         QCOMPARE(FC_Start(), FC_OK);
         form = std::make_unique<TForm1>();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         form.reset();
         QCOMPARE(FC_Finish(), FC_OK);
     }
 
-    void enterAppendsOneLine_data()
-    {
+    void enterAppendsOneLine_data() {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("line");
-        QTest::newRow("sum") << "2+3" << "2+3 = 5";
-        QTest::newRow("real quotient") << "10/4" << "10/4 = 2.5";
-        QTest::newRow("division by zero is a value") << "1/0" << "1/0 = INF";
-        QTest::newRow("unset variable is empty") << "x" << "x = ";
-        QTest::newRow("non-ASCII text") << "\"Привет, мир\"" << "\"Привет, мир\" = Привет, мир";
-        QTest::newRow("syntax error") << "12a" << "COMPILATION ERROR in \"12a\": Syntax error in token '12'";
-        QTest::newRow("parser error") << "foo(1)" << "COMPILATION ERROR in \"foo(1)\": Unknown function 'foo'";
-        QTest::newRow("run-time error") << "pos(\"abc\")"
-                                        << "RUNTIME ERROR in \"pos(\"abc\")\": Pos function must have two arguments";
+        QTest::newRow("sum") << "2+3"
+                             << "2+3 = 5";
+        QTest::newRow("real quotient") << "10/4"
+                                       << "10/4 = 2.5";
+        QTest::newRow("division by zero is a value") << "1/0"
+                                                     << "1/0 = INF";
+        QTest::newRow("unset variable is empty") << "x"
+                                                 << "x = ";
+        QTest::newRow("non-ASCII text") << "\"Привет, мир\""
+                                        << "\"Привет, мир\" = Привет, мир";
+        QTest::newRow("syntax error") << "12a"
+                                      << "COMPILATION ERROR in \"12a\": Syntax error in token '12'";
+        QTest::newRow("parser error") << "foo(1)"
+                                      << "COMPILATION ERROR in \"foo(1)\": Unknown function 'foo'";
+        QTest::newRow("run-time error")
+            << "pos(\"abc\")"
+            << "RUNTIME ERROR in \"pos(\"abc\")\": Pos function must have two arguments";
     }
 
-    void enterAppendsOneLine()
-    {
+    void enterAppendsOneLine() {
         QFETCH(QString, expression);
         QFETCH(QString, line);
         enter(*form, expression);
@@ -135,18 +131,16 @@ private slots:
 
     // A syntax error keeps the slot's previous compiled form: calculating it anyway would show
     // the old value under the new text.
-    void compileErrorDoesNotCalculatePreviousExpression()
-    {
+    void compileErrorDoesNotCalculatePreviousExpression() {
         enter(*form, "2+3");
         enter(*form, "2+3a");
         enter(*form, "2*3");
-        const QStringList expected{"2+3 = 5", "COMPILATION ERROR in \"2+3a\": Syntax error in token '3'",
-                                   "2*3 = 6"};
+        const QStringList expected{
+            "2+3 = 5", "COMPILATION ERROR in \"2+3a\": Syntax error in token '3'", "2*3 = 6"};
         QCOMPARE(memoLines(*form), expected);
     }
 
-    void enterAgainRecalculatesTheKeptText()
-    {
+    void enterAgainRecalculatesTheKeptText() {
         enter(*form, "7");
         QTest::keyClick(form->Edit1, Qt::Key_Return);
         QTest::keyClick(form->Edit1, Qt::Key_Backspace);
@@ -155,8 +149,7 @@ private slots:
         QCOMPARE(memoLines(*form), (QStringList{"7 = 7", "7 = 7", "8 = 8"}));
     }
 
-    void otherKeysOnlyEdit()
-    {
+    void otherKeysOnlyEdit() {
         type(form->Edit1, "1+1");
         QTest::keyClick(form->Edit1, Qt::Key_Left);
         QTest::keyClick(form->Edit1, Qt::Key_Backspace);
@@ -166,8 +159,7 @@ private slots:
     }
 
     // FormCreate takes the free slot once, and every expression goes into that slot.
-    void everyExpressionGoesIntoTheFormsSlot()
-    {
+    void everyExpressionGoesIntoTheFormsSlot() {
         QCOMPARE(form->expressionId(), 0);
         QCOMPARE(FC_Compile(1, "99"), FC_OK);
         TForm1 second;
@@ -181,8 +173,7 @@ private slots:
     }
 
     // Whatever was done to the list before, the line Enter appends is in view.
-    void newLineIsScrolledIntoView_data()
-    {
+    void newLineIsScrolledIntoView_data() {
         QTest::addColumn<QString>("before");
         QTest::newRow("list scrolled to the top") << "scroll";
         QTest::newRow("window made smaller") << "shrink";
@@ -191,8 +182,7 @@ private slots:
         QTest::newRow("nothing") << "";
     }
 
-    void newLineIsScrolledIntoView()
-    {
+    void newLineIsScrolledIntoView() {
         QFETCH(QString, before);
         showForm();
         for (int i = 0; i < 40; ++i) enter(*form, QString::number(i));
@@ -212,43 +202,49 @@ private slots:
 
     // Each case enters the expressions, then presses Up (U), Down (D) or types (any other text,
     // without Enter), and then expects the field's text; Up and Down append nothing.
-    void upAndDownRecallEntries_data()
-    {
+    void upAndDownRecallEntries_data() {
         QTest::addColumn<QStringList>("entered");
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("field");
         const QStringList three{"1", "2", "3"};
-        QTest::newRow("first Up skips the text still in the field") << three << QStringList{"U"} << "2";
-        QTest::newRow("Up to the oldest, and no further") << three << QStringList{"U", "U", "U", "U"} << "1";
+        QTest::newRow("first Up skips the text still in the field")
+            << three << QStringList{"U"} << "2";
+        QTest::newRow("Up to the oldest, and no further")
+            << three << QStringList{"U", "U", "U", "U"} << "1";
         QTest::newRow("Down comes back") << three << QStringList{"U", "U", "D"} << "2";
-        QTest::newRow("Down past the newest keeps the field") << three << QStringList{"U", "D", "D", "D"} << "3";
-        QTest::newRow("typed text comes back after the newest") << three << QStringList{"+4", "U", "U", "D", "D"}
-                                                                << "3+4";
+        QTest::newRow("Down past the newest keeps the field")
+            << three << QStringList{"U", "D", "D", "D"} << "3";
+        QTest::newRow("typed text comes back after the newest")
+            << three << QStringList{"+4", "U", "U", "D", "D"} << "3+4";
         QTest::newRow("Down without a recall does nothing") << three << QStringList{"D"} << "3";
-        QTest::newRow("Up with nothing entered does nothing") << QStringList{} << QStringList{"x", "U"} << "x";
-        QTest::newRow("the same entry twice is kept once") << QStringList{"1", "2", "2"} << QStringList{"U"} << "1";
-        QTest::newRow("an empty entry is not kept") << QStringList{"1", ""} << QStringList{"U"} << "1";
+        QTest::newRow("Up with nothing entered does nothing")
+            << QStringList{} << QStringList{"x", "U"} << "x";
+        QTest::newRow("the same entry twice is kept once")
+            << QStringList{"1", "2", "2"} << QStringList{"U"} << "1";
+        QTest::newRow("an empty entry is not kept")
+            << QStringList{"1", ""} << QStringList{"U"} << "1";
     }
 
-    void upAndDownRecallEntries()
-    {
+    void upAndDownRecallEntries() {
         QFETCH(QStringList, entered);
         QFETCH(QStringList, keys);
         QFETCH(QString, field);
         for (const QString& expression : entered) enter(*form, expression);
         const QStringList lines = memoLines(*form);
         for (const QString& key : keys) {
-            if (key == "U") press(*form, Qt::Key_Up);
-            else if (key == "D") press(*form, Qt::Key_Down);
-            else type(form->Edit1, key);
+            if (key == "U")
+                press(*form, Qt::Key_Up);
+            else if (key == "D")
+                press(*form, Qt::Key_Down);
+            else
+                type(form->Edit1, key);
         }
         QCOMPARE(form->Edit1->text(), field);
         QCOMPARE(memoLines(*form), lines);
     }
 
     // A recalled entry entered again is calculated, and becomes the newest entry.
-    void recalledEntryIsEnteredAgain()
-    {
+    void recalledEntryIsEnteredAgain() {
         enter(*form, "2*3");
         enter(*form, "9");
         press(*form, Qt::Key_Up);
@@ -258,8 +254,7 @@ private slots:
         QCOMPARE(memoLines(*form), (QStringList{"2*3 = 6", "9 = 9", "2*3 = 6"}));
     }
 
-    void layoutIsScaledFromTheDesign()
-    {
+    void layoutIsScaledFromTheDesign() {
         QCOMPARE(form->size(), QSize(atScreenDpi(*form, 592), atScreenDpi(*form, 288)));
         QCOMPARE(form->Edit1->geometry(), designedRect(*form, 10, 30, 572, 24));
         QCOMPARE(form->Memo1->geometry(), designedRect(*form, 10, 84, 572, 194));
@@ -268,8 +263,7 @@ private slots:
         QCOMPARE(form->scaled(120), form->logicalDpiY());
     }
 
-    void resizeKeepsTheMargins_data()
-    {
+    void resizeKeepsTheMargins_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("larger") << QSize(900, 600);
         QTest::newRow("narrower") << QSize(300, 400);
@@ -277,8 +271,7 @@ private slots:
         QTest::newRow("smaller than the margins") << QSize(12, 40);
     }
 
-    void resizeKeepsTheMargins()
-    {
+    void resizeKeepsTheMargins() {
         QFETCH(QSize, size);
         showForm();
         const QRect label1 = form->Label1->geometry();
@@ -288,7 +281,8 @@ private slots:
         form->resize(size);
         QTRY_COMPARE(form->size(), size);
         const int margin = edit.left();
-        QCOMPARE(form->Edit1->geometry(), QRect(edit.topLeft(), QSize(qMax(0, size.width() - 2 * margin), edit.height())));
+        QCOMPARE(form->Edit1->geometry(),
+                 QRect(edit.topLeft(), QSize(qMax(0, size.width() - 2 * margin), edit.height())));
         QCOMPARE(form->Memo1->geometry(),
                  QRect(memo.topLeft(), QSize(qMax(0, size.width() - 2 * memo.left()),
                                              qMax(0, size.height() - memo.top() - margin))));
@@ -296,8 +290,7 @@ private slots:
         QCOMPARE(form->Label2->geometry(), label2);
     }
 
-    void resizeBackToTheDesignGivesTheDesignedSizes()
-    {
+    void resizeBackToTheDesignGivesTheDesignedSizes() {
         showForm();
         form->resize(800, 500);
         QTRY_COMPARE(form->width(), 800);
@@ -309,8 +302,7 @@ private slots:
         QVERIFY(qAbs(form->Memo1->height() - atScreenDpi(*form, 194)) <= 1);
     }
 
-    void captionsAndTitle()
-    {
+    void captionsAndTitle() {
         QCOMPARE(form->windowTitle(), QString("Тест библиотеки Tarvenix"));
         QCOMPARE(form->Label1->text(), QString("Выражение:"));
         QCOMPARE(form->Label2->text(), QString("Выражения и их значения:"));
@@ -320,8 +312,7 @@ private slots:
         QCOMPARE(QCoreApplication::applicationName(), QString("Math expressions calculator"));
     }
 
-    void colours()
-    {
+    void colours() {
         QCOMPARE(form->palette().color(QPalette::Window), QColor(184, 174, 137));
         QCOMPARE(form->Edit1->palette().color(QPalette::Base), QColor(250, 237, 203));
         QCOMPARE(form->Memo1->palette().color(QPalette::Base), QColor(250, 237, 203));
@@ -330,27 +321,25 @@ private slots:
         QCOMPARE(form->Memo1->palette().color(QPalette::Text), text);
     }
 
-    void fontIsTakenFromTheForm()
-    {
+    void fontIsTakenFromTheForm() {
         const QFont font = form->font();
         QCOMPARE(font.family(), QString("MS Sans Serif"));
         QCOMPARE(font.pixelSize(), atScreenDpi(*form, 14));
         QVERIFY(!font.bold() && !font.italic() && !font.underline() && !font.strikeOut());
-        for (QWidget* control : {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->Edit1),
-                                 static_cast<QWidget*>(form->Label2), static_cast<QWidget*>(form->Memo1)}) {
+        for (QWidget* control :
+             {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->Edit1),
+              static_cast<QWidget*>(form->Label2), static_cast<QWidget*>(form->Memo1)}) {
             QCOMPARE(control->font(), font);
         }
     }
 
-    void memoScrollsVerticallyOnly()
-    {
+    void memoScrollsVerticallyOnly() {
         QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(!form->Memo1->isReadOnly());
     }
 
-    void tabGoesFromEditToMemoAndBack()
-    {
+    void tabGoesFromEditToMemoAndBack() {
         showForm();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -363,8 +352,7 @@ private slots:
     }
 };
 
-int runCalculatorFormTests(int argc, char** argv)
-{
+int runCalculatorFormTests(int argc, char** argv) {
     CalculatorFormTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,17 +1,16 @@
 // Tests of the caret line under a compile error's piece: characters, tabs, and pieces at the edges.
-#include <QTest>
+#include "caret_line.h"
 
+#include <QTest>
 #include <string>
 
-#include "caret_line.h"
 #include "frontend_tests.h"
 
 class CaretLineTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void marks_data()
-    {
+  private slots:
+    void marks_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("offset");  // in bytes, as the engine gives them
         QTest::addColumn<int>("length");
@@ -31,21 +30,20 @@ private slots:
         QTest::newRow("empty text") << "" << 0 << 0 << 2 << "  ^";
     }
 
-    void marks()
-    {
+    void marks() {
         QFETCH(QString, text);
         QFETCH(int, offset);
         QFETCH(int, length);
         QFETCH(int, indent);
         QFETCH(QString, line);
-        const std::string marked = calculator::caretLine(text.toStdString(), static_cast<std::size_t>(offset),
-                                                         static_cast<std::size_t>(length), static_cast<std::size_t>(indent));
+        const std::string marked = calculator::caretLine(
+            text.toStdString(), static_cast<std::size_t>(offset), static_cast<std::size_t>(length),
+            static_cast<std::size_t>(indent));
         QCOMPARE(QString::fromStdString(marked), line);
     }
 };
 
-int runCaretLineTests(int argc, char** argv)
-{
+int runCaretLineTests(int argc, char** argv) {
     CaretLineTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,10 +1,11 @@
-// Tests of the console's lines: which are commands, what Tab completes, and the listing of .functions.
-#include <QTest>
+// Tests of the console's lines: which are commands, what Tab completes, and the listing of
+// .functions.
+#include "console_commands.h"
 
+#include <QTest>
 #include <string>
 #include <vector>
 
-#include "console_commands.h"
 #include "frontend_tests.h"
 #include "name_completion.h"
 
@@ -14,12 +15,11 @@ namespace {
 
 // A few names as the library spells them: functions in both letter cases, and constants.
 const std::vector<calculator::Completion> kNames = {
-    {"sin", true}, {"sqrt", true}, {"sh", true}, {"IsEmpty", true}, {"IsError", true},
-    {"MinDiv", true}, {"min", true}, {"pi", false}, {"Pos", true}, {"true", false},
+    {"sin", true},    {"sqrt", true}, {"sh", true},  {"IsEmpty", true}, {"IsError", true},
+    {"MinDiv", true}, {"min", true},  {"pi", false}, {"Pos", true},     {"true", false},
 };
 
-QStringList toList(const std::vector<std::string>& names)
-{
+QStringList toList(const std::vector<std::string>& names) {
     QStringList list;
     for (const std::string& name : names) list << QString::fromStdString(name);
     return list;
@@ -30,9 +30,8 @@ QStringList toList(const std::vector<std::string>& names)
 class ConsoleCommandsTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void lines_data()
-    {
+  private slots:
+    void lines_data() {
         using calculator::LineKind;
         QTest::addColumn<QString>("line");
         QTest::addColumn<LineKind>("kind");
@@ -47,40 +46,48 @@ private slots:
         QTest::newRow("quit within a formula") << "quit+1" << LineKind::Expression;
     }
 
-    void lines()
-    {
+    void lines() {
         QFETCH(QString, line);
         QFETCH(calculator::LineKind, kind);
-        QCOMPARE(static_cast<int>(calculator::classifyLine(line.toStdString())), static_cast<int>(kind));
+        QCOMPARE(static_cast<int>(calculator::classifyLine(line.toStdString())),
+                 static_cast<int>(kind));
     }
 
-    void completion_data()
-    {
+    void completion_data() {
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QStringList>("candidates");
-        QTest::newRow("one function") << "sq" << "sqrt(" << QStringList{};
-        QTest::newRow("the library's spelling") << "mind" << "MinDiv(" << QStringList{};
-        QTest::newRow("a constant takes no bracket") << "tR" << "true" << QStringList{};
-        QTest::newRow("shared beginning") << "is" << "IsE" << QStringList{};
-        QTest::newRow("shared beginning, no more to add") << "IsE" << "IsE" << QStringList{"IsEmpty", "IsError"};
-        QTest::newRow("several") << "s" << "s" << QStringList{"sin", "sqrt", "sh"};
-        QTest::newRow("a whole name that others begin with") << "min" << "min" << QStringList{"MinDiv", "min"};
-        QTest::newRow("none fits") << "tan" << "tan" << QStringList{};
+        QTest::newRow("one function") << "sq"
+                                      << "sqrt(" << QStringList{};
+        QTest::newRow("the library's spelling") << "mind"
+                                                << "MinDiv(" << QStringList{};
+        QTest::newRow("a constant takes no bracket") << "tR"
+                                                     << "true" << QStringList{};
+        QTest::newRow("shared beginning") << "is"
+                                          << "IsE" << QStringList{};
+        QTest::newRow("shared beginning, no more to add")
+            << "IsE"
+            << "IsE" << QStringList{"IsEmpty", "IsError"};
+        QTest::newRow("several") << "s"
+                                 << "s" << QStringList{"sin", "sqrt", "sh"};
+        QTest::newRow("a whole name that others begin with")
+            << "min"
+            << "min" << QStringList{"MinDiv", "min"};
+        QTest::newRow("none fits") << "tan"
+                                   << "tan" << QStringList{};
     }
 
-    void completion()
-    {
+    void completion() {
         QFETCH(QString, word);
         QFETCH(QString, replacement);
         QFETCH(QStringList, candidates);
-        const calculator::CompletionResult result = calculator::completeName(word.toStdString(), kNames);
+        const calculator::CompletionResult result =
+            calculator::completeName(word.toStdString(), kNames);
         QCOMPARE(QString::fromStdString(result.replacement), replacement);
         QCOMPARE(toList(result.candidates), candidates);
     }
 
-    void name_start_data()
-    {
+    void name_start_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("start");
         QTest::newRow("after an operator") << "2*sq" << 2;
@@ -92,37 +99,37 @@ private slots:
         QTest::newRow("empty") << "" << 0;
     }
 
-    void name_start()
-    {
+    void name_start() {
         QFETCH(QString, text);
         QFETCH(int, start);
         QCOMPARE(static_cast<int>(calculator::nameStart(text.toStdString())), start);
     }
 
-    void listing()
-    {
+    void listing() {
         const std::vector<calculator::Builtin> builtins = {
             {true, "sin", "(x)", "the sine of x"},
             {true, "mid", "(text, start, count)", "count characters of text from start"},
             {true, "format", "(pattern, value, [more, ...])", "the values written by pattern"},
             {false, "pi", "", "3.14159265358979"},
         };
-        const std::string expected = "Functions:\n"
-                                     "  sin(x)                    the sine of x\n"
-                                     "  mid(text, start, count)   count characters of text from start\n"
-                                     "  format(pattern, value, [more, ...])  the values written by pattern\n"
-                                     "\n"
-                                     "Constants:\n"
-                                     "  pi                        3.14159265358979";
-        QCOMPARE(QString::fromStdString(calculator::builtinListing(builtins)), QString::fromStdString(expected));
-        QVERIFY(calculator::commandText(".FUNCTIONS", std::nullopt, builtins).starts_with("Functions:\n  sin(x) "));
+        const std::string expected =
+            "Functions:\n"
+            "  sin(x)                    the sine of x\n"
+            "  mid(text, start, count)   count characters of text from start\n"
+            "  format(pattern, value, [more, ...])  the values written by pattern\n"
+            "\n"
+            "Constants:\n"
+            "  pi                        3.14159265358979";
+        QCOMPARE(QString::fromStdString(calculator::builtinListing(builtins)),
+                 QString::fromStdString(expected));
+        QVERIFY(calculator::commandText(".FUNCTIONS", std::nullopt, builtins)
+                    .starts_with("Functions:\n  sin(x) "));
         QCOMPARE(QString::fromStdString(calculator::commandText(".x", std::nullopt, builtins)),
                  QStringLiteral("Unknown command '.x': .help lists the commands."));
     }
 };
 
-int runConsoleCommandsTests(int argc, char** argv)
-{
+int runConsoleCommandsTests(int argc, char** argv) {
     ConsoleCommandsTest test;
     return QTest::qExec(&test, argc, argv);
 }

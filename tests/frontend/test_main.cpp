@@ -1,10 +1,10 @@
-// Runs the calculator's frontend tests in one application object; the platform comes from the caller.
+// Runs the calculator's frontend tests in one application object; the platform comes from the
+// caller.
 #include <QApplication>
 
 #include "frontend_tests.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int formFailures = runCalculatorFormTests(argc, argv);
     const int runModeFailures = runRunModeTests(argc, argv);
@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     const int commandLineFailures = runCommandLineTests(argc, argv);
     const int caretLineFailures = runCaretLineTests(argc, argv);
     const int consoleCommandsFailures = runConsoleCommandsTests(argc, argv);
-    const int failures = formFailures + runModeFailures + historyFileFailures + commandLineFailures + caretLineFailures
-                         + consoleCommandsFailures;
+    const int failures = formFailures + runModeFailures + historyFileFailures +
+                         commandLineFailures + caretLineFailures + consoleCommandsFailures;
     return failures == 0 ? 0 : 1;
 }

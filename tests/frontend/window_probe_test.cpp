@@ -1,36 +1,41 @@
 // Tests of the trial start of the window system, in a program without an application object
 // (the trial makes one in a child process, as the calculator does before its own).
-#include <QTest>
+#include "window_probe.h"
 
+#include <QTest>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "window_probe.h"
-
 class WindowProbeTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void reason_data()
-    {
+  private slots:
+    void reason_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM, empty for unset
         QTest::addColumn<QString>("display");   // DISPLAY, empty for unset
         QTest::addColumn<QString>("reason");    // a piece of the reason; empty when a window opens
-        QTest::newRow("offscreen starts") << QStringList{} << "offscreen" << "" << "";
-        QTest::newRow("platform argument starts") << QStringList{"-platform", "offscreen"} << "xcb" << ":7391"
+        QTest::newRow("offscreen starts") << QStringList{} << "offscreen"
+                                          << ""
+                                          << "";
+        QTest::newRow("platform argument starts") << QStringList{"-platform", "offscreen"} << "xcb"
+                                                  << ":7391"
                                                   << "";
-        QTest::newRow("display without a server") << QStringList{} << "xcb" << ":7391"
+        QTest::newRow("display without a server") << QStringList{} << "xcb"
+                                                  << ":7391"
                                                   << "could not connect to display :7391";
-        QTest::newRow("platform that is not there") << QStringList{} << "nosuchplatform" << ""
-                                                    << "Could not find the Qt platform plugin \"nosuchplatform\"";
-        QTest::newRow("platform argument that is not there") << QStringList{"-platform", "none"} << "offscreen"
-                                                             << "" << "\"none\"";
+        QTest::newRow("platform that is not there")
+            << QStringList{} << "nosuchplatform"
+            << ""
+            << "Could not find the Qt platform plugin \"nosuchplatform\"";
+        QTest::newRow("platform argument that is not there")
+            << QStringList{"-platform", "none"} << "offscreen"
+            << ""
+            << "\"none\"";
     }
 
-    void reason()
-    {
+    void reason() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, platform);
         QFETCH(QString, display);
@@ -44,7 +49,8 @@ private slots:
         for (std::string& text : texts) argv.push_back(text.data());
         argv.push_back(nullptr);
 
-        const auto found = calculator::windowUnavailableReason(static_cast<int>(texts.size()), argv.data());
+        const auto found =
+            calculator::windowUnavailableReason(static_cast<int>(texts.size()), argv.data());
         if (reason.isEmpty()) {
             QVERIFY2(!found, found ? found->c_str() : "");
         } else {
@@ -54,9 +60,8 @@ private slots:
         }
     }
 
-private:
-    static void setOrUnset(const char* name, const QString& value)
-    {
+  private:
+    static void setOrUnset(const char* name, const QString& value) {
         if (value.isEmpty()) {
             ::unsetenv(name);
         } else {

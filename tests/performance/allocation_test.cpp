@@ -41,12 +41,15 @@ void noteAllocation(std::size_t size) {
 
 #if defined(TARVENIX_TEST_ASAN)
 // The sanitizer runtime's hook interface, declared here: GCC installs no header for it.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*onMalloc)(const volatile void*, std::size_t), void (*onFree)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*,
+                                                                          std::size_t),
+                                                         void (*onFree)(const volatile void*));
 
 namespace {
 
-void onMalloc(const volatile void*, std::size_t size) { noteAllocation(size); }
+void onMalloc(const volatile void*, std::size_t size) {
+    noteAllocation(size);
+}
 void onFree(const volatile void*) {}
 
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
@@ -71,7 +74,9 @@ void* realloc(void* block, std::size_t size) {
     noteAllocation(size);
     return __libc_realloc(block, size);
 }
-void free(void* block) { __libc_free(block); }
+void free(void* block) {
+    __libc_free(block);
+}
 }
 #endif
 
@@ -91,7 +96,7 @@ std::vector<std::size_t> allocationsOf(Work work) {
 }
 
 class AllocationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
     void TearDown() override { FC_Finish(); }
 
@@ -189,8 +194,12 @@ TEST_F(AllocationTest, NumberAsTextAllocatesOnlyItsText) {
 // A numeric formula compiled again into its slot takes the blocks the slot kept, the numeric
 // plan and its block included, and allocates nothing.
 TEST_F(AllocationTest, RecompileAllocatesNothing) {
-    const char* formulas[] = {"x+1", "x*y+3*x-y/2", "if(x<y, x*2, y*3)+1", "sqrt(x*x+y*y+z*z)",
-                              "max(x,y)-min(y,z)", "sin(x)^2+cos(x)^2"};
+    const char* formulas[] = {"x+1",
+                              "x*y+3*x-y/2",
+                              "if(x<y, x*2, y*3)+1",
+                              "sqrt(x*x+y*y+z*z)",
+                              "max(x,y)-min(y,z)",
+                              "sin(x)^2+cos(x)^2"};
     for (const char* formula : formulas) {
         compile(formula);
         std::vector<std::size_t> sizes =
@@ -234,15 +243,16 @@ TEST_F(AllocationTest, BulkAndBoundCalculationAllocateNothing) {
         ys[static_cast<std::size_t>(i)] = 2.0 + i * 5e-6;
     }
     std::vector<double> out(n);
-    for (const char* formula : {"x*y+3*x-y/2", "sqrt(x*x+y*y)*sin(x)+if(x<y, x, y)", "if(x<1, y)"}) {
+    for (const char* formula :
+         {"x*y+3*x-y/2", "sqrt(x*x+y*y)*sin(x)+if(x<y, x, y)", "if(x<1, y)"}) {
         ASSERT_EQ(TVX_Compile(e, 0, formula), TVX_OK) << formula;
         const double* columns[] = {xs.data(), ys.data()};
         for (int32_t threads : {1, 8}) {
             TVX_CalcBulkThreads(e, 0, n, columns, out.data(), threads);
-            std::vector<std::size_t> sizes = allocationsOf(
-                [&] { TVX_CalcBulkThreads(e, 0, n, columns, out.data(), threads); });
-            EXPECT_TRUE(sizes.empty()) << formula << " on " << threads << " threads: "
-                                       << sizes.size() << " allocations";
+            std::vector<std::size_t> sizes =
+                allocationsOf([&] { TVX_CalcBulkThreads(e, 0, n, columns, out.data(), threads); });
+            EXPECT_TRUE(sizes.empty())
+                << formula << " on " << threads << " threads: " << sizes.size() << " allocations";
         }
         double x = 0.75;
         double y = 2.25;

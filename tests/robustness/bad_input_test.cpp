@@ -73,7 +73,9 @@ Outcome integerCall(const std::function<int32_t(int32_t*)>& call) {
     return {code, value == -99 ? kUntouched : std::to_string(value)};
 }
 
-Outcome codeOnly(int32_t code) { return {code, kUntouched}; }
+Outcome codeOnly(int32_t code) {
+    return {code, kUntouched};
+}
 
 Outcome compileMessage(int32_t id, const std::string& source) {
     int32_t code = FC_Compile(id, source.c_str());
@@ -88,7 +90,7 @@ Outcome compileAndCalc(const std::string& source) {
 
 // Slot 0 has the variables x and y, slot 1 formats f with v, slot 2 is a template; 3 slots.
 class BadInputTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_EQ(FC_Start(), FC_OK);
@@ -116,15 +118,17 @@ TEST_F(BadInputTest, ExpressionIdsOutOfRangeGiveMinusTwoAndStoreNothing) {
         auto add = [&](const char* name, std::function<Outcome()> call) {
             cases.push_back({name + at, std::move(call), FC_BAD_EXPR_ID, kUntouched});
         };
-        add("FC_CalcNumber", [id] { return realCall([id](double* r) { return FC_CalcNumber(id, r); }); });
+        add("FC_CalcNumber",
+            [id] { return realCall([id](double* r) { return FC_CalcNumber(id, r); }); });
         add("FC_CalcInteger",
             [id] { return integerCall([id](int32_t* r) { return FC_CalcInteger(id, r); }); });
         add("FC_CalcString",
             [id] { return textCall([id](const char** t) { return FC_CalcString(id, t); }); });
         add("FC_GetSource",
             [id] { return textCall([id](const char** t) { return FC_GetSource(id, t); }); });
-        add("FC_GetPseudocodeListing",
-            [id] { return textCall([id](const char** t) { return FC_GetPseudocodeListing(id, t); }); });
+        add("FC_GetPseudocodeListing", [id] {
+            return textCall([id](const char** t) { return FC_GetPseudocodeListing(id, t); });
+        });
         add("FC_GetTableSize", [id] { return codeOnly(FC_GetTableSize(id)); });
         add("FC_GetVarID", [id] { return codeOnly(FC_GetVarID(id, "x")); });
         add("FC_GetVarName",
@@ -178,10 +182,12 @@ TEST_F(BadInputTest, VariableIdsOutOfRangeGiveMinusThreeAndStoreNothing) {
         add("FC_SetVarString", [var] { return codeOnly(FC_SetVarString(0, var, "a")); });
         add("FC_GetVarNumber",
             [var] { return realCall([var](double* r) { return FC_GetVarNumber(0, var, r); }); });
-        add("FC_GetVarInteger",
-            [var] { return integerCall([var](int32_t* r) { return FC_GetVarInteger(0, var, r); }); });
-        add("FC_GetVarString",
-            [var] { return textCall([var](const char** t) { return FC_GetVarString(0, var, t); }); });
+        add("FC_GetVarInteger", [var] {
+            return integerCall([var](int32_t* r) { return FC_GetVarInteger(0, var, r); });
+        });
+        add("FC_GetVarString", [var] {
+            return textCall([var](const char** t) { return FC_GetVarString(0, var, t); });
+        });
     }
     expectCases(cases);
 }
@@ -294,8 +300,7 @@ TEST_F(BadInputTest, HugeFormulasCompileOrFailWithTheirMessage) {
          },
          FC_OK, longName},
         {"an unknown term of 1 MiB", [&] { return compileMessage(3, repeat("a ", terms)); },
-         FC_COMPILE_FAILED,
-         "Unknown term '" + repeat("a ", terms).substr(0, 2 * terms - 1) + "'"},
+         FC_COMPILE_FAILED, "Unknown term '" + repeat("a ", terms).substr(0, 2 * terms - 1) + "'"},
         {"a text literal of 10 MiB", [&] { return compileAndCalc("\"" + tenMegabytes + "\""); },
          FC_OK, tenMegabytes},
         {"a host text of 10 MiB",
@@ -305,8 +310,9 @@ TEST_F(BadInputTest, HugeFormulasCompileOrFailWithTheirMessage) {
              return textCall([](const char** t) { return FC_GetVarString(4, 0, t); });
          },
          FC_OK, tenMegabytes},
-        {"a template of 100,000 pieces", [] { return compileAndCalc("\"" + repeat("[7]", 100000) + "\""); },
-         FC_OK, std::string(100000, '7')},
+        {"a template of 100,000 pieces",
+         [] { return compileAndCalc("\"" + repeat("[7]", 100000) + "\""); }, FC_OK,
+         std::string(100000, '7')},
     });
 }
 
@@ -322,8 +328,8 @@ TEST_F(BadInputTest, NestingBeyond100000LevelsIsRefused) {
          [&] { return compileMessage(3, "\"[" + nested("(", "1", ")", depth) + "]\""); },
          FC_COMPILE_FAILED, kTooDeep},
         {"a template in brackets",
-         [&] { return compileMessage(3, nested("(", "\"[1]\"", ")", depth)); },
-         FC_COMPILE_FAILED, kTooDeep},
+         [&] { return compileMessage(3, nested("(", "\"[1]\"", ")", depth)); }, FC_COMPILE_FAILED,
+         kTooDeep},
         {"a template in calls",
          [&] { return compileMessage(3, nested("len(", "\"[1]\"", ")", depth)); },
          FC_COMPILE_FAILED, kTooDeep},
@@ -344,24 +350,27 @@ TEST_F(BadInputTest, NestingBeyond100000LevelsIsRefused) {
 TEST_F(BadInputTest, HostileFormatsGiveBackTheValue) {
     tarvenix_test::ScopedTimeZone utc(tarvenix_test::kUtc);
     std::vector<Case> cases;
-    for (const char* f : {"%n", "%s", "%*d", "%999999999d", "%.999999999f", "%ld", "%hhd", "%5$d",
-                          "%", "%d%", "%501d", "%.501f", "%n%d", "%d%d", "%Ez", "%Y%", "%q%Y",
-                          "%#d", "%0c", "%.3c", "%lf", "%Lf", "%I64d", "%-*.*f"}) {
-        cases.push_back({std::string("format \"") + f + "\"", [f] { return format(f, 2.5); },
-                         FC_OK, "2.5"});
+    for (const char* f :
+         {"%n",   "%s",  "%*d",   "%999999999d", "%.999999999f", "%ld",  "%hhd",  "%5$d",
+          "%",    "%d%", "%501d", "%.501f",      "%n%d",         "%d%d", "%Ez",   "%Y%",
+          "%q%Y", "%#d", "%0c",   "%.3c",        "%lf",          "%Lf",  "%I64d", "%-*.*f"}) {
+        cases.push_back(
+            {std::string("format \"") + f + "\"", [f] { return format(f, 2.5); }, FC_OK, "2.5"});
     }
     cases.push_back({"a width of 500 is the largest", [] { return format("%500d", 2.5); }, FC_OK,
                      std::string(499, ' ') + "2"});
     cases.push_back({"a precision of 500 likewise", [] { return format("%.500f", 2.5); }, FC_OK,
                      "2.5" + std::string(499, '0')});
-    cases.push_back({"a date format of a real", [] { return format("%Y-%m-%dT", 2.5); }, FC_OK,
-                     "1970-01-01"});
-    cases.push_back({"a template formats the value", [] {
+    cases.push_back(
+        {"a date format of a real", [] { return format("%Y-%m-%dT", 2.5); }, FC_OK, "1970-01-01"});
+    cases.push_back({"a template formats the value",
+                     [] {
                          EXPECT_EQ(FC_SetVarNumber(2, 0, 2.5), FC_OK);
                          return Outcome{FC_OK, calcText(2)};
                      },
                      FC_OK, " 2.50"});
-    cases.push_back({"percent signs of a value come back as they are", [] {
+    cases.push_back({"percent signs of a value come back as they are",
+                     [] {
                          EXPECT_EQ(FC_Compile(3, "v"), FC_OK);
                          EXPECT_EQ(FC_SetVarString(3, 0, "%n%s%d%*d%999999999d"), FC_OK);
                          return Outcome{FC_OK, calcText(3)};
@@ -388,8 +397,9 @@ TEST_F(EngineTest, CallsWithoutAnEngineGiveMinusOne) {
                  [] { return textCall([](const char** t) { return FC_CalcString(0, t); }); }),
         noEngine("FC_GetSource",
                  [] { return textCall([](const char** t) { return FC_GetSource(INT_MIN, t); }); }),
-        noEngine("FC_GetPseudocodeListing",
-                 [] { return textCall([](const char** t) { return FC_GetPseudocodeListing(0, t); }); }),
+        noEngine(
+            "FC_GetPseudocodeListing",
+            [] { return textCall([](const char** t) { return FC_GetPseudocodeListing(0, t); }); }),
         noEngine("FC_GetTableSize", [] { return codeOnly(FC_GetTableSize(0)); }),
         noEngine("FC_GetVarID", [] { return codeOnly(FC_GetVarID(0, nullptr)); }),
         noEngine("FC_GetVarName",

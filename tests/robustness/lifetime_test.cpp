@@ -52,10 +52,16 @@ const std::vector<Scenario>& scenarios() {
              for (int i = 0; i < 3; ++i) FC_CalcString(0, nullptr);
          }},
         {"templates and formats",
-         [] { compileAndCalcAll(0, "\"[1+1] [2.5%8.3f] [now()%Y-%m-%dT] [x%x]\" & format(\"%5d\", 3)"); }},
+         [] {
+             compileAndCalcAll(0,
+                               "\"[1+1] [2.5%8.3f] [now()%Y-%m-%dT] [x%x]\" & format(\"%5d\", 3)");
+         }},
         {"dates and calendar fields",
-         [] { compileAndCalcAll(0, "string(date(\"29.07.2005\")) & year(DateTime(\"2005/07/29\"))"); }},
-        {"error values", [] { compileAndCalcAll(0, "string(year(\"abc\")) & pos(\"a\") & (1/0)"); }},
+         [] {
+             compileAndCalcAll(0, "string(date(\"29.07.2005\")) & year(DateTime(\"2005/07/29\"))");
+         }},
+        {"error values",
+         [] { compileAndCalcAll(0, "string(year(\"abc\")) & pos(\"a\") & (1/0)"); }},
         {"a syntax error keeps the compiled slot",
          [] {
              FC_Compile(0, "x & y");
@@ -70,11 +76,13 @@ const std::vector<Scenario>& scenarios() {
              compileAndCalcAll(0, "foo(1)");
              compileAndCalcAll(0, "\"[1 +]\"");
          }},
-        {"deep nesting refused", [] { compileAndCalcAll(0, (std::string(200, '(') + "1").c_str()); }},
+        {"deep nesting refused",
+         [] { compileAndCalcAll(0, (std::string(200, '(') + "1").c_str()); }},
         {"slots grown far", [] { compileAndCalcAll(1000, "x"); }},
         {"the same slot compiled again and again",
          [] {
-             for (int i = 0; i < 50; ++i) compileAndCalcAll(0, i % 2 ? "s := \"a\" & x" : "\"[y]\"");
+             for (int i = 0; i < 50; ++i)
+                 compileAndCalcAll(0, i % 2 ? "s := \"a\" & x" : "\"[y]\"");
          }},
         {"nested starts",
          [] {
@@ -84,7 +92,10 @@ const std::vector<Scenario>& scenarios() {
              compileAndCalcAll(1, "2");
          }},
         {"operator callbacks called by name",
-         [] { compileAndCalcAll(0, "'*Add'(1, 2) & '*Con'(\"a\", 1) & '*Comp'(1, 2) & '*Assign'(x, 1)"); }},
+         [] {
+             compileAndCalcAll(0,
+                               "'*Add'(1, 2) & '*Con'(\"a\", 1) & '*Comp'(1, 2) & '*Assign'(x, 1)");
+         }},
     };
     return all;
 }
@@ -146,16 +157,11 @@ TEST_F(EngineTest, ACompileLeavesWhatACompileIntoANewSlotLeaves) {
         std::string before, formula;
     };
     const Pair pairs[] = {
-        {"1", "a+b"},
-        {"a+b", "1"},
-        {"a+b", "c*d"},
-        {"a+b", "A+B"},
-        {"b+a", "a+b"},
-        {manyVariables(), "x & \"t\""},
-        {"x", manyVariables()},
-        {manyVariables(), manyVariables() + "+w"},
-        {"a+b", "a+"},
-        {"\"[p] [q]\" & r", "s := \"lit\", s & t"},
+        {"1", "a+b"},           {"a+b", "1"},
+        {"a+b", "c*d"},         {"a+b", "A+B"},
+        {"b+a", "a+b"},         {manyVariables(), "x & \"t\""},
+        {"x", manyVariables()}, {manyVariables(), manyVariables() + "+w"},
+        {"a+b", "a+"},          {"\"[p] [q]\" & r", "s := \"lit\", s & t"},
     };
     warmUp();
     for (const Pair& p : pairs) {
@@ -175,7 +181,7 @@ TEST_F(EngineTest, ACompileLeavesWhatACompileIntoANewSlotLeaves) {
 // still read it would be caught by the address sanitizer, and without it would read the
 // overwritten bytes.
 class LentTextTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_EQ(FC_Start(), FC_OK);

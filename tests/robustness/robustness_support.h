@@ -74,7 +74,7 @@ inline std::string calcText(int32_t id, int32_t* code = nullptr) {
 
 // Every test begins and ends without an engine, whatever the one before it left.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { finishAll(); }
     void TearDown() override { finishAll(); }
 };

@@ -31,8 +31,8 @@ void onStackOf(std::size_t bytes, const std::function<void()>& work) {
         (*static_cast<const std::function<void()>*>(argument))();
         return nullptr;
     };
-    ASSERT_EQ(pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&work)),
-              0);
+    ASSERT_EQ(
+        pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&work)), 0);
     ASSERT_EQ(pthread_join(thread, nullptr), 0);
     pthread_attr_destroy(&attributes);
 }
@@ -48,7 +48,9 @@ std::string repeat(const std::string& piece, int n) {
 // calls and temporaries pending per level.
 const char kEveryGroup[] = "1, t := 1 or 1 and not 0 < 1 & 1 + 1 * 1 ^ (";
 
-std::string brackets(int depth) { return repeat("(", depth) + "x" + repeat(")", depth); }
+std::string brackets(int depth) {
+    return repeat("(", depth) + "x" + repeat(")", depth);
+}
 
 // A tariff table: if(x>k, k, ...) from the highest step down to x itself.
 std::string ifChain(int depth) {
@@ -80,8 +82,8 @@ const Shape kShapes[] = {
     {"calls", [](int d) { return repeat("abs(", d) + "-x" + repeat(")", d); }, kMaxNesting, "5"},
     {"every operator group", [](int d) { return repeat(kEveryGroup, d) + "x" + repeat(")", d); },
      kMaxNesting, "1"},
-    {"templates within templates", [](int d) { return templatesByEscapes("x", d); },
-     kMaxTemplates, "5"},
+    {"templates within templates", [](int d) { return templatesByEscapes("x", d); }, kMaxTemplates,
+     "5"},
     {"brackets in templates", [](int d) { return inTemplates(brackets(d - 12), 12); }, kMaxNesting,
      "5"},
     {"a mix in templates", [](int d) { return inTemplates(mixedLevels(d - 4), 4); }, kMaxNesting,
@@ -89,7 +91,9 @@ const Shape kShapes[] = {
 };
 
 // Test names and traces show the shape by its name.
-void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+void PrintTo(const Shape& shape, std::ostream* out) {
+    *out << shape.name;
+}
 
 class SmallStackTest : public EngineTest, public ::testing::WithParamInterface<Shape> {};
 

@@ -27,8 +27,8 @@ const char* const kFormulas[] = {
     "max(x, y, %d) - min(x, y) + mod(x, 7) + round(y / 3)",
     "switch(x, 1, \"one\", 2, \"two\", %d)",
     "OrBit(x, %d) + AndBit(x, 255) + NotBit(y) + Bit(x, 3)",
-    "x +",      // fails in the parser: the slot is cleared
-    "%dx",      // fails in the tokenizer: the slot keeps what it had
+    "x +",  // fails in the parser: the slot is cleared
+    "%dx",  // fails in the tokenizer: the slot keeps what it had
     "sqrt(x) + log(y + %d) + sin(x) + exp(-x)",
     "\"[x] [y] [%d]\" & 'host text'",
     "IsEmpty(x) + IsNumber(y) + IsTime(now()) + steps(x, 1, %d)",
@@ -84,7 +84,7 @@ TEST_F(EngineTest, AMillionCompilesAndCalculationsKeepCountsAndMemoryFlat) {
     int64_t warmResident = residentBytes();
     ASSERT_GT(warmResident, 0);
     int64_t highest = warmResident;
-    for (; i + kCycle <= kRounds; ) {
+    for (; i + kCycle <= kRounds;) {
         for (int64_t end = i + kCycle; i < end; ++i) soak.round(i);
         ASSERT_EQ(memoryCounts(), warmCounts) << "after round " << i;
         highest = std::max(highest, residentBytes());

@@ -43,7 +43,8 @@ inline Outcome calculate(const std::string& formula, int32_t id = 0) {
 inline std::string textOf(const std::string& formula) {
     Outcome o = calculate(formula);
     if (o.code == FC_COMPILE_FAILED) return "<compile: " + o.message + ">";
-    if (o.code == FC_RESULT_EMPTY) return o.message.empty() ? "<empty>" : "<error: " + o.message + ">";
+    if (o.code == FC_RESULT_EMPTY)
+        return o.message.empty() ? "<empty>" : "<error: " + o.message + ">";
     return o.text;
 }
 
@@ -63,7 +64,7 @@ inline void expectTexts(std::initializer_list<FormulaCase> cases) {
 }
 
 class FormulaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
     void TearDown() override {
         while (FC_Finish() > 0) {

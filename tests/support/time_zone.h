@@ -10,17 +10,23 @@
 namespace tarvenix_test {
 
 constexpr const char* kUtc = "UTC0";
-constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";    // daylight saving time
-constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";       // west of UTC, with DST
+constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";  // daylight saving time
+constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";     // west of UTC, with DST
 
 #if defined(_WIN32)
-inline void setenv(const char* name, const char* value, int) { _putenv_s(name, value); }
-inline void unsetenv(const char* name) { _putenv_s(name, ""); }
-inline void tzset() { _tzset(); }
+inline void setenv(const char* name, const char* value, int) {
+    _putenv_s(name, value);
+}
+inline void unsetenv(const char* name) {
+    _putenv_s(name, "");
+}
+inline void tzset() {
+    _tzset();
+}
 #endif
 
 class ScopedTimeZone {
-public:
+  public:
     explicit ScopedTimeZone(const char* zone) {
         const char* old = std::getenv("TZ");
         hadOld_ = old != nullptr;
@@ -39,7 +45,7 @@ public:
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
-private:
+  private:
     bool hadOld_ = false;
     std::string old_;
 };

@@ -1,4 +1,6 @@
 // Tests of Datum: setters and flags, texts owned and borrowed, conversions, tests and compare.
+#include "values/datum.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "numeric_locale.h"
 #include "support/time_zone.h"
 #include "values/counters.h"
-#include "values/datum.h"
 
 namespace tarvenix {
 namespace {

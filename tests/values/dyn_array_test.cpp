@@ -1,4 +1,6 @@
 // Tests of DynArray: chunks and the table of chunk pointers, the default elements, live counts.
+#include "values/dyn_array.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
@@ -7,7 +9,6 @@
 
 #include "values/counters.h"
 #include "values/datum.h"
-#include "values/dyn_array.h"
 #include "values/named_value.h"
 
 namespace tarvenix {
@@ -20,8 +21,8 @@ struct SizeCase {
 
 TEST(DynArrayConstruction, TakesSizesNotGivenFromTheChunkSize) {
     const SizeCase cases[] = {
-        {20, 0, 20, 20}, {0, 0, 1, 1},   {-5, 0, 1, 1},  {10, 3, 10, 3},
-        {10, -1, 10, 10}, {1, 1, 1, 1},  {0, 8, 1, 8},   {64, 64, 64, 64},
+        {20, 0, 20, 20},  {0, 0, 1, 1}, {-5, 0, 1, 1}, {10, 3, 10, 3},
+        {10, -1, 10, 10}, {1, 1, 1, 1}, {0, 8, 1, 8},  {64, 64, 64, 64},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.chunkSize) + ", " + std::to_string(c.tableCapacity));
@@ -50,7 +51,7 @@ TEST(DynArrayConstruction, AllocatesNothingButTheDefaultElement) {
 // A chunk constructs all its elements at once, so the live Datum count shows every chunk made.
 // The Datum that shrink resets to lives for the whole run; it is made before counting starts.
 class DatumArray : public ::testing::Test {
-protected:
+  protected:
     int32_t madeSinceStart() const { return liveCounts->datums - start_ - 1; }
 
     int32_t start_ = (staticDefault<Datum>(), liveCounts->datums);
@@ -287,7 +288,7 @@ int Fragile::budget = -1;
 int Fragile::live = 0;
 
 class FragileArray : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Fragile::budget = -1; }
 };
 

@@ -1,10 +1,10 @@
 // Tests of the leading-integer and leading-real readers of a text.
+#include "values/number_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-#include "values/number_reader.h"
 
 namespace tarvenix {
 namespace {
@@ -49,13 +49,12 @@ struct RealCase {
 
 TEST(ReadReal, ReadsTheLongestDecimalPrefix) {
     const RealCase cases[] = {
-        {"2.5kg", 2.5, true},   {".5", 0.5, true},     {"-1e-3", -0.001, true},
-        {"abc", 0.0, false},    {"", 0.0, false},      {nullptr, 0.0, false},
-        {"  +4", 4.0, true},    {"5.", 5.0, true},     {".", 0.0, false},
-        {"-.", 0.0, false},     {"1e", 1.0, true},     {"1e+", 1.0, true},
-        {"2E2x", 200.0, true},  {"0x1F", 0.0, true},   {"inf", 0.0, false},
-        {"nan", 0.0, false},    {"-0", 0.0, true},     {"1.2.3", 1.2, true},
-        {"   ", 0.0, false},    {"+", 0.0, false},     {"12e-1", 1.2, true},
+        {"2.5kg", 2.5, true},  {".5", 0.5, true},     {"-1e-3", -0.001, true}, {"abc", 0.0, false},
+        {"", 0.0, false},      {nullptr, 0.0, false}, {"  +4", 4.0, true},     {"5.", 5.0, true},
+        {".", 0.0, false},     {"-.", 0.0, false},    {"1e", 1.0, true},       {"1e+", 1.0, true},
+        {"2E2x", 200.0, true}, {"0x1F", 0.0, true},   {"inf", 0.0, false},     {"nan", 0.0, false},
+        {"-0", 0.0, true},     {"1.2.3", 1.2, true},  {"   ", 0.0, false},     {"+", 0.0, false},
+        {"12e-1", 1.2, true},
     };
     for (const RealCase& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "<null>");

@@ -7,7 +7,7 @@
 namespace tarvenix_test {
 
 class ScopedCommaLocale {
-public:
+  public:
     ScopedCommaLocale() {
         const char* previous = std::setlocale(LC_NUMERIC, nullptr);
         saved_ = previous != nullptr ? previous : "C";
@@ -25,7 +25,7 @@ public:
     // False when no such locale is installed; the caller skips then.
     bool active() const { return active_; }
 
-private:
+  private:
     std::string saved_;
     bool active_ = false;
 };

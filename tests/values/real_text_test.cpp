@@ -1,4 +1,6 @@
 // Tests of the platform-independent real formatter against the C library of GNU in the C locale.
+#include "values/real_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -10,8 +12,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "values/real_text.h"
 
 namespace tarvenix {
 namespace {
@@ -56,12 +56,48 @@ std::vector<std::string> directives() {
 
 // Values where rounding, the choice of %g's style or the exponent's digits change.
 const double kValues[] = {
-    0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.05, 0.15, 0.25, 9.5, 99.5, 999999.5, 1e-5, 1e-4,
-    0.0001, 0.00009999995, 9.9999995, 123456789.0, 2147483648.0, 1e15, 1e16, 1e17, 1e22, 1e100,
-    1e-100, 1e308, DBL_MAX, DBL_MIN, 4.9406564584124654e-324, -1.2345e-7, 1.0 / 3.0,
-    3.141592653589793, 12345.678, 0.1, 1e21, 5e-5, 999.9995, 100.0,
-    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-    std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+    0.0,
+    -0.0,
+    0.5,
+    1.5,
+    2.5,
+    -2.5,
+    0.05,
+    0.15,
+    0.25,
+    9.5,
+    99.5,
+    999999.5,
+    1e-5,
+    1e-4,
+    0.0001,
+    0.00009999995,
+    9.9999995,
+    123456789.0,
+    2147483648.0,
+    1e15,
+    1e16,
+    1e17,
+    1e22,
+    1e100,
+    1e-100,
+    1e308,
+    DBL_MAX,
+    DBL_MIN,
+    4.9406564584124654e-324,
+    -1.2345e-7,
+    1.0 / 3.0,
+    3.141592653589793,
+    12345.678,
+    0.1,
+    1e21,
+    5e-5,
+    999.9995,
+    100.0,
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::quiet_NaN(),
+    -std::numeric_limits<double>::quiet_NaN(),
 };
 
 // The GNU library (2.36) drops the zeros that "#" keeps in %g when a tie rounds up into a new
@@ -71,8 +107,8 @@ const double kValues[] = {
 bool gnuDropsTheZeros(const std::string& format, const std::string& text) {
     bool general = format.back() == 'g' || format.back() == 'G';
     bool one = format.find(".0") != std::string::npos || format.find(".1") != std::string::npos;
-    return general && !one && (text.find(".e") != std::string::npos ||
-                               text.find(".E") != std::string::npos);
+    return general && !one &&
+           (text.find(".e") != std::string::npos || text.find(".E") != std::string::npos);
 }
 
 TEST(RealText, EveryDirectiveGivesTheTextOfTheGnuLibrary) {
@@ -93,10 +129,8 @@ struct TextCase {
 
 TEST(RealText, AlternateGeneralKeepsItsZerosWhenATieRoundsUp) {
     const TextCase cases[] = {
-        {"%#g", 999999.5, "1.00000e+06"},
-        {"%#.3g", 999.5, "1.00e+03"},
-        {"%#.2G", 99.5, "1.0E+02"},
-        {"%#.1g", 9.5, "1.e+01"},
+        {"%#g", 999999.5, "1.00000e+06"},  {"%#.3g", 999.5, "1.00e+03"},
+        {"%#.2G", 99.5, "1.0E+02"},        {"%#.1g", 9.5, "1.e+01"},
         {"%#g", 9999995.0, "1.00000e+07"},
     };
     for (const TextCase& c : cases) EXPECT_EQ(ours(c.format, c.value), c.expected) << c.format;
@@ -105,8 +139,8 @@ TEST(RealText, AlternateGeneralKeepsItsZerosWhenATieRoundsUp) {
 // Reals of every magnitude, from bit patterns, under the directives the library uses most.
 TEST(RealText, RandomRealsGiveTheTextOfTheGnuLibrary) {
     std::mt19937_64 random(20050729);
-    const char* const formats[] = {"%G", "%g", "%.17g", "%e", "%.3E", "%f", "%.0f", "%#.0e",
-                                   "%#G", "%+.12g", "%025.10e", "%.300f"};
+    const char* const formats[] = {"%G",   "%g",    "%.17g", "%e",     "%.3E",     "%f",
+                                   "%.0f", "%#.0e", "%#G",   "%+.12g", "%025.10e", "%.300f"};
     for (int i = 0; i < 20000; ++i) {
         uint64_t bits = random();
         double value = 0.0;
@@ -117,8 +151,8 @@ TEST(RealText, RandomRealsGiveTheTextOfTheGnuLibrary) {
 }
 
 TEST(RealText, LiteralTextAndPercentPairsSurroundTheDirective) {
-    const char* const formats[] = {"Total: %.2f EUR", "%%%G%%", "100%% of %e", "plain f", "",
-                                   "%%f", "a%-8.2fb", "%500.400f"};
+    const char* const formats[] = {
+        "Total: %.2f EUR", "%%%G%%", "100%% of %e", "plain f", "", "%%f", "a%-8.2fb", "%500.400f"};
     for (const char* format : formats) {
         EXPECT_EQ(ours(format, 1234.5678), reference(format, 1234.5678)) << format;
     }

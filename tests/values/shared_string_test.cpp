@@ -1,4 +1,6 @@
 // Tests of String: copying with a limit, sharing and its block count, formatting, compareNoCase.
+#include "values/shared_string.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "values/counters.h"
-#include "values/shared_string.h"
 
 namespace tarvenix {
 namespace {
@@ -20,11 +21,16 @@ struct CopyCase {
 
 TEST(StringCopyFrom, KeepsAtMostTheLimit) {
     const CopyCase cases[] = {
-        {"abcdef", 3, "abc", false},   {"abcdef", 6, "abcdef", false},
-        {"abcdef", 10, "abcdef", false}, {"abcdef", -1, "abcdef", false},
-        {"abcdef", INT32_MIN, "abcdef", false}, {"abc", 0, "", false},
-        {"", 5, "", true},             {"", 0, "", true},
-        {nullptr, -1, "", true},       {nullptr, 3, "", true},
+        {"abcdef", 3, "abc", false},
+        {"abcdef", 6, "abcdef", false},
+        {"abcdef", 10, "abcdef", false},
+        {"abcdef", -1, "abcdef", false},
+        {"abcdef", INT32_MIN, "abcdef", false},
+        {"abc", 0, "", false},
+        {"", 5, "", true},
+        {"", 0, "", true},
+        {nullptr, -1, "", true},
+        {nullptr, 3, "", true},
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(std::string(c.text ? c.text : "<null>") + " limit " + std::to_string(c.limit));
@@ -50,8 +56,8 @@ struct BoundedCopyCase {
 // the limit is read, which the sanitizer build checks against the block's exact size.
 TEST(StringCopyFrom, ReadsNothingPastTheLimit) {
     const BoundedCopyCase cases[] = {
-        {"abc", 3, "abc"}, {"abc", 2, "ab"},   {"abc", 1, "a"},
-        {"a\0c", 3, "a"}, {"ab\0", 3, "ab"}, {"abcdefgh", 8, "abcdefgh"},
+        {"abc", 3, "abc"}, {"abc", 2, "ab"},  {"abc", 1, "a"},
+        {"a\0c", 3, "a"},  {"ab\0", 3, "ab"}, {"abcdefgh", 8, "abcdefgh"},
     };
     for (const BoundedCopyCase& c : cases) {
         SCOPED_TRACE(std::string(c.expected) + " limit " + std::to_string(c.limit));
@@ -184,14 +190,16 @@ struct CompareCase {
     int sign;
 };
 
-int signOf(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+int signOf(int value) {
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
 
 TEST(CompareNoCase, FoldsOnlyAsciiLetters) {
     const CompareCase cases[] = {
-        {"Sin", "SIN", 0},   {"abc", "abd", -1},  {"ab", "abc", -1}, {"abc", "ab", 1},
-        {"b", "A", 1},       {"", "", 0},         {"", "a", -1},     {"[", "a", 1},
-        {"_x", "_X", 0},     {"\xE9", "a", -1},   {"a", "\xE9", 1},  {"\xC9", "\xE9", -1},
-        {nullptr, "", 0},    {nullptr, "a", -1},  {"a", nullptr, 1}, {"empty", "EMPTY", 0},
+        {"Sin", "SIN", 0}, {"abc", "abd", -1}, {"ab", "abc", -1}, {"abc", "ab", 1},
+        {"b", "A", 1},     {"", "", 0},        {"", "a", -1},     {"[", "a", 1},
+        {"_x", "_X", 0},   {"\xE9", "a", -1},  {"a", "\xE9", 1},  {"\xC9", "\xE9", -1},
+        {nullptr, "", 0},  {nullptr, "a", -1}, {"a", nullptr, 1}, {"empty", "EMPTY", 0},
     };
     for (const CompareCase& c : cases) {
         SCOPED_TRACE(std::string(c.a ? c.a : "<null>") + " / " + (c.b ? c.b : "<null>"));

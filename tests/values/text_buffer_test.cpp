@@ -1,11 +1,12 @@
 // Tests of TextBuffer: capacities, growth in steps, long pieces kept whole, texts copied unread.
+#include "values/text_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "numeric_locale.h"
 #include "values/counters.h"
-#include "values/text_buffer.h"
 
 namespace tarvenix {
 namespace {
@@ -74,7 +75,7 @@ struct LongPieceCase {
 // Pieces beyond 2001 characters come back whole, the buffer growing in steps of 2002.
 TEST(TextBuffer, GrowsUntilALongPieceFitsWhole) {
     const LongPieceCase cases[] = {
-        {0, 2002, 4004},  {0, 4004, 4004},     {0, 4005, 6006}, {0, 5000, 6006},
+        {0, 2002, 4004},   {0, 4004, 4004},    {0, 4005, 6006},    {0, 5000, 6006},
         {0, 10000, 10010}, {3000, 2002, 6006}, {10, 20000, 20020},
     };
     for (const LongPieceCase& c : cases) {
@@ -128,7 +129,8 @@ TEST(TextBuffer, AppendsFormattedPiecesAndPlainTexts) {
         {"50%", [](TextBuffer& b) { b.appendText("50%"); }},
         {"%d%s", [](TextBuffer& b) { b.appendText("%d%s"); }},
         {"2.5|-7|abc", [](TextBuffer& b) { b.append("%.1f|%d|%s", 2.5, -7, "abc"); }},
-        {"ab", [](TextBuffer& b) {
+        {"ab",
+         [](TextBuffer& b) {
              b.appendText("a");
              b.appendText(nullptr);
              b.appendText("");

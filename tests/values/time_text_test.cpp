@@ -1,4 +1,6 @@
 // Tests of the platform-independent date conversions against strftime of the C locale.
+#include "values/time_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "support/time_zone.h"
-#include "values/time_text.h"
 
 namespace tarvenix {
 namespace {

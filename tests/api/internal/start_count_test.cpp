@@ -17,7 +17,7 @@ using tarvenix_test::memoryCounts;
 constexpr int32_t kLargestCount = std::numeric_limits<int32_t>::max();
 
 class StartCountTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         while (FC_Finish() > 0) {
         }

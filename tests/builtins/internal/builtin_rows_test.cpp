@@ -38,9 +38,14 @@ TEST(BuiltinRows, EachFunctionHasTheRangeOfItsSignature) {
         const char* registration;
         Range range;
     } samples[] = {
-        {"abs R(R)", {1, 1}},          {"log R(R,[R])", {1, 2}},  {"rand R([R],[R])", {0, 2}},
-        {"now T()", {0, 0}},           {"max R({R})", {0, -1}},   {"if D({L,D},[D])", {0, -1}},
-        {"switch D(D,{D,D},[D])", {1, -1}}, {"SetBit I(I,[I],[L])", {1, 3}},
+        {"abs R(R)", {1, 1}},
+        {"log R(R,[R])", {1, 2}},
+        {"rand R([R],[R])", {0, 2}},
+        {"now T()", {0, 0}},
+        {"max R({R})", {0, -1}},
+        {"if D({L,D},[D])", {0, -1}},
+        {"switch D(D,{D,D},[D])", {1, -1}},
+        {"SetBit I(I,[I],[L])", {1, 3}},
     };
     for (const auto& sample : samples) {
         Range range = rangeOf(sample.registration);

@@ -18,11 +18,11 @@ namespace {
 using tarvenix::DatumType;
 using tarvenix_test::evaluate;
 
-using tarvenix_test::TypeCase;
 using tarvenix_test::expectTypes;
+using tarvenix_test::TypeCase;
 
 class ConversionTypesTest : public tarvenix_test::FormulaTest {
-protected:
+  protected:
     tarvenix_test::ScopedTimeZone zone_{tarvenix_test::kUtc};
 };
 
@@ -74,7 +74,7 @@ TEST_F(ConversionTypesTest, FormatGivesBackTheValueUnformatted) {
 // Calls a built-in on hand-made registers, so that the argument can be destroyed afterwards: a
 // result that borrowed from it, or from the engine's buffer, would then read freed memory.
 class OwnedResultTest : public tarvenix_test::FormulaTest {
-protected:
+  protected:
     tarvenix::Datum& call(tarvenix::BuiltinCall builtin, std::vector<const char*> texts) {
         arguments_.assign(texts.size(), tarvenix::Datum());
         for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -8,8 +8,8 @@ using namespace tarvenix;
 using tarvenix_test::evaluate;
 using tarvenix_test::FormulaTest;
 
-using tarvenix_test::TypeCase;
 using tarvenix_test::expectTypes;
+using tarvenix_test::TypeCase;
 
 class NumericResultTypes : public FormulaTest {};
 

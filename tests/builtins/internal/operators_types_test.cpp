@@ -12,8 +12,8 @@ namespace {
 
 using tarvenix::DatumType;
 
-using tarvenix_test::TypeCase;
 using tarvenix_test::expectTypes;
+using tarvenix_test::TypeCase;
 
 class OperatorTypeTest : public FormulaTest {};
 

@@ -39,7 +39,8 @@ bool host(int number) {
         if (TVX_Compile(e, 0, formula) != TVX_OK) return false;
         int32_t one = TVX_CalcBulk(e, 0, kPoints, columns, expected.data());
         int32_t many = TVX_CalcBulkThreads(e, 0, kPoints, columns, out.data(), 4);
-        ok = one == many && std::memcmp(out.data(), expected.data(), out.size() * sizeof(double)) == 0;
+        ok = one == many &&
+             std::memcmp(out.data(), expected.data(), out.size() * sizeof(double)) == 0;
         if (!ok) std::fprintf(stderr, "host %d: %s differs on four threads\n", number, formula);
         // A bound variable read by the calling thread between bulk calls.
         double place = 1.25;

@@ -1,11 +1,11 @@
 // FreeIds against a plain scan: the lowest slot not compiled, or the slot count.
+#include "api/free_ids.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "api/free_ids.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ int32_t scanLowest(const std::vector<bool>& compiled) {
 
 // Slots grow to each id compiled, as the slot table does.
 class Model {
-public:
+  public:
     void set(int32_t id, bool compiled) {
         if (static_cast<std::size_t>(id) >= compiled_.size()) {
             ids_.reserve(id + 1);
@@ -32,7 +32,7 @@ public:
     }
     void check(const char* what) const { ASSERT_EQ(ids_.lowest(), scanLowest(compiled_)) << what; }
 
-private:
+  private:
     FreeIds ids_;
     std::vector<bool> compiled_;
 };

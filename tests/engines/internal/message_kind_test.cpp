@@ -3,10 +3,10 @@
 // outside the table.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -35,8 +35,7 @@ std::map<std::string, int32_t> declaredKinds() {
     std::map<std::string, int32_t> kinds;
     for (std::size_t at = header.find("TVX_MSG_"); at != std::string::npos;
          at = header.find("TVX_MSG_", at + 1)) {
-        std::size_t end = header.find_first_not_of(
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", at);
+        std::size_t end = header.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", at);
         if (header.compare(end, 3, " = ") != 0) continue;
         kinds[header.substr(at, end - at)] = std::stoi(header.substr(end + 3));
     }
@@ -231,8 +230,8 @@ TEST(MessageKinds, TheLanguageGuideNamesTheCodeOfEachMessage) {
     std::map<int32_t, std::string> names;
     for (const auto& [name, value] : declaredKinds()) names[value] = name;
     for (int32_t i = 0; i < kMessageCount; ++i) {
-        std::string row = std::string("| \"") + kMessages[i].text + "\" | `" +
-                          names[kMessages[i].kind] + "` |";
+        std::string row =
+            std::string("| \"") + kMessages[i].text + "\" | `" + names[kMessages[i].kind] + "` |";
         EXPECT_NE(guide.find(row), std::string::npos) << "the guide lacks the row " << row;
     }
 }
@@ -256,12 +255,15 @@ TEST(MessageKinds, TheLibraryGivesOnlyMessagesOfTheTable) {
         for (const char* giver : givers) {
             for (std::size_t at = source.find(giver); at != std::string::npos;
                  at = source.find(giver, at + 1)) {
-                bool whole = at == 0 || !(std::isalnum(static_cast<unsigned char>(source[at - 1])) ||
-                                          source[at - 1] == '_');
+                bool whole =
+                    at == 0 || !(std::isalnum(static_cast<unsigned char>(source[at - 1])) ||
+                                 source[at - 1] == '_');
                 std::size_t from = source.find_first_not_of(" \n", at + std::strlen(giver));
                 if (!whole || from == std::string::npos) continue;
-                EXPECT_NE(source[from], '"') << entry.path() << ": a message text outside the table";
-                bool constant = source[from] == 'k' && std::isupper(static_cast<unsigned char>(source[from + 1]));
+                EXPECT_NE(source[from], '"')
+                    << entry.path() << ": a message text outside the table";
+                bool constant = source[from] == 'k' &&
+                                std::isupper(static_cast<unsigned char>(source[from + 1]));
                 if (!constant) continue;
                 std::size_t end = source.find_first_of(",) ", from);
                 std::string argument = source.substr(from, end - from);

@@ -21,7 +21,8 @@ constexpr auto kRunTime = std::chrono::milliseconds(1500);
 std::atomic<int> failures{0};
 
 void fail(int thread, const char* what, const std::string& detail) {
-    if (failures.fetch_add(1) < 20) std::fprintf(stderr, "thread %d: %s: %s\n", thread, what, detail.c_str());
+    if (failures.fetch_add(1) < 20)
+        std::fprintf(stderr, "thread %d: %s: %s\n", thread, what, detail.c_str());
 }
 
 // A host function: the thread number it was defined with, plus its argument.
@@ -39,7 +40,8 @@ bool machineCode(TVX_Engine* e, int32_t id, int thread, int n) {
         double x = 4.0 + (n + k) % 16, y = thread, result = 0;
         TVX_SetVarNumber(e, id, vx, x);
         TVX_SetVarNumber(e, id, vy, y);
-        if (TVX_CalcNumber(e, id, &result) != TVX_OK || result != x * y + 3 * x - y / 2 + std::sqrt(x)) {
+        if (TVX_CalcNumber(e, id, &result) != TVX_OK ||
+            result != x * y + 3 * x - y / 2 + std::sqrt(x)) {
             return false;
         }
     }
@@ -49,7 +51,8 @@ bool machineCode(TVX_Engine* e, int32_t id, int thread, int n) {
 // One round on an engine of its own: every kind of work an engine does, each result checked.
 void round(TVX_Engine* e, int thread, int n) {
     int32_t id = TVX_GetFreeExprID(e);
-    if (TVX_Compile(e, id, "x*2 + y + plus(lift) - thread") != TVX_OK) return fail(thread, "compile", "");
+    if (TVX_Compile(e, id, "x*2 + y + plus(lift) - thread") != TVX_OK)
+        return fail(thread, "compile", "");
     TVX_SetVarInteger(e, id, TVX_GetVarID(e, id, "x"), n);
     TVX_SetVarNumber(e, id, TVX_GetVarID(e, id, "y"), thread);
     double real = 0;
@@ -69,11 +72,16 @@ void round(TVX_Engine* e, int thread, int n) {
     double drawn = 0;  // rand reaches its upper bound once in 32768 draws
     TVX_Compile(e, text + 1, "rand(10, 20)");
     if (TVX_CalcNumber(e, text + 1, &drawn) != TVX_OK || drawn < 10 || drawn > 20) {
-        { char b[40]; std::snprintf(b, sizeof b, "%.17g", drawn); fail(thread, "rand", b); }
+        {
+            char b[40];
+            std::snprintf(b, sizeof b, "%.17g", drawn);
+            fail(thread, "rand", b);
+        }
     }
     if (TVX_Compile(e, text + 2, "1 + nosuch(2)") != TVX_COMPILE_FAILED) fail(thread, "error", "");
     const char* message = nullptr;
-    if (TVX_GetLastMessage(e, &message) != TVX_OK || std::strcmp(message, "Unknown function 'nosuch'") != 0) {
+    if (TVX_GetLastMessage(e, &message) != TVX_OK ||
+        std::strcmp(message, "Unknown function 'nosuch'") != 0) {
         fail(thread, "message", message != nullptr ? message : "<null>");
     }
     TVX_GetPseudocodeListing(e, id, &out);
@@ -108,7 +116,8 @@ void processEngineWork(std::chrono::steady_clock::time_point end) {
     for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
         FC_SetVarNumber(0, 0, n);
         double one = 0;
-        if (FC_CalcNumber(0, &one) != FC_OK || std::fabs(one - 1.0) > 1e-12) fail(-1, "fc", std::to_string(one));
+        if (FC_CalcNumber(0, &one) != FC_OK || std::fabs(one - 1.0) > 1e-12)
+            fail(-1, "fc", std::to_string(one));
         FC_Compile(1, "\"n=[n]\"");
         FC_SetVarInteger(1, 0, n);
         const char* out = nullptr;

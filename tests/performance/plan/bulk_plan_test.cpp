@@ -1,6 +1,8 @@
 // Bulk calculation: every block of the bulk plan, with each instruction set, gives to the bit what
 // the numeric plan gives point by point, and a bulk calculation what the setters and
 // FC_CalcNumber give in order, with its threads, its fallbacks and the state it leaves.
+#include "execution/bulk_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,7 +16,6 @@
 
 #include "api/bulk_calculation.h"
 #include "api/engine.h"
-#include "execution/bulk_plan.h"
 #include "performance/plan/plan_formulas.h"
 #include "tarvenix.h"
 
@@ -40,10 +41,34 @@ const double kNoNumberNaN = tarvenix::NumericPlan::kNoNumber;
 
 // Values where the rules of the steps part: signed zeros, infinities, NaNs, subnormals, ties,
 // the bounds of the integers, negative arguments of roots and logarithms.
-const double kSpecialValues[] = {0.0, -0.0, 1.0, -1.0, 0.5, -2.5, 2.5, 3.0, 1e300, -1e300,
-                                 1e-310, -1e-310, kInf, -kInf, kNaN, 3.141592653589793, 1e10,
-                                 2147483647.0, -2147483648.0, 4294967296.5, 0.1, 2.0, 7.0, -3.0,
-                                 kMinusNaN, kPayloadNaN, kMinusPayloadNaN, kNoNumberNaN};
+const double kSpecialValues[] = {0.0,
+                                 -0.0,
+                                 1.0,
+                                 -1.0,
+                                 0.5,
+                                 -2.5,
+                                 2.5,
+                                 3.0,
+                                 1e300,
+                                 -1e300,
+                                 1e-310,
+                                 -1e-310,
+                                 kInf,
+                                 -kInf,
+                                 kNaN,
+                                 3.141592653589793,
+                                 1e10,
+                                 2147483647.0,
+                                 -2147483648.0,
+                                 4294967296.5,
+                                 0.1,
+                                 2.0,
+                                 7.0,
+                                 -3.0,
+                                 kMinusNaN,
+                                 kPayloadNaN,
+                                 kMinusPayloadNaN,
+                                 kNoNumberNaN};
 
 // Three columns of n points: the special values in shifted orders, so that each meets every
 // other, then random values of both signs and of a small and a wide range.
@@ -75,7 +100,7 @@ struct Columns {
 };
 
 class BulkPlanTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
     void TearDown() override { FC_Finish(); }
 
@@ -89,7 +114,8 @@ protected:
 
     // The columns by variable id of slot 0, for the variables x, y and z.
     std::vector<const double*> columnsOf(const Columns& columns) {
-        std::vector<const double*> byVariable(static_cast<std::size_t>(FC_GetTableSize(0)), nullptr);
+        std::vector<const double*> byVariable(static_cast<std::size_t>(FC_GetTableSize(0)),
+                                              nullptr);
         const char* names[] = {"x", "y", "z"};
         for (int k = 0; k < 3; ++k) {
             int32_t var = FC_GetVarID(0, names[k]);
@@ -110,7 +136,8 @@ protected:
         expected.out.resize(static_cast<std::size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
             for (std::size_t k = 0; k < columns.size(); ++k) {
-                if (columns[k] != nullptr) FC_SetVarNumber(0, static_cast<int32_t>(k), columns[k][i]);
+                if (columns[k] != nullptr)
+                    FC_SetVarNumber(0, static_cast<int32_t>(k), columns[k][i]);
             }
             double& out = expected.out[static_cast<std::size_t>(i)];
             if (FC_CalcNumber(0, &out) != FC_OK) {
@@ -162,7 +189,8 @@ TEST_F(BulkPlanTest, EveryInstructionSetGivesWhatThePlanGives) {
             std::vector<double> expected(static_cast<std::size_t>(n));
             for (int32_t i = 0; i < n; ++i) {
                 for (std::size_t k = 0; k < byVariable.size(); ++k) {
-                    if (byVariable[k] != nullptr) FC_SetVarNumber(0, static_cast<int32_t>(k), byVariable[k][i]);
+                    if (byVariable[k] != nullptr)
+                        FC_SetVarNumber(0, static_cast<int32_t>(k), byVariable[k][i]);
                 }
                 expected[static_cast<std::size_t>(i)] = slot().plan->calculate();
             }
@@ -170,8 +198,8 @@ TEST_F(BulkPlanTest, EveryInstructionSetGivesWhatThePlanGives) {
                 if (!tarvenix::bulkIsaAvailable(isa)) continue;
                 std::vector<double> out(static_cast<std::size_t>(n), 12345.0);
                 tarvenix::BulkScratch scratch;
-                int32_t declinedCount = bulk->run(byVariable.data(), unchanged.data(), 0, n,
-                                                  out.data(), scratch, isa);
+                int32_t declinedCount =
+                    bulk->run(byVariable.data(), unchanged.data(), 0, n, out.data(), scratch, isa);
                 // The points the plan declines, and those alone, are declined: NaN results the
                 // plan vouches for come out as its own.
                 int32_t expectedDeclined = 0;
@@ -215,14 +243,15 @@ TEST_F(BulkPlanTest, TheLastStepTellsOfItsNaNsInLongBlocks) {
             if (!tarvenix::bulkIsaAvailable(isa)) continue;
             std::vector<double> out(static_cast<std::size_t>(n), 12345.0);
             tarvenix::BulkScratch scratch;
-            int32_t declined = plan->run(byVariable.data(), unchanged.data(), 0, n, out.data(),
-                                         scratch, isa);
+            int32_t declined =
+                plan->run(byVariable.data(), unchanged.data(), 0, n, out.data(), scratch, isa);
             std::string trace = std::string(c.formula) + " with instruction set " +
                                 std::to_string(static_cast<int>(isa));
             EXPECT_EQ(declined, c.vouched ? 0 : 2) << trace;
             for (std::size_t i : nanAt) {
                 EXPECT_TRUE(std::isnan(out[i])) << trace << " at " << i;
-                EXPECT_EQ(tarvenix::NumericPlan::isNoNumber(out[i]), !c.vouched) << trace << " at " << i;
+                EXPECT_EQ(tarvenix::NumericPlan::isNoNumber(out[i]), !c.vouched)
+                    << trace << " at " << i;
             }
             EXPECT_FALSE(std::isnan(out[static_cast<std::size_t>(n) - 1])) << trace;
         }
@@ -246,7 +275,8 @@ TEST_F(BulkPlanTest, APartWritesOnlyItsOwnPoints) {
     bulk->run(byVariable.data(), unchanged.data(), first, count, parts.data(), scratch,
               tarvenix::bestBulkIsa());
     for (int64_t i = 0; i < n; ++i) {
-        double expected = i >= first && i < first + count ? whole[static_cast<std::size_t>(i)] : 99.0;
+        double expected =
+            i >= first && i < first + count ? whole[static_cast<std::size_t>(i)] : 99.0;
         ASSERT_EQ(bitsOf(parts[static_cast<std::size_t>(i)]), bitsOf(expected)) << i;
     }
 }
@@ -256,12 +286,23 @@ TEST_F(BulkPlanTest, APartWritesOnlyItsOwnPoints) {
 // default), and formulas without a plan (locals, texts, errors, a random number).
 TEST_F(BulkPlanTest, ABulkCalculationIsTheOrdinaryRoadInOrder) {
     const char* formulas[] = {
-        "x*y+3*x-y/2", "sqrt(x*x+y*y)", "if(x<0.7, x*2, y-x)", "x+1",
-        "if(x<y, x)", "sqrt(x)+log(y)", "(x+1)*(x-1)/(x*x+1)", "7",
+        "x*y+3*x-y/2",
+        "sqrt(x*x+y*y)",
+        "if(x<0.7, x*2, y-x)",
+        "x+1",
+        "if(x<y, x)",
+        "sqrt(x)+log(y)",
+        "(x+1)*(x-1)/(x*x+1)",
+        "7",
         "sqrt(x*x+y*y)*sin(x)+cos(y)/(1+x*x)-exp(-x/4)*abs(x-y)+max(x,y)*min(x,2*y)-log(1+x*y)"
         "+tg(x/3)^2+(x+1)*(y-1)/(x*y+2)-3*x^2+y^3/7+if(x<y, x, y)",
-        "a := x*2, a + y", "\"a\" & x", "if(x<0, \"neg\", x)", "x/\"0\"", "sqrt() + x",
-        "rand(10) + x", "mod(x, y) + z",
+        "a := x*2, a + y",
+        "\"a\" & x",
+        "if(x<0, \"neg\", x)",
+        "x/\"0\"",
+        "sqrt() + x",
+        "rand(10) + x",
+        "mod(x, y) + z",
     };
     const int32_t n = 6000;
     Columns columns(n, 11);
@@ -275,7 +316,8 @@ TEST_F(BulkPlanTest, ABulkCalculationIsTheOrdinaryRoadInOrder) {
             ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;  // the state before, again
             std::vector<double> out(static_cast<std::size_t>(n), 12345.0);
             int32_t empty = bulk(0, n, byVariable.data(), out.data(), threads);
-            std::string trace = std::string(formula) + " on " + std::to_string(threads) + " threads";
+            std::string trace =
+                std::string(formula) + " on " + std::to_string(threads) + " threads";
             EXPECT_EQ(empty, expected.empty) << trace;
             expectSameBits(out, expected.out, trace);
             const char* message = nullptr;
@@ -284,7 +326,8 @@ TEST_F(BulkPlanTest, ABulkCalculationIsTheOrdinaryRoadInOrder) {
             for (std::size_t k = 0; k < byVariable.size(); ++k) {
                 double value = 0.0;
                 FC_GetVarNumber(0, static_cast<int32_t>(k), &value);
-                EXPECT_EQ(bitsOf(value), bitsOf(byVariable[k][n - 1])) << trace << " variable " << k;
+                EXPECT_EQ(bitsOf(value), bitsOf(byVariable[k][n - 1]))
+                    << trace << " variable " << k;
             }
         }
     }
@@ -325,7 +368,10 @@ TEST_F(BulkPlanTest, AVariableWithoutAColumnKeepsItsValue) {
     const Case cases[] = {
         {"a number", [](int32_t var) { return FC_SetVarNumber(0, var, 0.5); }, {1.5, 2.5}, 0},
         {"an integer", [](int32_t var) { return FC_SetVarInteger(0, var, 3); }, {4.0, 5.0}, 0},
-        {"a numeric text", [](int32_t var) { return FC_SetVarString(0, var, "2.5kg"); }, {3.5, 4.5}, 0},
+        {"a numeric text",
+         [](int32_t var) { return FC_SetVarString(0, var, "2.5kg"); },
+         {3.5, 4.5},
+         0},
         {"a text", [](int32_t var) { return FC_SetVarString(0, var, "abc"); }, {1.0, 2.0}, 0},
         {"nothing", nullptr, {kNaN, kNaN}, 2},
     };

@@ -42,7 +42,7 @@ uint64_t bitsOf(double x) {
 }
 
 class MachineCodeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
     void TearDown() override {
         FC_Finish();
@@ -109,11 +109,29 @@ Mappings mappings() {
 
 // Every kind the code computes itself and every kind it calls, in plans of several steps.
 const char* const kFormulas[] = {
-    "x*y+3*x-y/2", "(x+1)*(x-1)/(x*x+1)", "sin(x)^2+cos(x)^2", "if(x<0.7, x*2, y-x)",
-    "abs(x-y)+max(x,y)-min(x,y)", "exp(-x*x/2)/sqrt(2*pi)", "x^y+1", "x^3-y", "mod(x, y)+1",
-    "log(x)+1", "log(x, y)+z", "x<y<z", "x <> y < z", "if(x<y, 1, 2.5)*z", "(x, 2)*y",
-    "max(x, y, z)+min(x, y, z)", "x and y and z", "not x or y", "-x+y-z+2", "x/y*z/2",
-    "sqrt(x*x+y*y+z*z)", "x >= y = z", "if(x<y, 7)+1",
+    "x*y+3*x-y/2",
+    "(x+1)*(x-1)/(x*x+1)",
+    "sin(x)^2+cos(x)^2",
+    "if(x<0.7, x*2, y-x)",
+    "abs(x-y)+max(x,y)-min(x,y)",
+    "exp(-x*x/2)/sqrt(2*pi)",
+    "x^y+1",
+    "x^3-y",
+    "mod(x, y)+1",
+    "log(x)+1",
+    "log(x, y)+z",
+    "x<y<z",
+    "x <> y < z",
+    "if(x<y, 1, 2.5)*z",
+    "(x, 2)*y",
+    "max(x, y, z)+min(x, y, z)",
+    "x and y and z",
+    "not x or y",
+    "-x+y-z+2",
+    "x/y*z/2",
+    "sqrt(x*x+y*y+z*z)",
+    "x >= y = z",
+    "if(x<y, 7)+1",
 };
 
 // With machine code allowed from the first calculation, every plan of several steps runs it
@@ -174,10 +192,10 @@ TEST_F(MachineCodeTest, APlanNoLongerUsedKeepsNoCode) {
 // carries holds the sign mask, 1.0 and the formula's constants, 16 bytes each.
 struct Listing {
     std::string header;
-    std::vector<std::string> kinds;     // by step
-    std::vector<std::string> parts;     // every part's name, in order
-    std::size_t bytes = 0;              // listed, over all parts
-    std::string constants;              // the table's bytes, as listed
+    std::vector<std::string> kinds;  // by step
+    std::vector<std::string> parts;  // every part's name, in order
+    std::size_t bytes = 0;           // listed, over all parts
+    std::string constants;           // the table's bytes, as listed
 };
 
 Listing readListing(const std::string& text) {
@@ -280,10 +298,9 @@ TEST(MachineCodeBindings, BoundPlacesAreReadAtEveryCalculation) {
         TVX_FreeEngine(e);
     }
     NumericPlan::setCalculationsBeforeMachineCode(kDefaultCalculations);
-    const double expected[4] = {1.0 * 2.0 + 3.0 * 1.0 - 2.0 / 2 + 1.0,
-                                0.25 * 4.0 + 3.0 * 0.25 - 4.0 / 2 + 0.5,
-                                9.0 * 4.0 + 3.0 * 9.0 - 4.0 / 2 + 3.0,
-                                16.0 * -1.0 + 3.0 * 16.0 - -1.0 / 2 + 4.0};
+    const double expected[4] = {
+        1.0 * 2.0 + 3.0 * 1.0 - 2.0 / 2 + 1.0, 0.25 * 4.0 + 3.0 * 0.25 - 4.0 / 2 + 0.5,
+        9.0 * 4.0 + 3.0 * 9.0 - 4.0 / 2 + 3.0, 16.0 * -1.0 + 3.0 * 16.0 - -1.0 / 2 + 4.0};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(bitsOf(results[1][k]), bitsOf(expected[k])) << "machine code, calculation " << k;
         EXPECT_EQ(bitsOf(results[0][k]), bitsOf(expected[k])) << "steps, calculation " << k;
@@ -388,7 +405,7 @@ struct FakeSystem {
             return nullptr;
         }
         ++mapped;
-        return static_cast<std::byte*>(::operator new(bytes, std::align_val_t{4096}));
+        return static_cast<std::byte*>(::operator new (bytes, std::align_val_t{4096}));
     }
     static bool seal(std::byte*, std::size_t) {
         if (sealsRefused > 0) {
@@ -417,7 +434,7 @@ struct FakeSystem {
             return false;
         }
         --mapped;
-        ::operator delete(at, std::align_val_t{4096});
+        ::operator delete (at, std::align_val_t{4096});
         return true;
     }
 };

@@ -1,6 +1,8 @@
 // Numeric plan: FC_CalcNumber and FC_CalcInteger through the plan give, to the bit, what the
 // pseudocode gives, for every kind of step, special inputs and many random formulas; each test
 // runs the steps one by one and again as machine code from the first calculation.
+#include "execution/numeric_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "api/engine.h"
-#include "execution/numeric_plan.h"
 #include "performance/plan/plan_formulas.h"
 #include "tarvenix.h"
 #include "values/datum.h"
@@ -39,10 +40,10 @@ struct Input {
 enum class Road { Steps, MachineCode };
 
 class NumericPlanTest : public ::testing::TestWithParam<Road> {
-protected:
+  protected:
     void SetUp() override {
-        tarvenix::NumericPlan::setCalculationsBeforeMachineCode(GetParam() == Road::MachineCode ? 1
-                                                                                             : 0);
+        tarvenix::NumericPlan::setCalculationsBeforeMachineCode(
+            GetParam() == Road::MachineCode ? 1 : 0);
         ASSERT_EQ(FC_Start(), FC_OK);
     }
     void TearDown() override {
@@ -78,14 +79,13 @@ protected:
         int32_t messageCode = FC_GetLastMessage(&message);
         std::string lastMessage = message;
         Datum result;
-        tarvenix::execute(slot(), tarvenix::engine->context, result,
-                          tarvenix::engine->lastMessage);
+        tarvenix::execute(slot(), tarvenix::engine->context, result, tarvenix::engine->lastMessage);
         FC_GetLastMessage(&message);
         int32_t expectedCode = result.isEmpty() ? FC_RESULT_EMPTY : FC_OK;
         EXPECT_EQ(numberCode, expectedCode) << trace;
         EXPECT_EQ(integerCode, expectedCode) << trace;
-        EXPECT_EQ(bitsOf(number), bitsOf(result.asReal())) << trace << ": " << number << " against "
-                                                           << result.asReal();
+        EXPECT_EQ(bitsOf(number), bitsOf(result.asReal()))
+            << trace << ": " << number << " against " << result.asReal();
         EXPECT_EQ(integer, result.asInteger()) << trace;
         EXPECT_EQ(lastMessage, message) << trace;
         EXPECT_EQ(messageCode, message[0] != '\0' ? FC_OK : FC_NOT_AN_ERROR) << trace;
@@ -133,14 +133,39 @@ const double kSignallingNaN = std::bit_cast<double>(uint64_t{0x7FF4000000000001}
 
 std::vector<Input> specialInputs() {
     std::vector<Input> inputs;
-    for (double x : {0.0, -0.0, 1.0, -1.0, 0.5, -2.5, 2.5, 3.0, 1e300, -1e300, 1e-310, kInf, -kInf,
-                     kNaN, kMinusNaN, kPayloadNaN, kMinusPayloadNaN, kSignallingNaN,
-                     tarvenix::NumericPlan::kNoNumber, 3.141592653589793, 1e10, 2147483647.0,
-                     -2147483648.0, 4294967296.5,
-                     2147483647.9, 2147483648.0, -2147483648.9, -2147483649.0, -4294967297.5}) {
+    for (double x : {0.0,
+                     -0.0,
+                     1.0,
+                     -1.0,
+                     0.5,
+                     -2.5,
+                     2.5,
+                     3.0,
+                     1e300,
+                     -1e300,
+                     1e-310,
+                     kInf,
+                     -kInf,
+                     kNaN,
+                     kMinusNaN,
+                     kPayloadNaN,
+                     kMinusPayloadNaN,
+                     kSignallingNaN,
+                     tarvenix::NumericPlan::kNoNumber,
+                     3.141592653589793,
+                     1e10,
+                     2147483647.0,
+                     -2147483648.0,
+                     4294967296.5,
+                     2147483647.9,
+                     2147483648.0,
+                     -2147483648.9,
+                     -2147483649.0,
+                     -4294967297.5}) {
         inputs.push_back({x, false});
     }
-    for (double n : {0.0, 1.0, -1.0, 2.0, 7.0, -3.0, 2147483647.0, -2147483648.0}) inputs.push_back({n, true});
+    for (double n : {0.0, 1.0, -1.0, 2.0, 7.0, -3.0, 2147483647.0, -2147483648.0})
+        inputs.push_back({n, true});
     return inputs;
 }
 
@@ -172,16 +197,16 @@ TEST_P(NumericPlanTest, OnlyNumericFormulasHaveAPlan) {
 // they hold numbers; a text or an empty constant, or a register the formula assigns, leaves the
 // call to the pseudocode.
 TEST_P(NumericPlanTest, TheCommonCallsHaveAPlanOnlyForNumbers) {
-    for (const char* formula : {"x+y", "x-1", "2*x", "x/y", "x<y", "1<>x", "x>=1e300", "1<2",
-                                "true=x", "x*y<z*2", "-x-y", "x+y+z", "sqrt(x)", "sin(2)",
-                                "abs(x*y)", "exp(sin(x))", "sqrt(x, y)"}) {
+    for (const char* formula :
+         {"x+y", "x-1", "2*x", "x/y", "x<y", "1<>x", "x>=1e300", "1<2", "true=x", "x*y<z*2", "-x-y",
+          "x+y+z", "sqrt(x)", "sin(2)", "abs(x*y)", "exp(sin(x))", "sqrt(x, y)"}) {
         ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
         EXPECT_NE(slot().plan, nullptr) << formula;
     }
-    for (const char* formula : {"\"a\" < x", "x < \"a\"", "x * \"2\"", "\"2\" / x", "x - \"1\"",
-                                "\"1\" + x", "empty < x", "x * empty", "x < empty", "\"a\" = \"a\"",
-                                "a := x, a < 1", "a := x, 2 * a", "sqrt(\"4\")", "abs(empty)",
-                                "sin(\"a\")", "exp(a := x)"}) {
+    for (const char* formula :
+         {"\"a\" < x", "x < \"a\"", "x * \"2\"", "\"2\" / x", "x - \"1\"", "\"1\" + x", "empty < x",
+          "x * empty", "x < empty", "\"a\" = \"a\"", "a := x, a < 1", "a := x, 2 * a",
+          "sqrt(\"4\")", "abs(empty)", "sin(\"a\")", "exp(a := x)"}) {
         ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
         EXPECT_EQ(slot().plan, nullptr) << formula;
     }
@@ -192,21 +217,24 @@ TEST_P(NumericPlanTest, TheCommonCallsHaveAPlanOnlyForNumbers) {
 // table of input registers is that of the records, with a plan or without.
 TEST_P(NumericPlanTest, ABuildReadsTheRegistersOfItsOwnFormula) {
     const char* const formulas[] = {
-        "1+x", "x*y+z", "2*x<3", "x<y", "z-y*2+x*4", "\"a\" & x & y", "x+y+z", "y/x", "7",
-        "a := 2, a + x", "x-y", "3<z", "z*y*x",
+        "1+x", "x*y+z", "2*x<3",         "x<y", "z-y*2+x*4", "\"a\" & x & y", "x+y+z",
+        "y/x", "7",     "a := 2, a + x", "x-y", "3<z",       "z*y*x",
     };
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : formulas) {
         ASSERT_EQ(FC_Compile(id_, formula), FC_OK) << formula;
-        bool numeric = std::strchr(formula, '"') == nullptr && std::strstr(formula, ":=") == nullptr;
+        bool numeric =
+            std::strchr(formula, '"') == nullptr && std::strstr(formula, ":=") == nullptr;
         EXPECT_EQ(slot().plan != nullptr, numeric) << formula;
         const tarvenix::ExprSlot& compiled = slot();
         ASSERT_EQ(compiled.inputRegisters.size(),
-                  static_cast<std::size_t>(compiled.variables.count())) << formula;
+                  static_cast<std::size_t>(compiled.variables.count()))
+            << formula;
         for (int32_t k = 0; k < compiled.variables.count(); ++k) {
             int32_t number = compiled.variables.at(k).value.asInteger();
             EXPECT_EQ(compiled.inputRegisters[static_cast<std::size_t>(k)],
-                      &compiled.registers[number]) << formula << " variable " << k;
+                      &compiled.registers[number])
+                << formula << " variable " << k;
         }
         const char* names[] = {"x", "y", "z"};
         for (int k = 0; k < 3; ++k) {
@@ -248,8 +276,8 @@ TEST_P(NumericPlanTest, NonNumericInputsAndEmptyResultsFallBack) {
 // A calculation through the plan leaves the listing as the pseudocode leaves it: a constant
 // copied into a result register by comma or if shows there afterwards.
 TEST_P(NumericPlanTest, TheListingAfterACalculationIsThatOfThePseudocode) {
-    for (const char* formula : {"if(x > 0, 1, 2) + x", "(x, 2) + 1", "if(x, y) + 1",
-                                "max(x, 2) * 3", "x * 2 + 1"}) {
+    for (const char* formula :
+         {"if(x > 0, 1, 2) + x", "(x, 2) + 1", "if(x, y) + 1", "max(x, 2) * 3", "x * 2 + 1"}) {
         std::string listings[2];
         for (int run = 0; run < 2; ++run) {
             ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
@@ -377,14 +405,10 @@ TEST_P(NumericPlanTest, ACalculationWithoutAnOutputGivesTheSameCode) {
         double y;
     };
     const Case cases[] = {
-        {"x+1", nullptr, 1.0},
-        {"x*y+y", nullptr, 1.0},
-        {"sin(x)+y", nullptr, 1.0},
-        {"x*y+y", "3", 1.0},
-        {"x*y+y", "abc", 1.0},
-        {"x*y+y", nullptr, kNaN},
-        {"if(x < y, y)", nullptr, 1.0},
-        {"if(x < y, y)", nullptr, 5.0},
+        {"x+1", nullptr, 1.0},          {"x*y+y", nullptr, 1.0},
+        {"sin(x)+y", nullptr, 1.0},     {"x*y+y", "3", 1.0},
+        {"x*y+y", "abc", 1.0},          {"x*y+y", nullptr, kNaN},
+        {"if(x < y, y)", nullptr, 1.0}, {"if(x < y, y)", nullptr, 5.0},
         {"x+1", "1e999", 1.0},
     };
     for (const Case& c : cases) {
@@ -452,18 +476,79 @@ TEST_P(NumericPlanTest, EverySlotIdTakesThePlan) {
 // afterwards; an operand that is no number still leaves the formula to the pseudocode.
 TEST_P(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
     const char* formulas[] = {
-        "x+y+z", "x+y-z", "x-y+z", "x-y-z", "x+y-1", "1-x+y", "x+0-y", "0+x+y", "x-0+y",
-        "x+y+z*y", "x+y-z*y", "x-y+z*y", "x*y+y-z", "x*y*z", "x*y/z", "x/y*z", "x/y/z", "2*x/3",
-        "x/2/y", "(x+y)*z/y", "x*y*(z-x)", "x*x*y", "x <> y < z", "x >= y = z", "x <= 1 > y",
-        "x and y", "x or y", "x and y<z", "x<y or z", "x<y and y<z", "(x or y) and z",
-        "max(x, y)", "min(x, y)", "max(x, -x)", "min(-x, x)", "max(x, 0)", "min(0, x)",
-        "max(x, y<z)", "min(x*y, z)", "max(x, y)-min(y, z)", "x^y", "(x+y)^z", "x^(y+z)",
-        "mod(x, y)", "mod(x*y, z)", "log(x)", "log(x, y)", "log(x*y)", "log(x, y*z)", "not x",
-        "not (x<y)", "not x*y", "if(x, y, z)", "if(x<y, y, z)", "if(x, y*z, z)",
-        "if(x, y, z*x)", "if(x<y, x*2, y*3)+1", "if(x, y, 3)", "if(x, 3, y)",
-        "if(x<y, 1, 2.5)*z", "if(x<y, 1, y<z, 2, 3)+x", "if(x<y, 7)+1", "if(x, 3, y, 4)",
-        "(x, 2)*y", "(y, x)+(x, 3)", "if(x<y, 1, 2)+if(y<z, x, 3)", "x/0.25", "x/(-8)+y",
-        "(x+y)/1024", "x/3", "y/4/z", "x/1e300", "x/0.1",
+        "x+y+z",
+        "x+y-z",
+        "x-y+z",
+        "x-y-z",
+        "x+y-1",
+        "1-x+y",
+        "x+0-y",
+        "0+x+y",
+        "x-0+y",
+        "x+y+z*y",
+        "x+y-z*y",
+        "x-y+z*y",
+        "x*y+y-z",
+        "x*y*z",
+        "x*y/z",
+        "x/y*z",
+        "x/y/z",
+        "2*x/3",
+        "x/2/y",
+        "(x+y)*z/y",
+        "x*y*(z-x)",
+        "x*x*y",
+        "x <> y < z",
+        "x >= y = z",
+        "x <= 1 > y",
+        "x and y",
+        "x or y",
+        "x and y<z",
+        "x<y or z",
+        "x<y and y<z",
+        "(x or y) and z",
+        "max(x, y)",
+        "min(x, y)",
+        "max(x, -x)",
+        "min(-x, x)",
+        "max(x, 0)",
+        "min(0, x)",
+        "max(x, y<z)",
+        "min(x*y, z)",
+        "max(x, y)-min(y, z)",
+        "x^y",
+        "(x+y)^z",
+        "x^(y+z)",
+        "mod(x, y)",
+        "mod(x*y, z)",
+        "log(x)",
+        "log(x, y)",
+        "log(x*y)",
+        "log(x, y*z)",
+        "not x",
+        "not (x<y)",
+        "not x*y",
+        "if(x, y, z)",
+        "if(x<y, y, z)",
+        "if(x, y*z, z)",
+        "if(x, y, z*x)",
+        "if(x<y, x*2, y*3)+1",
+        "if(x, y, 3)",
+        "if(x, 3, y)",
+        "if(x<y, 1, 2.5)*z",
+        "if(x<y, 1, y<z, 2, 3)+x",
+        "if(x<y, 7)+1",
+        "if(x, 3, y, 4)",
+        "(x, 2)*y",
+        "(y, x)+(x, 3)",
+        "if(x<y, 1, 2)+if(y<z, x, 3)",
+        "x/0.25",
+        "x/(-8)+y",
+        "(x+y)/1024",
+        "x/3",
+        "y/4/z",
+        "x/1e300",
+        "x/0.1",
     };
     std::vector<Input> inputs = specialInputs();
     for (const char* formula : formulas) {
@@ -471,9 +556,9 @@ TEST_P(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
         EXPECT_NE(slot().plan, nullptr) << formula;
         expectSameEverywhere(formula, inputs);
     }
-    for (const char* formula : {"x + y - \"a\"", "x * \"2\" / y",
-                                "x and \"a\"", "max(x, empty)", "x ^ \"2\"", "mod(empty, x)",
-                                "log(\"a\")", "not \"a\"", "a := x, a or y"}) {
+    for (const char* formula :
+         {"x + y - \"a\"", "x * \"2\" / y", "x and \"a\"", "max(x, empty)", "x ^ \"2\"",
+          "mod(empty, x)", "log(\"a\")", "not \"a\"", "a := x, a or y"}) {
         ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
         EXPECT_EQ(slot().plan, nullptr) << formula;
     }
@@ -485,14 +570,16 @@ TEST_P(NumericPlanTest, CallsOfAFixedShapeGiveWhatThePseudocodeGives) {
 // of a step, with other sines and cosines around them.
 TEST_P(NumericPlanTest, ASineAndACosineOfOneOperandGiveWhatThePseudocodeGives) {
     const char* formulas[] = {
-        "sin(x)^2+cos(x)^2", "sin(x)*cos(x)", "cos(x)-sin(x)", "sin(x*y)+cos(x*y)",
-        "cos(x)+sin(y)+sin(x)", "sin(x)+sin(x)+cos(x)", "cos(x)/cos(x)-sin(y)*sin(x)",
-        "sin(x)+cos(y)", "cos(x+y)*2+sin(x+y)", "sin(2.5)+cos(x)+cos(2.5)",
+        "sin(x)^2+cos(x)^2",           "sin(x)*cos(x)",        "cos(x)-sin(x)",
+        "sin(x*y)+cos(x*y)",           "cos(x)+sin(y)+sin(x)", "sin(x)+sin(x)+cos(x)",
+        "cos(x)/cos(x)-sin(y)*sin(x)", "sin(x)+cos(y)",        "cos(x+y)*2+sin(x+y)",
+        "sin(2.5)+cos(x)+cos(2.5)",
     };
     std::vector<Input> inputs = specialInputs();
     std::mt19937_64 random(20260101);
     std::uniform_real_distribution<double> near(-1e-3, 1e-3);
-    for (int k = -64; k <= 64; ++k) inputs.push_back({k * 1.5707963267948966 + near(random), false});
+    for (int k = -64; k <= 64; ++k)
+        inputs.push_back({k * 1.5707963267948966 + near(random), false});
     for (int e = -1074; e <= 1023; e += 7) {
         inputs.push_back({std::ldexp(1.0 + near(random), e), false});
         inputs.push_back({-std::ldexp(1.0 + near(random), e), false});
@@ -580,17 +667,18 @@ TEST_P(NumericPlanTest, ATextOnAnInputIsFreedByTheNextSetter) {
 // appending, piece by piece, into one text.
 void appendRandomFormula(std::mt19937& random, int depth, std::string& out) {
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    static const char* const leaves[] = {"x", "y", "z", "2", "0", "1", "(0-3)", "0.5", "1e308", "pi", "true"};
+    static const char* const leaves[] = {"x",     "y",   "z",     "2",  "0",   "1",
+                                         "(0-3)", "0.5", "1e308", "pi", "true"};
     if (depth == 0 || pick(4) == 0) {
         out += leaves[pick(11)];
         return;
     }
     auto sub = [&] { appendRandomFormula(random, depth - 1, out); };
-    static const char* const binary[] = {"+", "-", "*", "/", "^", "<", "<=", ">", ">=", "=", "<>",
-                                         " and ", " or "};
-    static const char* const unary[] = {"abs", "sign", "sqrt", "sin", "cos", "tg", "arcsin",
-                                        "arccos", "arctg", "sh", "ch", "th", "exp", "round",
-                                        "upround", "dnround", "log"};
+    static const char* const binary[] = {
+        "+", "-", "*", "/", "^", "<", "<=", ">", ">=", "=", "<>", " and ", " or "};
+    static const char* const unary[] = {"abs",    "sign",   "sqrt",    "sin",     "cos", "tg",
+                                        "arcsin", "arccos", "arctg",   "sh",      "ch",  "th",
+                                        "exp",    "round",  "upround", "dnround", "log"};
     switch (pick(7)) {
         case 0:
         case 1:
@@ -661,8 +749,7 @@ TEST_P(NumericPlanTest, RandomFormulasGiveWhatThePseudocodeGives) {
     EXPECT_GT(planned, 200) << "most random formulas must go through the plan";
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, NumericPlanTest,
-                         testing::Values(Road::Steps, Road::MachineCode),
+INSTANTIATE_TEST_SUITE_P(Roads, NumericPlanTest, testing::Values(Road::Steps, Road::MachineCode),
                          [](const testing::TestParamInfo<Road>& info) {
                              return info.param == Road::Steps ? "Steps" : "MachineCode";
                          });
