@@ -23,6 +23,8 @@ job_packages() {
     # The same suite under the sanitizers builds no benchmarks and no packages.
     sanitize) echo "$calculator libgtest-dev libgmock-dev locales python3" ;;
     fuzz) echo "$build clang libclang-rt-14-dev" ;;
+    # The layout check of the sources needs only the formatter.
+    format) echo "clang-format" ;;
     *) echo "job_packages: unknown job '$1'" >&2; return 1 ;;
   esac
 }

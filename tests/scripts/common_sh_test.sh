@@ -76,6 +76,7 @@ for p in $build_depends; do
 done
 has "$(packages sanitize)" libbenchmark-dev && fail "the sanitize job builds no benchmarks"
 has "$(packages fuzz)" clang || fail "the fuzz job lacks clang"
+has "$(packages format)" clang-format || fail "the format job lacks clang-format"
 packages nosuchjob >/dev/null 2>&1 && fail "job_packages accepts an unknown job"
 
 [ "$failures" -eq 0 ] || exit 1
