@@ -33,10 +33,10 @@ uint64_t bitsOf(double x) {
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// NaNs of a sign and payload of their own, and one of the bits the plan declines with.
-const double kMinusNaN = std::bit_cast<double>(uint64_t{0xFFF8000000000000});
-const double kPayloadNaN = std::bit_cast<double>(uint64_t{0x7FF80000DEADBEEF});
-const double kMinusPayloadNaN = std::bit_cast<double>(uint64_t{0xFFFC000000000123});
+using tarvenix_test::kMinusNaN;
+using tarvenix_test::kMinusPayloadNaN;
+using tarvenix_test::kPayloadNaN;
+// The bits the plan declines with, which a host may give too.
 const double kNoNumberNaN = tarvenix::NumericPlan::kNoNumber;
 
 // Values where the rules of the steps part: signed zeros, infinities, NaNs, subnormals, ties,

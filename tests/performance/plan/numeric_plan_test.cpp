@@ -125,11 +125,10 @@ class NumericPlanTest : public ::testing::TestWithParam<Road> {
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-// NaNs of a sign and payload of their own, as hosts give them.
-const double kMinusNaN = std::bit_cast<double>(uint64_t{0xFFF8000000000000});
-const double kPayloadNaN = std::bit_cast<double>(uint64_t{0x7FF80000DEADBEEF});
-const double kMinusPayloadNaN = std::bit_cast<double>(uint64_t{0xFFFC000000000123});
-const double kSignallingNaN = std::bit_cast<double>(uint64_t{0x7FF4000000000001});
+using tarvenix_test::kMinusNaN;
+using tarvenix_test::kMinusPayloadNaN;
+using tarvenix_test::kPayloadNaN;
+using tarvenix_test::kSignallingNaN;
 
 std::vector<Input> specialInputs() {
     std::vector<Input> inputs;

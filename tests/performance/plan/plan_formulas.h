@@ -1,8 +1,19 @@
 // Formulas of every kind of step of the numeric plan, with codes, defaults, ignored extra
-// arguments and constants of both types, which the tests of each fast road calculate.
+// arguments and constants of both types, and the NaNs hosts give, which the tests of each fast
+// road calculate.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 namespace tarvenix_test {
+
+// NaNs of a sign and payload of their own, as hosts give them: a road must keep their bits as
+// the pseudocode does.
+inline const double kMinusNaN = std::bit_cast<double>(uint64_t{0xFFF8000000000000});
+inline const double kPayloadNaN = std::bit_cast<double>(uint64_t{0x7FF80000DEADBEEF});
+inline const double kMinusPayloadNaN = std::bit_cast<double>(uint64_t{0xFFFC000000000123});
+inline const double kSignallingNaN = std::bit_cast<double>(uint64_t{0x7FF4000000000001});
 
 // clang-format off
 inline const char* const kPlanFormulas[] = {
