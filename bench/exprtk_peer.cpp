@@ -1,6 +1,8 @@
 // ExprTk peer: its expressions, symbol table and timing loops, the only source that includes it.
 #include "exprtk_peer.h"
 
+#include <vector>
+
 #if defined(TARVENIX_BENCH_EXPRTK)
 // The benchmark calculates numbers only: the parts of ExprTk for texts, files and vectors are
 // left out, which shortens its compile and changes nothing of its numeric evaluation.
@@ -70,9 +72,38 @@ double ExprtkFormula::sweep(double low, double high, double delta) {
     return total;
 }
 
+struct ExprtkMany::State {
+    double x = 1.25;
+    double y = 2.25;
+    exprtk::symbol_table<double> symbols;
+    std::vector<exprtk::expression<double>> expressions;
+    bool ok = true;
+};
+
+ExprtkMany::ExprtkMany(const char* text, int count) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.symbols.add_variable("x", s.x);
+    s.symbols.add_variable("y", s.y);
+    s.symbols.add_constants();
+    s.expressions.resize(static_cast<std::size_t>(count));
+    exprtk::parser<double> parser;
+    double total = 0.0;
+    for (exprtk::expression<double>& expression : s.expressions) {
+        expression.register_symbol_table(s.symbols);
+        s.ok = s.ok && parser.compile(text, expression);
+        total += expression.value();
+    }
+    benchmark::DoNotOptimize(total);
+}
+
+bool ExprtkMany::ok() const {
+    return state_->ok;
+}
+
 #else
 
 struct ExprtkFormula::State {};
+struct ExprtkMany::State {};
 
 bool exprtkBuilt() {
     return false;
@@ -90,9 +121,14 @@ void ExprtkFormula::time(benchmark::State& state, const double*, const double*, 
 double ExprtkFormula::sweep(double, double, double) {
     return 0.0;
 }
+ExprtkMany::ExprtkMany(const char*, int) {}
+bool ExprtkMany::ok() const {
+    return false;
+}
 
 #endif
 
 ExprtkFormula::~ExprtkFormula() = default;
+ExprtkMany::~ExprtkMany() = default;
 
 }  // namespace bench

@@ -35,4 +35,22 @@ class ExprtkFormula {
     std::unique_ptr<State> state_;
 };
 
+// Many ExprTk expressions of one text held at once over one symbol table of x and y, as a host
+// that keeps many formulas holds them: for what each costs in memory.
+class ExprtkMany {
+  public:
+    // Compiles count expressions of text with one parser, which goes before this returns, and
+    // evaluates each once; ok() tells whether every one compiled.
+    ExprtkMany(const char* text, int count);
+    ~ExprtkMany();
+    ExprtkMany(const ExprtkMany&) = delete;
+    ExprtkMany& operator=(const ExprtkMany&) = delete;
+
+    bool ok() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 }  // namespace bench

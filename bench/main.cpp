@@ -7,6 +7,7 @@
 #include "formula_benchmarks.h"
 #include "harness_benchmarks.h"
 #include "missing_values.h"
+#include "slot_memory.h"
 #include "summary.h"
 #include "sweep_benchmarks.h"
 
@@ -16,11 +17,13 @@ int main(int argc, char** argv) {
     int failures = bench::registerFormulaBenchmarks() + bench::registerHarnessBenchmarks() +
                    bench::registerSweepBenchmarks();
     bench::registerMissingValueBenchmarks();
+    bench::registerSlotMemoryBenchmarks();
     bench::SummaryReporter reporter;
     reporter.setFormulaOrder(bench::formulaLabels());
     reporter.setHarnessOrder(bench::harnessLabels());
     reporter.setSweepOrder(bench::sweepLabels(), bench::sweepPoints());
     reporter.setMissingOrder(bench::missingValueLabels());
+    reporter.setMemoryOrder(bench::slotMemoryLabels());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (failures > 0) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "slot_memory.h"
+
 namespace bench {
 
 const std::vector<std::string> kEngines = {"tarvenix", "muparser", "fparser", "fparser-opt",
@@ -216,6 +218,28 @@ double SummaryReporter::printMissing() const {
     return worst;
 }
 
+// Heap and machine code per compiled slot, their sum, ExprTk's heap per expression and the ratio.
+double SummaryReporter::printMemory() const {
+    if (memory_.empty()) return -1.0;
+    bool any = false;
+    for (const std::string& label : memory_) any = any || slotBytes(label, "tarvenix").heap >= 0;
+    if (!any) return -1.0;
+    std::printf(
+        "\nmemory: bytes per compiled slot, each calculated until its machine code is written, "
+        "against ExprTk's per expression\n\n| formula  | heap | machine code | tarvenix | exprtk | "
+        "tarvenix/exprtk |\n|---|---:|---:|---:|---:|---:|\n");
+    double ten = -1.0;
+    for (const std::string& label : memory_) {
+        SlotBytes own = slotBytes(label, "tarvenix");
+        double peer = slotBytes(label, "exprtk").total();
+        double r = ratio(own.total(), peer);
+        if (label == "ten") ten = r;
+        std::printf("| %-8s | %.0f | %.0f | %.0f | %.0f | %.2f |\n", label.c_str(), own.heap,
+                    own.code, own.total(), peer, r);
+    }
+    return ten;
+}
+
 // Each target of the harness with the figure of this run.
 void SummaryReporter::printTargets() const {
     if (harness_.empty()) return;
@@ -251,6 +275,7 @@ void SummaryReporter::printTargets() const {
     const std::string& longest = harness_.back();
     double speedup = ratio(find("bulk", longest, "tarvenix"), find("bulk", longest, "tarvenix-8"));
     double missing = printMissing();
+    double memory = printMemory();
     auto start = times_.find("start/fc");
     double startUs = start != times_.end() ? start->second.value() * 1e-3 : -1.0;
     struct Line {
@@ -272,6 +297,7 @@ void SummaryReporter::printTargets() const {
         {"bound / ExprTk, geo-mean", boundExprtk.value(), 0.7, true},
         {"bound / ExprTk over its own sweep, geo-mean", sweepExprtk.value(), 0.8, true},
         {"every other point a NaN / ordinary numbers, worst road", missing, 1.2, true},
+        {"bytes per slot / ExprTk's per expression, ten terms", memory, 2.0, true},
     };
     std::printf("\ntargets of this run\n\n| what | figure | target | met |\n|---|---:|---:|---|\n");
     for (const Line& line : lines) {

@@ -29,6 +29,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void setFormulaOrder(std::vector<std::string> labels) { order_ = std::move(labels); }
     void setHarnessOrder(std::vector<std::string> labels) { harness_ = std::move(labels); }
     void setMissingOrder(std::vector<std::string> labels) { missing_ = std::move(labels); }
+    void setMemoryOrder(std::vector<std::string> labels) { memory_ = std::move(labels); }
     void setSweepOrder(std::vector<std::string> labels, double points) {
         sweep_ = std::move(labels);
         sweepPoints_ = points;
@@ -48,12 +49,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void printSweep() const;
     // The missing values: each road over NaNs / the same over numbers; the worst ratio.
     double printMissing() const;
+    // Bytes per compiled slot against ExprTk's per expression; answers the ratio of the formula
+    // of ten terms, -1 where it was not measured.
+    double printMemory() const;
     void printTargets() const;
 
     std::vector<std::string> order_;
     std::vector<std::string> harness_;
     std::vector<std::string> sweep_;
     std::vector<std::string> missing_;
+    std::vector<std::string> memory_;
     double sweepPoints_ = 0.0;
     std::map<std::string, Times> times_;  // by benchmark name without suffixes
 };
