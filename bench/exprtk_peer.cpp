@@ -100,7 +100,50 @@ bool ExprtkMany::ok() const {
     return state_->ok;
 }
 
+struct ExprtkFirstResults::State {
+    double value[3] = {};
+    exprtk::symbol_table<double> symbols;
+    exprtk::parser<double> parser;
+    std::vector<exprtk::expression<double>> expressions;
+    std::size_t used = 0;
+};
+
+ExprtkFirstResults::ExprtkFirstResults(std::size_t batch) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.symbols.add_variable("x", s.value[0]);
+    s.symbols.add_variable("y", s.value[1]);
+    s.symbols.add_variable("z", s.value[2]);
+    s.symbols.add_constants();
+    s.expressions.resize(batch);
+}
+
+bool ExprtkFirstResults::first(const char* text, const double* xyz, double& result) {
+    State& s = *state_;
+    if (s.used >= s.expressions.size()) return false;
+    exprtk::expression<double>& expression = s.expressions[s.used++];
+    expression.register_symbol_table(s.symbols);
+    if (!s.parser.compile(text, expression)) return false;
+    s.value[0] = xyz[0];
+    s.value[1] = xyz[1];
+    s.value[2] = xyz[2];
+    result = expression.value();
+    return true;
+}
+
+void ExprtkFirstResults::clear() {
+    State& s = *state_;
+    for (std::size_t k = 0; k < s.used; ++k) s.expressions[k] = exprtk::expression<double>();
+    s.used = 0;
+}
+
 #else
+
+struct ExprtkFirstResults::State {};
+ExprtkFirstResults::ExprtkFirstResults(std::size_t) {}
+bool ExprtkFirstResults::first(const char*, const double*, double&) {
+    return false;
+}
+void ExprtkFirstResults::clear() {}
 
 struct ExprtkFormula::State {};
 struct ExprtkMany::State {};
@@ -130,5 +173,6 @@ bool ExprtkMany::ok() const {
 
 ExprtkFormula::~ExprtkFormula() = default;
 ExprtkMany::~ExprtkMany() = default;
+ExprtkFirstResults::~ExprtkFirstResults() = default;
 
 }  // namespace bench

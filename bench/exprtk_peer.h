@@ -53,4 +53,25 @@ class ExprtkMany {
     std::unique_ptr<State> state_;
 };
 
+// ExprTk as a host keeps it to make new formulas: one parser and one symbol table of x, y and z
+// with its constants, and a batch of expressions, each compiled from a new text and evaluated
+// once, then all dropped together (outside the timing).
+class ExprtkFirstResults {
+  public:
+    explicit ExprtkFirstResults(std::size_t batch);
+    ~ExprtkFirstResults();
+    ExprtkFirstResults(const ExprtkFirstResults&) = delete;
+    ExprtkFirstResults& operator=(const ExprtkFirstResults&) = delete;
+
+    // Compiles text into the next expression of the batch, sets the variables and evaluates it
+    // once; false when it does not compile or the batch is full.
+    bool first(const char* text, const double* xyz, double& result);
+    // Drops every expression of the batch.
+    void clear();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 }  // namespace bench

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "first_results.h"
 #include "formula_benchmarks.h"
 #include "harness_benchmarks.h"
 #include "missing_values.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     int failures = bench::registerFormulaBenchmarks() + bench::registerHarnessBenchmarks() +
-                   bench::registerSweepBenchmarks();
+                   bench::registerSweepBenchmarks() + bench::registerFirstResults();
     bench::registerMissingValueBenchmarks();
     bench::registerSlotMemoryBenchmarks();
     bench::SummaryReporter reporter;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "slot_memory.h"
 
@@ -80,6 +81,7 @@ void SummaryReporter::Finalize() {
     std::fflush(stdout);
     printTable("calc", "ns per calculation", 1.0);
     printTable("compile", "us per compile", 1e-3);
+    printFirst();
     printHarness();
     printBulk();
     printSweep();
@@ -131,6 +133,43 @@ void SummaryReporter::printHarness() const {
         std::printf(" %9.3f |\n", ratio(fc, find("harness", label, "native")));
     }
     std::printf("\n* the peer's results differ from the formula's as written on some points\n");
+}
+
+// First results: us per new formula compiled and calculated once (median), and the FC_ road and
+// the engine of its own over each peer, with their geometric means.
+void SummaryReporter::printFirst() const {
+    const std::vector<std::string> engines = {"fc", "engine", "muparser", "fparser", "exprtk"};
+    const std::vector<std::pair<std::string, std::string>> ratios = {
+        {"fc", "fparser"}, {"engine", "fparser"}, {"fc", "muparser"}, {"fc", "exprtk"}};
+    if (order_.empty() || find("first", order_[0], "fc") < 0) return;
+    std::printf("\nfirst: us per new formula, compiled and calculated once (median, CPU time)\n\n");
+    std::printf("| %-8s |", "formula");
+    for (const std::string& engine : engines) std::printf(" %10s |", engine.c_str());
+    for (const auto& [own, peer] : ratios) std::printf(" %s/%s |", own.c_str(), peer.c_str());
+    std::printf("\n|----------|");
+    for (std::size_t e = 0; e < engines.size(); ++e) std::printf("-----------:|");
+    for (std::size_t r = 0; r < ratios.size(); ++r) std::printf("---:|");
+    std::printf("\n");
+    std::vector<GeometricMean> means(ratios.size());
+    for (const std::string& label : order_) {
+        if (find("first", label, "fc") < 0) continue;
+        std::printf("| %-8s |", label.c_str());
+        for (const std::string& engine : engines) {
+            double t = find("first", label, engine);
+            printCell(t > 0 ? t * 1e-3 : -1.0, " %10.3f |");
+        }
+        for (std::size_t r = 0; r < ratios.size(); ++r) {
+            double q = ratio(find("first", label, ratios[r].first),
+                             find("first", label, ratios[r].second));
+            if (q > 0) means[r].add(q);
+            printCell(q, " %6.3f |");
+        }
+        std::printf("\n");
+    }
+    std::printf("| %-8s |", "geomean");
+    for (std::size_t e = 0; e < engines.size(); ++e) std::printf(" %10s |", "");
+    for (const GeometricMean& mean : means) printCell(mean.value(), " %6.3f |");
+    std::printf("\n");
 }
 
 // The harness in bulk over 10^6 points: ns per point, and the ratios of the targets.
@@ -272,6 +311,12 @@ void SummaryReporter::printTargets() const {
         double r = ratio(find("sweep", label, "bound"), find("sweep", label, "exprtk"));
         if (r > 0) sweepExprtk.add(r);
     }
+    GeometricMean compileFparser;
+    for (const std::string& label : order_) {
+        double r = ratio(find("compile", label, "tarvenix"), find("compile", label, "fparser"));
+        if (r > 0) compileFparser.add(r);
+    }
+    double firstSum = order_.empty() ? -1.0 : find("first", order_[0], "fc");
     const std::string& longest = harness_.back();
     double speedup = ratio(find("bulk", longest, "tarvenix"), find("bulk", longest, "tarvenix-8"));
     double missing = printMissing();
@@ -298,6 +343,9 @@ void SummaryReporter::printTargets() const {
         {"bound / ExprTk over its own sweep, geo-mean", sweepExprtk.value(), 0.8, true},
         {"every other point a NaN / ordinary numbers, worst road", missing, 1.2, true},
         {"bytes per slot / ExprTk's per expression, ten terms", memory, 2.0, true},
+        {"FC_Compile / fparser Parse, geo-mean", compileFparser.value(), 1.0, true},
+        {"first result of the first formula (x+1), FC_ road, us",
+         firstSum > 0 ? firstSum * 1e-3 : -1.0, 1.0, true},
     };
     std::printf("\ntargets of this run\n\n| what | figure | target | met |\n|---|---:|---:|---|\n");
     for (const Line& line : lines) {

@@ -47,6 +47,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void printHarness() const;
     void printBulk() const;
     void printSweep() const;
+    // A new formula's compile and first result, engine by engine, and the ratios to the peers.
+    void printFirst() const;
     // The missing values: each road over NaNs / the same over numbers; the worst ratio.
     double printMissing() const;
     // Bytes per compiled slot against ExprTk's per expression; answers the ratio of the formula
