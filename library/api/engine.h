@@ -62,6 +62,7 @@ struct Engine {
     // Where the machine code of the slots' plans shares its pages; before the slots, so that it
     // goes after every plan.
     CodeTail codeTail;
+    PlanScratch planScratch;  // where every compile builds its slot's numeric plan
     DynArray<ExprSlot> slots{64, 64};
     Registry registry;  // the constant, function and operator group tables
     String lastMessage;

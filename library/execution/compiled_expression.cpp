@@ -151,14 +151,14 @@ void copyInputRegisters(ExprSlot& slot, const NumericPlan& plan) {
 
 // The spare plan, or a new one, built for the slot; it stays the spare when the slot does not
 // qualify.
-void preparePlan(ExprSlot& slot, CodeTail& codeTail) {
+void preparePlan(ExprSlot& slot, CodeTail& codeTail, PlanScratch& scratch) {
     keepPlan(slot);
     NumericPlan* plan = slot.sparePlan;
     slot.sparePlan = nullptr;
     try {
         if (plan == nullptr) plan = new NumericPlan;
         plan->setCodeTail(&codeTail);
-        if (plan->build(slot)) std::swap(slot.plan, plan);
+        if (plan->build(slot, scratch)) std::swap(slot.plan, plan);
     } catch (...) {
         slot.plan = nullptr;
     }

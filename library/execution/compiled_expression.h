@@ -117,8 +117,8 @@ void endBindings(ExprSlot& slot);
 
 // Makes the numeric plan of a slot just compiled, when the slot qualifies, and its table of input
 // registers; without memory for either the slot simply has none, and the slower roads serve. The
-// plan's machine code shares the pages of codeTail, its engine's.
-void preparePlan(ExprSlot& slot, CodeTail& codeTail);
+// plan is built in scratch, and its machine code shares the pages of codeTail, both its engine's.
+void preparePlan(ExprSlot& slot, CodeTail& codeTail, PlanScratch& scratch);
 
 // The number of a register of the slot, as listings name it.
 inline int32_t numberOf(const ExprSlot& slot, const Datum* reg) {

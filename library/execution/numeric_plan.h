@@ -28,6 +28,27 @@ struct Binding {
     const double* where;
 };
 
+// The room a plan is built in, with the marks of the registers, before its parts are copied
+// into a block of their own of the size they took: the builder's bounds on the steps and
+// operands of a call are several times what a formula takes. An engine keeps one for all its
+// compiles, grown to the largest, so that a compile allocates none.
+class PlanScratch {
+  public:
+    // At least bytes of room, aligned for any part of a plan; may throw std::bad_alloc, and then
+    // holds what it held.
+    std::byte* room(std::size_t bytes) {
+        if (bytes > bytes_) {
+            block_.reset(new std::byte[bytes]);
+            bytes_ = bytes;
+        }
+        return block_.get();
+    }
+
+  private:
+    std::unique_ptr<std::byte[]> block_;
+    std::size_t bytes_ = 0;
+};
+
 // A slot qualifies when every call is one of the numeric operators or functions, each reading
 // only numeric constants, input variables and results of earlier calls, and no call writes
 // anything but its temporary (so no assignment). Every step computes exactly what its built-in
@@ -55,10 +76,11 @@ class NumericPlan {
     using Operand = PlanOperand;
     using Input = PlanInput;
 
-    // Makes this the plan of a compiled slot, in the block of its last build when that is large
-    // enough and not more than twice the size needed; false when the slot does not qualify, the
-    // plan then unusable until it is built again.
-    bool build(ExprSlot& slot);
+    // Makes this the plan of a compiled slot, built in scratch and then kept in a block of the
+    // size it takes, the block of its last build when that is large enough and not more than
+    // twice the size needed; false when the slot does not qualify, the plan then unusable until
+    // it is built again.
+    bool build(ExprSlot& slot, PlanScratch& scratch);
     // The pages that the plan's machine code shares with the code of the other plans of its owner
     // (an engine, which outlives them), or null for pages of its own.
     void setCodeTail(CodeTail* tail) { codeTail_ = tail; }
@@ -149,8 +171,8 @@ class NumericPlan {
     Datum* inputRegister(uint32_t var) const { return inputs_[var].reg; }
 
     // What the roads read of a built plan: the steps, ending in one of kind End or EndOnLast;
-    // the count of its operands; the inputs by variable record; the numeric constants by
-    // register number, whose part of the block comes right before the steps; the slot's
+    // the count of its operands; the inputs by variable record; the numeric constants the steps
+    // read, each once, whose part of the block comes right before the steps; the slot's
     // registers, which the flagged kinds copy from; the size of the block.
     const Step* steps() const { return steps_; }
     int32_t stepCount() const { return stepCount_; }
@@ -244,12 +266,12 @@ class NumericPlan {
     Datum* registers_ = nullptr;  // the slot's, by number: the flagged kinds copy from them
     Step* steps_ = nullptr;       // ending in one of kind End or EndOnLast
 
-    // One block holds the values, steps, operands and inputs, each part sized once by the build
-    // from the slot's counts, so that pointers into it stay valid; a build allocates a block
-    // only when the one it has does not serve.
+    // One block holds the values, steps, operands and inputs, each part as long as the build
+    // found it, so that pointers into it stay valid; a build allocates a block only when the
+    // one it has does not serve.
     std::unique_ptr<std::byte[]> storage_;
     std::size_t storageBytes_ = 0;
-    double* values_ = nullptr;  // by register number: the numeric constants
+    double* values_ = nullptr;  // the numeric constants, by register number while building
     Operand* operands_ = nullptr;
     int32_t stepCount_ = 0;
     int32_t operandCount_ = 0;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <span>
+#include <type_traits>
 
 #include "execution/bulk_plan.h"
 #include "execution/executable_memory.h"
@@ -51,7 +53,46 @@ inline bool NumericPlan::Builder::build() {
     if (plan_.stepCount_ >= 2 && final_ == &plan_.steps_[plan_.stepCount_ - 2].value) {
         end.kind = Kind::EndOnLast;
     }
+    keep();
     return true;
+}
+
+// The parts in the block: the constants, the steps, the operands and the inputs, as many as were
+// made; every pointer into a part of the scratch moves with it.
+inline void NumericPlan::Builder::keep() {
+    static_assert(std::is_trivially_copyable_v<Step> && std::is_trivially_copyable_v<Operand> &&
+                  std::is_trivially_copyable_v<Input>);
+    const std::size_t constants = static_cast<std::size_t>(constantCount_);
+    const std::size_t steps = static_cast<std::size_t>(plan_.stepCount_);
+    const std::size_t operands = static_cast<std::size_t>(plan_.operandCount_);
+    const std::size_t inputs = plan_.variableCount_;
+    std::size_t bytes = constants * sizeof(double) + steps * sizeof(Step) +
+                        operands * sizeof(Operand) + inputs * sizeof(Input);
+    if (bytes > plan_.storageBytes_ || bytes < plan_.storageBytes_ / 2) {
+        plan_.storage_.reset(new std::byte[bytes]);
+        plan_.storageBytes_ = bytes;
+    }
+    const Parts from{plan_.values_, plan_.steps_, plan_.operands_, plan_.inputs_};
+    std::byte* at = plan_.storage_.get();
+    const Parts to{carve<double>(at, constants), carve<Step>(at, steps),
+                   carve<Operand>(at, operands), carve<Input>(at, inputs)};
+    std::copy_n(from.values, constants, to.values);
+    std::copy_n(from.steps, steps, to.steps);
+    std::copy_n(from.operands, operands, to.operands);
+    std::copy_n(from.inputs, inputs, to.inputs);
+    const Move move(from, to, inputs);
+    for (Step& step : std::span(to.steps, steps)) {
+        step.a = move(step.a);
+        step.b = move(step.b);
+        step.c = move(step.c);
+        if (step.operands != nullptr) step.operands = to.operands + (step.operands - from.operands);
+        if (step.partner != nullptr) step.partner = to.steps + (step.partner - from.steps);
+    }
+    for (Operand& operand : std::span(to.operands, operands)) operand.value = move(operand.value);
+    plan_.values_ = to.values;
+    plan_.steps_ = to.steps;
+    plan_.operands_ = to.operands;
+    plan_.inputs_ = to.inputs;
 }
 
 inline void NumericPlan::Builder::allocate() {
@@ -63,11 +104,7 @@ inline void NumericPlan::Builder::allocate() {
     std::size_t bytes = count * sizeof(double) + stepCapacity_ * sizeof(Step) +
                         operandCapacity_ * sizeof(Operand) + inputs * sizeof(Input) +
                         count * sizeof(const double*) + count;
-    if (bytes > plan_.storageBytes_ || bytes < plan_.storageBytes_ / 2) {
-        plan_.storage_.reset(new std::byte[bytes]);
-        plan_.storageBytes_ = bytes;
-    }
-    std::byte* at = plan_.storage_.get();
+    std::byte* at = scratch_.room(bytes);
     plan_.values_ = carve<double>(at, count);
     plan_.steps_ = carve<Step>(at, stepCapacity_);
     plan_.operands_ = carve<Operand>(at, operandCapacity_);
@@ -112,7 +149,7 @@ inline void NumericPlan::Builder::finish() {
 
 inline bool NumericPlan::Builder::constantOtherThan(const Operand& o, double value) const {
     if (known_[o.number] != Known::Number) return false;
-    double x = plan_.values_[o.number];
+    double x = *o.value;
     return x != value || std::signbit(x) != std::signbit(value);
 }
 
@@ -487,7 +524,7 @@ inline Kind NumericPlan::Builder::plainKindOf(BuiltinId id, const CodeWord* v, i
 }
 
 // A build starts from an empty plan: nothing of the last build is kept but its block.
-bool NumericPlan::build(ExprSlot& slot) {
+bool NumericPlan::build(ExprSlot& slot, PlanScratch& scratch) {
     bulk_.reset();
     built_ = false;
     inputReads_.clear();
@@ -502,7 +539,7 @@ bool NumericPlan::build(ExprSlot& slot) {
     variableCount_ = 0;
     stepCount_ = 0;
     operandCount_ = 0;
-    Builder builder(slot, *this);
+    Builder builder(slot, *this, scratch);
     built_ = builder.build();
     return built_;
 }

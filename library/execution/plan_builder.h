@@ -21,7 +21,8 @@ enum class Walk : uint8_t { None, Add, Mult, Comp };
 
 class NumericPlan::Builder {
   public:
-    Builder(ExprSlot& slot, NumericPlan& plan) : slot_(slot), plan_(plan) {}
+    Builder(ExprSlot& slot, NumericPlan& plan, PlanScratch& scratch)
+        : slot_(slot), plan_(plan), scratch_(scratch) {}
 
     // Makes the plan's steps of the slot's calls; false when the slot does not qualify.
     bool build();
@@ -41,10 +42,54 @@ class NumericPlan::Builder {
         WrittenFlagged,  // the result of an earlier step that copies a constant with its flag
     };
 
-    // The plan's block and the marks of the registers. Every call takes at least four words of
-    // the pseudocode and every operand one, which bounds the steps and operands; the steps check
-    // the bounds all the same.
+    // The plan's parts and the marks of the registers in the scratch. Every call takes at least
+    // four words of the pseudocode and every operand one, which bounds the steps and operands;
+    // the steps check the bounds all the same.
     void allocate();
+
+    // The parts of a plan: in the scratch while building, then in the plan's block.
+    struct Parts {
+        double* values;
+        Step* steps;
+        Operand* operands;
+        Input* inputs;
+    };
+    // Where a value the steps read goes with its part (a constant, a step's value or an input's),
+    // each part shifted as a whole; the parts lie in the scratch in that order, the operands
+    // between the steps and the inputs.
+    class Move {
+      public:
+        Move(const Parts& from, const Parts& to, std::size_t inputs)
+            : begin_(address(from.values)),
+              bytes_(address(from.inputs + inputs) - begin_),
+              steps_(address(from.steps)),
+              operands_(address(from.operands)),
+              values_(address(to.values) - address(from.values)),
+              stepValues_(address(to.steps) - address(from.steps)),
+              inputs_(address(to.inputs) - address(from.inputs)) {}
+        const double* operator()(const double* value) const {
+            const std::uintptr_t at = address(value);
+            if (at - begin_ >= bytes_) return value;  // null, or a place outside the plan
+            const std::uintptr_t by = at < steps_      ? values_
+                                      : at < operands_ ? stepValues_
+                                                       : inputs_;
+            return reinterpret_cast<const double*>(at + by);
+        }
+
+      private:
+        static std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+        std::uintptr_t begin_;
+        std::uintptr_t bytes_;
+        std::uintptr_t steps_;
+        std::uintptr_t operands_;
+        // the shifts, modulo 2^64
+        std::uintptr_t values_;
+        std::uintptr_t stepValues_;
+        std::uintptr_t inputs_;
+    };
+    // The plan moved out of the scratch into its block, each part as long as the build found it;
+    // may throw std::bad_alloc.
+    void keep();
 
     // Registers 0 and 1 and every register but a numeric constant hold no number for sure
     // until the variables and the steps mark theirs.
@@ -196,7 +241,9 @@ class NumericPlan::Builder {
 
     ExprSlot& slot_;
     NumericPlan& plan_;
-    Known* known_ = nullptr;  // by register number, in the plan's block
+    PlanScratch& scratch_;
+    Known* known_ = nullptr;     // by register number, in the scratch
+    int32_t constantCount_ = 0;  // the constants in the values, in the order first read
     // By register number, in the block, for a readable register: where the steps read it, the
     // value of the step that wrote it last, an input's value or a constant's place in the values.
     const double** current_ = nullptr;
@@ -221,8 +268,8 @@ inline bool NumericPlan::Builder::numericConstant(int32_t r) const {
 inline NumericPlan::Builder::Known NumericPlan::Builder::knownAt(int32_t r) {
     if (known_[r] != Known::Unseen) return known_[r];
     if (!numericConstant(r)) return known_[r] = Known::Unusable;
-    new (&plan_.values_[r]) double(slot_.registers[r].asReal());
-    new (&current_[r]) const double*(&plan_.values_[r]);
+    double* value = new (&plan_.values_[constantCount_++]) double(slot_.registers[r].asReal());
+    new (&current_[r]) const double*(value);
     return known_[r] = Known::Number;
 }
 
