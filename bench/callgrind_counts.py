@@ -3,7 +3,11 @@
 setter call per input, then FC_CalcNumber) and the bound road (TVX_BindNumber once, then
 TVX_CalcNumber), each with the host's loop around it, as the benchmark's harness/…/fc and
 harness/…/bound run them; muparser's and fparser's Eval beside them where Debian's packages are
-installed; and the missing-value cases of missing/ (2*x+1 with every other x a NaN, sqrt(x-1)
+installed; the steps road (the bound road of an engine that keeps every plan's steps, as they
+run before a slot's machine code is written); the instructions of a build and its first
+calculation with the steps kept and with the machine code written at that calculation, whose
+difference is the writing of the code (the system's calls that map and seal its pages are not
+counted); and the missing-value cases of missing/ (2*x+1 with every other x a NaN, sqrt(x-1)
 with about half its roots NaN) beside the same formulas over numbers, on both roads. Unlike
 times, the counts do not move with the load of the machine.
 
@@ -14,7 +18,8 @@ Run it after a Release build of the libraries (it is a script, not a test):
 It compiles a small driver over bench/harness.h and the build's shared libraries, calculates each
 formula 4096 times first (so that a plan of several steps has its machine code), then counts,
 with callgrind collecting only inside the measured loop, the instructions of N calculations
-cycling through the first 1024 points, and prints two markdown tables.
+cycling through the first 1024 points (a build's count is over one build in a thousand
+calculations), and prints three markdown tables.
 """
 from __future__ import annotations
 
@@ -91,6 +96,20 @@ extern "C" __attribute__((noinline)) void measuredBound(long n, TVX_Engine* e, d
     loopBound(n, e, x, y);
 }
 
+// A build and its first calculation, n times: the slot compiled again, its variables set, one
+// calculation, which writes the machine code where the engine writes it at once.
+static void buildOnce(TVX_Engine* e, const char* text) {
+    TVX_Compile(e, kSlot, text);
+    TVX_SetVarNumber(e, kSlot, 0, xs[0]);
+    if (TVX_GetTableSize(e, kSlot) > 1) TVX_SetVarNumber(e, kSlot, 1, ys[0]);
+    double result = 0.0;
+    TVX_CalcNumber(e, kSlot, &result);
+    keep(result);
+}
+extern "C" __attribute__((noinline)) void measuredBuild(long n, TVX_Engine* e, const char* text) {
+    for (long i = 0; i < n; ++i) buildOnce(e, text);
+}
+
 #if defined(WITH_MUPARSER)
 static void loopMuparser(long n, mu::Parser* parser, double* x, double* y) {
     for (long i = 0; i < n; ++i) {
@@ -160,8 +179,23 @@ int main(int argc, char** argv) {
         loopFc(kWarmUp, vx, vy);
         measuredFc(n, vx, vy);
         FC_Finish();
-    } else if (road == "bound") {
+    } else if (road == "translate-steps" || road == "translate-machine") {
+        // Builds with the steps kept, and with the machine code written at the first
+        // calculation, beside a slot whose code stays.
         TVX_Engine* e = TVX_NewEngine();
+        TVX_SetMachineCodeAfter(e, road == "translate-machine" ? 1 : 0);
+        TVX_Compile(e, kSlot + 1, "x*y+3*x-y/2");
+        TVX_SetVarNumber(e, kSlot + 1, 0, 1.0);
+        TVX_SetVarNumber(e, kSlot + 1, 1, 2.0);
+        double result = 0.0;
+        TVX_CalcNumber(e, kSlot + 1, &result);
+        for (int i = 0; i < 16; ++i) buildOnce(e, texts->tarvenix);
+        measuredBuild(n, e, texts->tarvenix);
+        TVX_FreeEngine(e);
+    } else if (road == "bound" || road == "steps") {
+        // steps: the bound road of an engine that keeps the steps of its plans.
+        TVX_Engine* e = TVX_NewEngine();
+        if (road == "steps") TVX_SetMachineCodeAfter(e, 0);
         double x = 0.0, y = 0.0;
         if (TVX_Compile(e, kSlot, texts->tarvenix) != TVX_OK) return 3;
         int vx = TVX_GetVarID(e, kSlot, "x");
@@ -197,7 +231,9 @@ int main(int argc, char** argv) {
 """
 
 # The measured loop of each road: callgrind collects only inside it.
-MEASURED = {"fc": "measuredFc", "bound": "measuredBound", "muparser": "measuredMuparser",
+MEASURED = {"fc": "measuredFc", "bound": "measuredBound", "steps": "measuredBound",
+            "translate-steps": "measuredBuild", "translate-machine": "measuredBuild",
+            "muparser": "measuredMuparser",
             "fparser": "measuredFparser", "fparser-opt": "measuredFparser"}
 
 
@@ -216,7 +252,7 @@ def compile_driver(build: Path, folder: Path) -> tuple[Path, list[str]]:
     library = build / "library"
     command = ["g++", "-std=c++20", "-O3", f"-I{ROOT / 'include'}", f"-I{BENCH}", str(source),
                f"-L{library}", f"-Wl,-rpath,{library}", "-ltarvenix", "-ltarvenix_engine"]
-    roads = ["fc", "bound"]
+    roads = ["fc", "bound", "steps"]
     if Path("/usr/include/muParser.h").exists():
         command += ["-DWITH_MUPARSER", "-lmuparser"]
         roads.append("muparser")
@@ -261,6 +297,13 @@ def main() -> int:
             cells = [f"{count(binary, road, label, args.calculations, Path(folder)):.1f}"
                      for road in roads]
             print(f"| {label} | " + " | ".join(cells) + " |", flush=True)
+        builds = max(1, args.calculations // 1000)
+        print(f"\n| build and first calculation ({builds} builds) | steps kept | machine code "
+              "written | writing it |\n|---|---:|---:|---:|")
+        for label in harness_labels():
+            kept, written = (count(binary, road, label, builds, Path(folder))
+                             for road in ("translate-steps", "translate-machine"))
+            print(f"| {label} | {kept:.0f} | {written:.0f} | {written - kept:.0f} |", flush=True)
         print("\n| missing values | road | numbers | every other point NaN |\n|---|---|---:|---:|")
         for label, text in (("affine", "2*x+1"), ("root", "sqrt(x-1)")):
             for road in ("fc", "bound"):

@@ -103,12 +103,19 @@ void calcFc(benchmark::State& state, const Harness* formula) {
     FC_Finish();
 }
 
+// The machine code of an engine: written after the library's own count of calculations, never
+// (the steps road), or at the first calculation.
+constexpr int32_t kLibraryCount = -1;
+constexpr int32_t kNoMachineCode = 0;
+constexpr int32_t kMachineCodeAtOnce = 1;
+
 // An engine of its own with the formula compiled, its variables bound to x and y.
 struct BoundEngine {
     TVX_Engine* e = TVX_NewEngine();
     double x = 0.0;
     double y = 0.0;
-    explicit BoundEngine(const char* text) {
+    explicit BoundEngine(const char* text, int32_t machineCodeAfter = kLibraryCount) {
+        if (machineCodeAfter != kLibraryCount) TVX_SetMachineCodeAfter(e, machineCodeAfter);
         TVX_Compile(e, kHarnessSlot, text);
         int32_t vx = TVX_GetVarID(e, kHarnessSlot, "x");
         int32_t vy = TVX_GetVarID(e, kHarnessSlot, "y");
@@ -125,8 +132,10 @@ struct BoundEngine {
     }
 };
 
-void calcBound(benchmark::State& state, const Harness* formula) {
-    BoundEngine engine(formula->tarvenix);
+// The bound road; on the steps road the plan's steps run one by one at every calculation, as
+// they do on the bound road before its slot's machine code is written.
+void calcBound(benchmark::State& state, const Harness* formula, int32_t machineCodeAfter) {
+    BoundEngine engine(formula->tarvenix, machineCodeAfter);
     const HarnessPoints& points = harnessPoints();
     std::size_t i = 0;
     for (auto _ : state) {
@@ -160,6 +169,32 @@ void bulkTarvenix(benchmark::State& state, const Harness* formula, int32_t threa
         benchmark::DoNotOptimize(out.data());
     }
     TVX_FreeEngine(e);
+}
+
+// The slot beside the harness slot in the engine of the translation benchmark, whose machine
+// code stays while the harness slot's comes and goes, as in an engine of several formulas.
+constexpr int32_t kNeighbourSlot = kHarnessSlot + 1;
+
+// A build and its first calculation, compiling the slot again each time: with the steps kept
+// (steps) and with the machine code written at that calculation (machine), whose difference is
+// the time of writing it.
+void translate(benchmark::State& state, const Harness* formula, int32_t machineCodeAfter) {
+    BoundEngine engine(formula->tarvenix, machineCodeAfter);
+    const HarnessPoints& points = harnessPoints();
+    TVX_Compile(engine.e, kNeighbourSlot, "x*y+3*x-y/2");
+    TVX_SetVarNumber(engine.e, kNeighbourSlot, 0, 1.0);
+    TVX_SetVarNumber(engine.e, kNeighbourSlot, 1, 2.0);
+    double neighbour = 0.0;
+    TVX_CalcNumber(engine.e, kNeighbourSlot, &neighbour);
+    for (auto _ : state) {
+        TVX_Compile(engine.e, kHarnessSlot, formula->tarvenix);
+        // The compile ended the bindings: each variable is set again, as a host sets it.
+        TVX_SetVarNumber(engine.e, kHarnessSlot, 0, points.x[0]);
+        if (TVX_GetTableSize(engine.e, kHarnessSlot) > 1) {
+            TVX_SetVarNumber(engine.e, kHarnessSlot, 1, points.y[0]);
+        }
+        benchmark::DoNotOptimize(engine.calculate());
+    }
 }
 
 void startFc(benchmark::State& state) {
@@ -335,13 +370,25 @@ bool checkTarvenix(const Harness& formula, std::vector<double>& results) {
              bound.y = points.y[i];
              return bound.calculate();
          });
+    for (int32_t after : {kNoMachineCode, kMachineCodeAtOnce}) {
+        BoundEngine road(formula.tarvenix, after);
+        ok = ok && check(formula, after == kNoMachineCode ? "steps" : "machine", results,
+                         [&](std::size_t i) {
+                             road.x = points.x[i];
+                             road.y = points.y[i];
+                             return road.calculate();
+                         });
+    }
     std::vector<const double*> columns = columnsOf(bound.e, points);
     std::vector<double> bulk(kCyclePoints);
     TVX_CalcBulk(bound.e, kHarnessSlot, static_cast<int32_t>(kCyclePoints), columns.data(),
                  bulk.data());
     ok = ok && check(formula, "bulk", results, [&](std::size_t i) { return bulk[i]; });
-    if (ok && !(bitIdentical(formula.label, "bound") && bitIdentical(formula.label, "bulk"))) {
-        std::fprintf(stderr, "MISMATCH tarvenix on %s: bound or bulk differs from the FC_ road\n",
+    if (ok && !(bitIdentical(formula.label, "bound") && bitIdentical(formula.label, "steps") &&
+                bitIdentical(formula.label, "machine") && bitIdentical(formula.label, "bulk"))) {
+        std::fprintf(stderr,
+                     "MISMATCH tarvenix on %s: bound, steps, machine code or bulk differs from the "
+                     "FC_ road\n",
                      formula.label);
         ok = false;
     }
@@ -360,8 +407,16 @@ int registerHarnessBenchmarks() {
             continue;
         }
         benchmark::RegisterBenchmark(name("harness", formula, "fc").c_str(), calcFc, &formula);
-        benchmark::RegisterBenchmark(name("harness", formula, "bound").c_str(), calcBound,
-                                     &formula);
+        benchmark::RegisterBenchmark(name("harness", formula, "bound").c_str(), calcBound, &formula,
+                                     kLibraryCount);
+        benchmark::RegisterBenchmark(name("harness", formula, "steps").c_str(), calcBound, &formula,
+                                     kNoMachineCode);
+        benchmark::RegisterBenchmark(name("translate", formula, "steps").c_str(), translate,
+                                     &formula, kNoMachineCode)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(name("translate", formula, "machine").c_str(), translate,
+                                     &formula, kMachineCodeAtOnce)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(name("bulk", formula, "tarvenix").c_str(), bulkTarvenix,
                                      &formula, 1)
             ->Unit(benchmark::kMillisecond);

@@ -101,20 +101,28 @@ double ratio(double a, double b) {
     return a > 0 && b > 0 ? a / b : -1.0;
 }
 
+// The harness formulas whose plan is one step: it runs on a runner of its own and never as
+// machine code, so that their steps road is their bound road.
+bool oneStep(const std::string& label) {
+    return label == "plus1" || label == "affine" || label == "hypot";
+}
+
 }  // namespace
 
 // The harness point by point: the FC_ road, bound variables and the peers; a ratio to a peer
 // whose results are not bit-identical to the FC_ road is marked with a star.
 void SummaryReporter::printHarness() const {
-    const std::vector<std::string> engines = {"fc",          "bound",  "muparser", "fparser",
-                                              "fparser-opt", "exprtk", "native"};
+    const std::vector<std::string> engines = {"fc",      "bound",       "steps",  "muparser",
+                                              "fparser", "fparser-opt", "exprtk", "native"};
     if (harness_.empty() || find("harness", harness_[0], "fc") < 0) return;
     std::printf("\nharness: ns per calculation (median, CPU time)\n\n| %-8s |", "formula");
     for (const std::string& engine : engines) std::printf(" %11s |", engine.c_str());
     std::printf(
-        " fc/mup | bound/mup | fc/fp | fc/fp-opt | bound/exprtk | fc/native |\n|----------|");
+        " fc/mup | bound/mup | fc/fp | fc/fp-opt | bound/exprtk | steps/exprtk | fc/native |\n"
+        "|----------|");
     for (std::size_t e = 0; e < engines.size(); ++e) std::printf("------------:|");
-    std::printf("-------:|----------:|------:|----------:|-------------:|----------:|\n");
+    std::printf(
+        "-------:|----------:|------:|----------:|-------------:|-------------:|----------:|\n");
     for (const std::string& label : harness_) {
         std::printf("| %-8s |", label.c_str());
         for (const std::string& engine : engines)
@@ -127,12 +135,43 @@ void SummaryReporter::printHarness() const {
                     bitIdentical(label, "fparser") ? " " : "*");
         std::printf(" %8.3f%s|", ratio(fc, find("harness", label, "fparser-opt")),
                     bitIdentical(label, "fparser-opt") ? " " : "*");
-        std::printf(" %11.3f%s|",
-                    ratio(find("harness", label, "bound"), find("harness", label, "exprtk")),
-                    bitIdentical(label, "exprtk") ? " " : "*");
+        for (const char* road : {"bound", "steps"}) {
+            std::printf(" %11.3f%s|",
+                        ratio(find("harness", label, road), find("harness", label, "exprtk")),
+                        bitIdentical(label, "exprtk") ? " " : "*");
+        }
         std::printf(" %9.3f |\n", ratio(fc, find("harness", label, "native")));
     }
     std::printf("\n* the peer's results differ from the formula's as written on some points\n");
+    printTranslation();
+}
+
+// Writing the machine code: a build and its first calculation with the steps kept and with the
+// code written at once, their difference, and how many calculations on the machine code (the
+// bound road) rather than on the steps repay it.
+void SummaryReporter::printTranslation() const {
+    if (find("translate", harness_[0], "steps") < 0) return;
+    std::printf(
+        "\ntranslate: us per build and first calculation (median, CPU time), and the "
+        "calculations that repay the machine code\n\n| %-8s | steps | machine | writing | steps "
+        "ns | machine ns | repaid after |\n|---|---:|---:|---:|---:|---:|---:|\n",
+        "formula");
+    for (const std::string& label : harness_) {
+        if (oneStep(label)) continue;
+        double steps = find("translate", label, "steps");
+        double machine = find("translate", label, "machine");
+        double onSteps = find("harness", label, "steps");
+        double onMachine = find("harness", label, "bound");
+        double writing = machine - steps;
+        double gain = onSteps - onMachine;
+        std::printf("| %-8s | %7.3f | %7.3f | %7.3f | %7.3f | %7.3f |", label.c_str(), steps,
+                    machine, writing, onSteps, onMachine);
+        if (gain > 0) {
+            std::printf(" %9.0f |\n", writing * 1e3 / gain);
+        } else {
+            std::printf(" %9s |\n", "never");
+        }
+    }
 }
 
 // First results: us per new formula compiled and calculated once (median), and the FC_ road and
@@ -283,7 +322,7 @@ double SummaryReporter::printMemory() const {
 void SummaryReporter::printTargets() const {
     if (harness_.empty()) return;
     GeometricMean bound, bulkMu, bulkNative, optimised, boundExprtk, sweepExprtk;
-    double worstMu = -1.0, worstFparser = -1.0, worstExprtk = -1.0;
+    double worstMu = -1.0, worstFparser = -1.0, worstExprtk = -1.0, worstSteps = -1.0;
     for (const std::string& label : harness_) {
         double fc = find("harness", label, "fc");
         double r = ratio(find("harness", label, "bound"), find("harness", label, "muparser"));
@@ -306,6 +345,10 @@ void SummaryReporter::printTargets() const {
         r = ratio(find("harness", label, "bound"), find("harness", label, "exprtk"));
         if (r > 0) boundExprtk.add(r);
         if (bitIdentical(label, "exprtk")) worstExprtk = std::max(worstExprtk, r);
+        if (!oneStep(label)) {
+            r = ratio(find("harness", label, "steps"), find("harness", label, "exprtk"));
+            worstSteps = std::max(worstSteps, r);
+        }
     }
     for (const std::string& label : sweep_) {
         double r = ratio(find("sweep", label, "bound"), find("sweep", label, "exprtk"));
@@ -340,6 +383,8 @@ void SummaryReporter::printTargets() const {
         {"FC_ road / fparser-opt, geo-mean where bit-identical", optimised.value(), 0.7, true},
         {"bound / ExprTk, worst bit-identical formula", worstExprtk, 1.0, true},
         {"bound / ExprTk, geo-mean", boundExprtk.value(), 0.7, true},
+        {"steps (before machine code) / ExprTk, worst formula of several steps", worstSteps, 1.0,
+         true},
         {"bound / ExprTk over its own sweep, geo-mean", sweepExprtk.value(), 0.8, true},
         {"every other point a NaN / ordinary numbers, worst road", missing, 1.2, true},
         {"bytes per slot / ExprTk's per expression, ten terms", memory, 2.0, true},

@@ -45,6 +45,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     // The harness tables and the targets they are measured against.
     double find(const std::string& kind, const std::string& label, const std::string& engine) const;
     void printHarness() const;
+    void printTranslation() const;
     void printBulk() const;
     void printSweep() const;
     // A new formula's compile and first result, engine by engine, and the ratios to the peers.

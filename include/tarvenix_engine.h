@@ -288,6 +288,15 @@ TVX_API int32_t FC_CALL TVX_GetMemoryReport(TVX_Engine* e, const char** report);
  * -13 for a text that either bound refuses. 0; -12 for bytes below zero; -1; -8. */
 TVX_API int32_t FC_CALL TVX_SetMemoryLimit(TVX_Engine* e, int64_t bytes);
 
+/* Machine code: a slot of e compiled after this call whose formula runs as numeric steps of
+ * several operations has its steps written out as the processor's own instructions once it has
+ * been calculated `calculations` times (the library's own count until this is called), where the
+ * processor and the system allow it; 0 keeps the steps of every slot compiled afterwards as they
+ * are, which takes no executable memory. Slots compiled before keep what they had. Results are
+ * the same to the bit on either road; only the time of a calculation and the memory differ.
+ * 0; -12 for a count below zero; -1; -8. */
+TVX_API int32_t FC_CALL TVX_SetMachineCodeAfter(TVX_Engine* e, int32_t calculations);
+
 /* Calculation without a setter call per input.
  *
  * TVX_BindNumber: variable var of slot id reads the double at where at every calculation of the

@@ -220,6 +220,11 @@ class Engine {
     }
     // The most bytes the engine's values may hold; 0 for no budget (see TVX_SetMemoryLimit).
     void setMemoryLimit(int64_t bytes) { check(TVX_SetMemoryLimit(e_, bytes)); }
+    // The calculations of a slot compiled afterwards before its steps are written out as machine
+    // code; 0 for never (see TVX_SetMachineCodeAfter).
+    void setMachineCodeAfter(int32_t calculations) {
+        check(TVX_SetMachineCodeAfter(e_, calculations));
+    }
     // The built-in functions, then the built-in constants.
     std::vector<Builtin> builtins() const {
         std::vector<Builtin> list;

@@ -63,6 +63,9 @@ struct Engine {
     // goes after every plan.
     CodeTail codeTail;
     PlanScratch planScratch;  // where every compile builds its slot's numeric plan
+    // The calculations of a slot compiled from now on before its plan is written out as machine
+    // code, 0 for never; -1, the library's own count, until TVX_SetMachineCodeAfter.
+    int32_t machineCodeAfter = -1;
     DynArray<ExprSlot> slots{64, 64};
     Registry registry;  // the constant, function and operator group tables
     String lastMessage;

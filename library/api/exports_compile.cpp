@@ -129,7 +129,7 @@ int32_t compile(Engine& e, int32_t id, const char* source) {
     e.messageKind = compiled ? TVX_MSG_NONE : e.messagePlace.kind;
     e.hint.clear();
     e.hintMade = false;
-    if (compiled) preparePlan(slot, e.codeTail, e.planScratch);
+    if (compiled) preparePlan(slot, e.codeTail, e.planScratch, e.machineCodeAfter);
     e.notePlan(id, slot.plan);
     e.freeIds.setCompiled(id, slot.compiled());
     return compiled ? FC_OK : FC_COMPILE_FAILED;

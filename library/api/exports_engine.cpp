@@ -1,5 +1,6 @@
 // Exports of the engine's life: start, finish, free expression id, source, last message and the
-// memory report; and of the engine interface, making, freeing, releasing and the memory budget.
+// memory report; and of the engine interface, making, freeing, releasing, the memory budget and
+// when machine code is written.
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -167,6 +168,14 @@ TVX_API int32_t FC_CALL TVX_SetMemoryLimit(TVX_Engine* e, int64_t bytes) {
     return onOwnEngine(e, [bytes](Engine& own) {
         if (bytes < 0) return TVX_BAD_ARGUMENT;
         own.ownCounts.budget = bytes;
+        return TVX_OK;
+    });
+}
+
+TVX_API int32_t FC_CALL TVX_SetMachineCodeAfter(TVX_Engine* e, int32_t calculations) {
+    return onOwnEngine(e, [calculations](Engine& own) {
+        if (calculations < 0) return TVX_BAD_ARGUMENT;
+        own.machineCodeAfter = calculations;
         return TVX_OK;
     });
 }

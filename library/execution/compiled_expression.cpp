@@ -151,13 +151,14 @@ void copyInputRegisters(ExprSlot& slot, const NumericPlan& plan) {
 
 // The spare plan, or a new one, built for the slot; it stays the spare when the slot does not
 // qualify.
-void preparePlan(ExprSlot& slot, CodeTail& codeTail, PlanScratch& scratch) {
+void preparePlan(ExprSlot& slot, CodeTail& codeTail, PlanScratch& scratch,
+                 int32_t calculationsBefore) {
     keepPlan(slot);
     NumericPlan* plan = slot.sparePlan;
     slot.sparePlan = nullptr;
     try {
         if (plan == nullptr) plan = new NumericPlan;
-        plan->setCodeTail(&codeTail);
+        plan->setMachineCode(&codeTail, calculationsBefore);
         if (plan->build(slot, scratch)) std::swap(slot.plan, plan);
     } catch (...) {
         slot.plan = nullptr;

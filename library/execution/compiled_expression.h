@@ -117,8 +117,10 @@ void endBindings(ExprSlot& slot);
 
 // Makes the numeric plan of a slot just compiled, when the slot qualifies, and its table of input
 // registers; without memory for either the slot simply has none, and the slower roads serve. The
-// plan is built in scratch, and its machine code shares the pages of codeTail, both its engine's.
-void preparePlan(ExprSlot& slot, CodeTail& codeTail, PlanScratch& scratch);
+// plan is built in scratch, and its machine code shares the pages of codeTail, both its engine's;
+// the code is written after calculationsBefore calculations (see NumericPlan::setMachineCode).
+void preparePlan(ExprSlot& slot, CodeTail& codeTail, PlanScratch& scratch,
+                 int32_t calculationsBefore);
 
 // The number of a register of the slot, as listings name it.
 inline int32_t numberOf(const ExprSlot& slot, const Datum* reg) {

@@ -894,7 +894,6 @@ bool NumericPlan::translate() const {
         return false;  // no memory for the translation: the steps run as they are
     }
     machineCode_ = reinterpret_cast<Runner>(machine_->entry());
-    stepsRunner_ = stepRunner_;
     if (runner_ == stepRunner_) runner_ = machineCode_;
     stepRunner_ = machineCode_;
     return true;
@@ -927,10 +926,10 @@ std::string NumericPlan::machineCodeListing() const {
 void NumericPlan::dropMachineCode() {
     untilTranslated_ = 0;
     machine_.reset();
-    if (machineCode_ == nullptr) return;
-    if (runner_ == machineCode_) runner_ = stepsRunner_;
-    stepRunner_ = stepsRunner_;
     machineCode_ = nullptr;
+    if (stepsRunner_ == nullptr) return;
+    if (runner_ == stepRunner_) runner_ = stepsRunner_;
+    stepRunner_ = stepsRunner_;
 }
 
 }  // namespace tarvenix

@@ -459,6 +459,16 @@ TARVENIX_STEP_INLINE double runnerValue(const Step& step, double x, const Numeri
     }
 }
 
+// The choice of a kind that may decline, in the same runners.
+template <Kind K, bool CallsOut>
+TARVENIX_STEP_INLINE const Operand* runnerChoice(const Step& step, const NumericPlan& plan) {
+    if constexpr (CallsOut || !callsOut(K)) {
+        return stepChoice<K>(step, plan);
+    } else {
+        return nullptr;
+    }
+}
+
 // What the machine code calls for a kind it does not write out: the meaning of the kind,
 // kNoNumber for an if that declines, which ends the machine code.
 template <Kind K>
@@ -524,6 +534,30 @@ NumericPlan::Runner NumericPlan::stepsRunner(bool callsOut) {
     return callsOut ? &runSteps<true> : &runSteps<false>;
 }
 
+NumericPlan::Runner NumericPlan::countingRunner(bool callsOut) {
+    return callsOut ? &countSteps<true> : &countSteps<false>;
+}
+
+// Apart from the steps, so that their runner holds nothing across a call where its plan has no
+// step that calls.
+template <bool CallsOut>
+int32_t NumericPlan::countSteps(const NumericPlan& plan, double* output, int32_t id,
+                                Otherwise otherwise) {
+    if (--plan.untilTranslated_ == 0) [[unlikely]] {
+        return plan.translateAndRun(output, id, otherwise);
+    }
+    return runSteps<CallsOut>(plan, output, id, otherwise);
+}
+
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::translateAndRun(double* output, int32_t id,
+                                                          Otherwise otherwise) const {
+    if (!translate()) {
+        if (runner_ == stepRunner_) runner_ = stepsRunner_;
+        stepRunner_ = stepsRunner_;
+    }
+    return stepRunner_(*this, output, id, otherwise);
+}
+
 // Each kind's code is one case, from PLAN_CASE to PLAN_NEXT: with GCC and Clang every step
 // jumps straight to the code of the next (labels as values, their extension); elsewhere one
 // switch in a loop dispatches.
@@ -551,14 +585,14 @@ NumericPlan::Runner NumericPlan::stepsRunner(bool callsOut) {
         x = runnerValue<Kind::kind, CallsOut>(*step, x, plan); \
         PLAN_NEXT();                                           \
     }
-#define TARVENIX_PLAN_RUN_MayStop(kind)                              \
-    PLAN_CASE(kind) {                                                \
-        const Operand* chosen = stepChoice<Kind::kind>(*step, plan); \
-        if (chosen == nullptr) {                                     \
-            return otherwise(id, output);                            \
-        }                                                            \
-        x = *chosen->value;                                          \
-        PLAN_NEXT();                                                 \
+#define TARVENIX_PLAN_RUN_MayStop(kind)                                          \
+    PLAN_CASE(kind) {                                                            \
+        const Operand* chosen = runnerChoice<Kind::kind, CallsOut>(*step, plan); \
+        if (chosen == nullptr) {                                                 \
+            return otherwise(id, output);                                        \
+        }                                                                        \
+        x = *chosen->value;                                                      \
+        PLAN_NEXT();                                                             \
     }
 #define TARVENIX_PLAN_RUN_Stop(kind)
 #define TARVENIX_PLAN_RUN(name, reads, calls, flow, ...) TARVENIX_PLAN_RUN_##flow(name)
@@ -577,9 +611,6 @@ NumericPlan::Runner NumericPlan::stepsRunner(bool callsOut) {
 template <bool CallsOut>
 TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, double* output,
                                                    int32_t id, Otherwise otherwise) {
-    if (plan.countTowardsMachineCode()) [[unlikely]] {
-        return plan.stepRunner_(plan, output, id, otherwise);
-    }
     const Step* step = plan.steps_;
     double x = 0.0;
 #if TARVENIX_PLAN_THREADED

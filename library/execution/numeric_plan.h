@@ -82,8 +82,13 @@ class NumericPlan {
     // it is built again.
     bool build(ExprSlot& slot, PlanScratch& scratch);
     // The pages that the plan's machine code shares with the code of the other plans of its owner
-    // (an engine, which outlives them), or null for pages of its own.
-    void setCodeTail(CodeTail* tail) { codeTail_ = tail; }
+    // (an engine, which outlives them), or null for pages of its own; and the calculations of a
+    // build before its machine code is written, 0 for never, -1 for the process-wide setting
+    // (setCalculationsBeforeMachineCode), read by the next build.
+    void setMachineCode(CodeTail* tail, int32_t calculationsBefore) {
+        codeTail_ = tail;
+        calculationsBefore_ = calculationsBefore;
+    }
 
     NumericPlan();
     NumericPlan(const NumericPlan&) = delete;  // the steps point into the plan's own block
@@ -226,11 +231,16 @@ class NumericPlan {
                                 Otherwise otherwise);
 
     // The steps, with or without the kinds that call a function: a plan of the others runs in a
-    // leaf function. stepsRunner gives the one for a plan with or without such steps.
+    // leaf function. stepsRunner gives the one for a plan with or without such steps, and
+    // countingRunner the same after counting the calculation towards the machine code.
     template <bool CallsOut>
     static int32_t runSteps(const NumericPlan& plan, double* output, int32_t id,
                             Otherwise otherwise);
+    template <bool CallsOut>
+    static int32_t countSteps(const NumericPlan& plan, double* output, int32_t id,
+                              Otherwise otherwise);
     static Runner stepsRunner(bool callsOut);
+    static Runner countingRunner(bool callsOut);
     // The setting of setCalculationsBeforeMachineCode.
     static int32_t calculationsBeforeMachineCode();
     // A plan of one step of a kind that runs alone (StepAlone::One) that gives the result runs
@@ -242,12 +252,10 @@ class NumericPlan {
     template <bool NaNResults>
     static Runner singleRunnerOf(Kind kind);
 
-    // Counts a calculation of the steps one by one; at the count of the setting, writes them
-    // out as machine code, which every later calculation then runs. False where they stay as
-    // they are.
-    bool countTowardsMachineCode() const {
-        return untilTranslated_ > 0 && --untilTranslated_ == 0 && translate();
-    }
+    // The calculation at the count of the setting writes the steps out as machine code, which
+    // it and every later calculation then run; where they cannot be, the steps run without
+    // counting from then on.
+    int32_t translateAndRun(double* output, int32_t id, Otherwise otherwise) const;
     bool translate() const;  // in machine_code.cpp
     // The machine code's new entry, where it moved while another plan of the owner wrote its own.
     static void machineCodeMoved(const void* plan, std::byte* entry);
@@ -255,7 +263,8 @@ class NumericPlan {
     // The fields a calculation reads come first. The runner is reloadAndRun while an input may
     // have changed other than through the setters, else stepRunner_.
     mutable Runner runner_ = &reloadAndRun;
-    // runSteps, or runOne for a plan of one arithmetic step, or the machine code of runSteps
+    // countSteps while the calculations count towards the machine code, then runSteps or its
+    // machine code; runOne for a plan of one arithmetic step
     mutable Runner stepRunner_ = nullptr;
     // The setters are open, settableCount_ being variableCount_, only while no input register
     // owns a text: inputsChanged closes them (0), and a calculation that has read every input
@@ -294,9 +303,10 @@ class NumericPlan {
     // calculations before it is; the code of the slots of one engine shares its pages (tail).
     mutable std::unique_ptr<MachineCode> machine_;
     mutable Runner machineCode_ = nullptr;
-    mutable Runner stepsRunner_ = nullptr;  // the runner the machine code replaced
+    mutable Runner stepsRunner_ = nullptr;  // the steps without counting: runSteps or runOne
     mutable int32_t untilTranslated_ = 0;
     CodeTail* codeTail_ = nullptr;
+    int32_t calculationsBefore_ = -1;
 };
 
 }  // namespace tarvenix

@@ -138,13 +138,16 @@ inline void NumericPlan::Builder::finish() {
         pairSinesAndCosines(plan_.steps_, plan_.stepCount_, sine_, cosine_);
     }
     plan_.nanResults_ = plan_.nanResultsExact();
-    plan_.stepRunner_ = stepsRunner(callsOut_);
-    plan_.untilTranslated_ = calculationsBeforeMachineCode();
+    plan_.stepsRunner_ = stepsRunner(callsOut_);
+    plan_.untilTranslated_ = plan_.calculationsBefore_ < 0 || !kExecutableMemory
+                                 ? calculationsBeforeMachineCode()
+                                 : plan_.calculationsBefore_;
     const Runner single = singleRunner(plan_.steps_[0].kind, plan_.nanResults_);
     if (plan_.stepCount_ == 2 && final_ == &plan_.steps_[0].value && single != nullptr) {
-        plan_.stepRunner_ = single;
+        plan_.stepsRunner_ = single;
         plan_.untilTranslated_ = 0;  // one step: nothing to gain
     }
+    plan_.stepRunner_ = plan_.untilTranslated_ > 0 ? countingRunner(callsOut_) : plan_.stepsRunner_;
 }
 
 inline bool NumericPlan::Builder::constantOtherThan(const Operand& o, double value) const {
@@ -535,6 +538,7 @@ bool NumericPlan::build(ExprSlot& slot, PlanScratch& scratch) {
     dropMachineCode();
     runner_ = &reloadAndRun;
     stepRunner_ = nullptr;
+    stepsRunner_ = nullptr;
     settableCount_ = 0;
     variableCount_ = 0;
     stepCount_ = 0;

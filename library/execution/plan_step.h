@@ -16,8 +16,9 @@ class NumericPlan;
 // The columns of a row, after its kind's name:
 // - reads: the fields of the step it reads: none, a, a and b, a to c, or all operands (a fold);
 //   a kind of the last step's value reads that value in place of the field it names.
-// - calls: whether the step runner calls a function for it (a math function or the rule of a
-//   comparison sign); a plan of leaf kinds alone runs in a leaf function.
+// - calls: whether the step runner calls a function for it (a math function, the rule of a
+//   comparison sign, or the copy of a register with its flag); a plan of leaf kinds alone runs in
+//   a leaf function, which keeps what it holds in the registers it was called with.
 // - flow: whether the next step follows (Next), the step may decline the calculation, an if
 //   that finds no value (MayStop), or it ends the steps (Stop).
 // - machine: the machine code writes its instructions (Inline), calls its stepByCall (Call),
@@ -139,9 +140,9 @@ class NumericPlan;
     /* If, IfElse and Copy where a value they may choose is a constant: the chosen register is */  \
     /* copied into the result register too, which carries its constant flag as the pseudocode's */ \
     /* copy does */                                                                                \
-    X(IfFlagged,    All,  Leaf,  MayStop, Call,         AsBase, If,          Flagged, Many, Passes)\
-    X(IfElseFlagged,ABC,  Leaf,  Next,    Call,         AsBase, IfElse,      Flagged, Many, Passes)\
-    X(CopyFlagged,  A,    Leaf,  Next,    Call,         AsBase, Copy,        Flagged, Many, Passes)\
+    X(IfFlagged,    All,  Calls, MayStop, Call,         AsBase, If,          Flagged, Many, Passes)\
+    X(IfElseFlagged,ABC,  Calls, Next,    Call,         AsBase, IfElse,      Flagged, Many, Passes)\
+    X(CopyFlagged,  A,    Calls, Next,    Call,         AsBase, Copy,        Flagged, Many, Passes)\
     /* after the last step: the result is final, as a or as the last step's value in hand */       \
     X(End,          A,    Leaf,  Stop,    End,          None,   End,         No,      Many, Passes)\
     X(EndOnLast,    None, Leaf,  Stop,    End,          None,   EndOnLast,   No,      Many, Passes)

@@ -170,6 +170,40 @@ TEST_F(MachineCodeTest, TheCountOfCalculationsDecidesWhenTheCodeIsWritten) {
     EXPECT_FALSE(plan()->runsMachineCode()) << "one step needs no machine code";
 }
 
+// An engine's own count (TVX_SetMachineCodeAfter) decides for the slots it compiles afterwards,
+// whatever the process-wide count is: 0 keeps the steps, a count writes the code after that many
+// calculations; slots compiled before keep what they had, and the results are the same.
+TEST(MachineCodeAfter, AnEnginesCountDecidesForItsSlotsCompiledAfterwards) {
+    if (!tarvenix::kExecutableMemory) GTEST_SKIP() << "no executable memory on this system";
+    NumericPlan::setCalculationsBeforeMachineCode(1);
+    TVX_Engine* e = TVX_NewEngine();
+    auto plan = [e](int32_t id) { return e->core.slots.at(id).plan; };
+    auto calculate = [e](int32_t id, double x) {
+        TVX_SetVarNumber(e, id, 0, x);
+        double result = 0.0;
+        EXPECT_EQ(TVX_CalcNumber(e, id, &result), TVX_OK);
+        return result;
+    };
+    const char* formula = "x*x+3*x-x/2";
+    ASSERT_EQ(TVX_Compile(e, 0, formula), TVX_OK);
+    ASSERT_EQ(TVX_SetMachineCodeAfter(e, 0), TVX_OK);
+    ASSERT_EQ(TVX_Compile(e, 1, formula), TVX_OK);
+    ASSERT_EQ(TVX_SetMachineCodeAfter(e, 3), TVX_OK);
+    ASSERT_EQ(TVX_Compile(e, 2, formula), TVX_OK);
+    for (int i = 0; i < 5; ++i) {
+        const double x = 0.75 + i;
+        EXPECT_EQ(bitsOf(calculate(1, x)), bitsOf(calculate(0, x))) << i;
+        EXPECT_EQ(bitsOf(calculate(2, x)), bitsOf(calculate(0, x))) << i;
+        EXPECT_TRUE(plan(0)->runsMachineCode()) << "compiled before the setting, " << i;
+        EXPECT_FALSE(plan(1)->runsMachineCode()) << "never, " << i;
+        EXPECT_EQ(plan(2)->runsMachineCode(), i >= 2) << "after three, " << i;
+    }
+    EXPECT_EQ(TVX_SetMachineCodeAfter(e, -1), TVX_BAD_ARGUMENT);
+    EXPECT_EQ(TVX_SetMachineCodeAfter(nullptr, 1), TVX_NO_ENGINE);
+    TVX_FreeEngine(e);
+    NumericPlan::setCalculationsBeforeMachineCode(kDefaultCalculations);
+}
+
 // A plan that its slot no longer uses (compiled again with a formula that has none) keeps no
 // code, and the slot's next plan writes its own.
 TEST_F(MachineCodeTest, APlanNoLongerUsedKeepsNoCode) {
