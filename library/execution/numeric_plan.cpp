@@ -597,6 +597,45 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::translateAndRun(double* output, int32_
 #define TARVENIX_PLAN_RUN_Stop(kind)
 #define TARVENIX_PLAN_RUN(name, reads, calls, flow, ...) TARVENIX_PLAN_RUN_##flow(name)
 
+// With labels as values, the commonest pairs of steps of leaf arithmetic run as one case, the
+// second after the first without a jump between them: products and sums of products, a sum of
+// three after what it adds, a comparison or a difference before the choice that reads it, max
+// beside min, a root before the division by it. Each pair is the two cases one after the other,
+// in the same order, so that it gives what they give.
+// clang-format off
+#define TARVENIX_PLAN_PAIRS(X)                                                        \
+    X(Multiply, Multiply) X(Multiply, Scale) X(Scale, SumMinusC) X(Plus, Minus)       \
+    X(MultiplyAdd, Mult3) X(Less, Multiply) X(AddPM, IfElse) X(AddPM, AbsA)           \
+    X(Max2, Min2) X(Min2, SumMinusC) X(Mult3, NegateA) X(SqrtA, DivideB)
+// clang-format on
+#define TARVENIX_PLAN_PAIR(first, second)                          \
+    first##second##Pair : {                                        \
+        x = runnerValue<Kind::first, CallsOut>(step[0], x, plan);  \
+        step[0].value = x;                                         \
+        x = runnerValue<Kind::second, CallsOut>(step[1], x, plan); \
+        step[1].value = x;                                         \
+        step += 2;                                                 \
+        PLAN_DISPATCH();                                           \
+    }
+#define TARVENIX_PLAN_PAIR_LABEL(first, second) &&first##second##Pair,
+#define TARVENIX_PLAN_PAIR_KINDS(first, second) {Kind::first, Kind::second},
+
+#if TARVENIX_PLAN_THREADED
+namespace {
+
+constexpr Kind kPairs[][2] = {TARVENIX_PLAN_PAIRS(TARVENIX_PLAN_PAIR_KINDS)};
+
+// The pair of the table that a step and the one after it make, or -1.
+int pairAt(const Step* s) {
+    for (std::size_t p = 0; p < std::size(kPairs); ++p) {
+        if (kPairs[p][0] == s[0].kind && kPairs[p][1] == s[1].kind) return static_cast<int>(p);
+    }
+    return -1;
+}
+
+}  // namespace
+#endif
+
 #if TARVENIX_PLAN_THREADED
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -617,13 +656,22 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
 #define TARVENIX_PLAN_LABEL(kind, ...) &&kind##Step,
     static void* const kLabels[] = {TARVENIX_STEP_KINDS(TARVENIX_PLAN_LABEL)};
 #undef TARVENIX_PLAN_LABEL
+    static void* const kPairLabels[] = {TARVENIX_PLAN_PAIRS(TARVENIX_PLAN_PAIR_LABEL)};
     if (step->code == nullptr) {
+        // Every step's own case, and the first of a pair that case of the pair, which goes on
+        // after the second.
         for (Step* s = plan.steps_;; ++s) {
             s->code = kLabels[static_cast<int>(s->kind)];
             if (endsSteps(s->kind)) break;
+            const int pair = pairAt(s);
+            if (pair < 0) continue;
+            s->code = kPairLabels[pair];
+            ++s;
+            s->code = kLabels[static_cast<int>(s->kind)];
         }
     }
     PLAN_DISPATCH();
+    TARVENIX_PLAN_PAIRS(TARVENIX_PLAN_PAIR)
 #else
     for (;; ++step) {
         switch (step->kind) {
@@ -648,6 +696,10 @@ step->value = x;
 #undef TARVENIX_PLAN_RUN_Next
 #undef TARVENIX_PLAN_RUN_MayStop
 #undef TARVENIX_PLAN_RUN_Stop
+#undef TARVENIX_PLAN_PAIRS
+#undef TARVENIX_PLAN_PAIR
+#undef TARVENIX_PLAN_PAIR_LABEL
+#undef TARVENIX_PLAN_PAIR_KINDS
 
 int32_t NumericPlan::calculationsBeforeMachineCode() {
     return calculationsBeforeMachine.load(std::memory_order_relaxed);

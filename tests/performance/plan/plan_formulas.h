@@ -73,6 +73,13 @@ inline const char* const kPlanFormulas[] = {
     "2*x+1", "1+2*x", "x*y+1", "1+x*y", "x*x+1", "x*y+z*2+1", "(2*x+1)*(3*y+2)", "x*2-1",
     "1-x*2", "x*y+z", "-0+x*2", "x*2+-0", "x/2+1", "(x*2+1)*2+1", "2*x+1 < y", "x*y*z+1",
     "sqrt(2*x+1)", "sin(x)*2+1", "(x+1)*2+3",
+    // The benchmark's formulas of several steps, whose commonest pairs of steps the step runner
+    // runs as one: a product beside a product or a scaled operand, a scaled operand and the sum
+    // of three that takes it, a sum beside a difference, a product of three after a product and
+    // its sum, a comparison or a difference before a choice, max beside min, a root before the
+    // division that takes it.
+    "x*y+3*x-y/2", "(x+1)*(x-1)/(x*x+1)", "if(x<0.7, x*2, y-x)", "abs(x-y)+max(x,y)-min(x,y)",
+    "exp(-x*x/2)/sqrt(2*pi)", "x*y-y/2", "max(x,y)*min(x,z)-y",
 };
 // clang-format on
 
