@@ -80,6 +80,7 @@ class Parser {
           frames_(storage.frames) {
         frames_.clear();
         storage_.templateTexts.clear();
+        storage_.beginParse(static_cast<std::size_t>(registry.codeTextCount()));
     }
     // However the parse ends, the context has the formula's tokens again and the stack is empty.
     ~Parser() {
@@ -158,8 +159,7 @@ class Parser {
     }
     void checkTarget(int32_t seg, int32_t pos) const;
     int32_t parseTarget(int32_t seg, int32_t stop);
-    TARVENIX_OUT_OF_LINE int32_t operatorCode(const OperatorGroup& group, int32_t g, int sign);
-    int32_t newOperatorCode(const char* text, int32_t g, int sign, int32_t code);
+    int32_t operatorCode(const OperatorGroup& group, int32_t g, int sign);
     TARVENIX_OUT_OF_LINE void checkArguments(const HostFunctionRange& host,
                                              const ParseFrame& call) const;
     int32_t findComma(int32_t h, int32_t end) const;
@@ -203,15 +203,6 @@ class Parser {
     int32_t value_ = 0;     // the operand number of the frame done last
     int32_t nesting_ = 0;   // brackets, calls and template expressions open
     int32_t subtexts_ = 0;  // the template expressions being parsed, one inside the other
-    // The symbol of each group's signs once the parse has one, for the first groups: sign s of
-    // group g has one when bit s of codeKnown_[g] is set, and shares it with another sign when
-    // bit s of codeShared_[g] is; the signs of later groups may share any symbol.
-    static constexpr int32_t kCodeGroups = 16;
-    static_assert(OperatorGroup::kMaxTokens <= 8, "a byte holds the known signs of a group");
-    uint8_t codeKnown_[kCodeGroups] = {};
-    uint8_t codeShared_[kCodeGroups] = {};
-    bool uncachedCodes_ = false;  // a sign of a later group has set a code
-    int32_t codeSymbols_[kCodeGroups][OperatorGroup::kMaxTokens];
     // The callbacks of templates, found once a parse needs them.
     Builtin conCallback_ = nullptr;
     Builtin formatCallback_ = nullptr;
@@ -350,37 +341,22 @@ int32_t Parser::parseTarget(int32_t seg, int32_t stop) {
 }
 
 // Named by the sign as registered, so "OR" and "or" share the symbol of the code. Signs of two
-// groups may share a symbol too, whose value is then the code set last: a known symbol is
-// given its code again when another sign may have set it since. Only this function sets the
-// symbols of codes.
+// groups may share a symbol too, whose value is then the code set last. The registry numbers the
+// distinct texts of the signs once, so the parse finds a code's symbol by that number, without a
+// look-up by name. Only this function sets the symbols of codes.
 int32_t Parser::operatorCode(const OperatorGroup& group, int32_t g, int sign) {
     int32_t code = g * 100 + sign;
-    const char* text = group.tokens[sign];
-    if (g >= kCodeGroups) {
-        uncachedCodes_ = true;
-        return context_.addOperatorCode(text, code);
+    int32_t text = registry_.codeTextOf(g, sign);
+    if (text < 0) return context_.addOperatorCode(group.tokens[sign], code);  // no such sign
+    CodeSymbol& known = storage_.codes[static_cast<std::size_t>(text)];
+    if (known.parse != storage_.parses) {
+        known.symbol = context_.appendOperatorCode(group.tokens[sign], code);
+        known.parse = storage_.parses;
+    } else if (known.code != code) {
+        context_.setOperatorCode(known.symbol, code);
     }
-    uint8_t bit = static_cast<uint8_t>(1u << sign);
-    if ((codeKnown_[g] & bit) == 0) return newOperatorCode(text, g, sign, code);
-    int32_t known = codeSymbols_[g][sign];
-    if (!uncachedCodes_ && (codeShared_[g] & bit) == 0) return known;  // it holds the code
-    return context_.setOperatorCode(known, code);
-}
-
-// A sign that finds the symbol of another sign's code shares it with every sign that has it.
-int32_t Parser::newOperatorCode(const char* text, int32_t g, int sign, int32_t code) {
-    int32_t symbols = context_.symbolCount();
-    int32_t symbol = context_.addOperatorCode(text, code);
-    codeSymbols_[g][sign] = symbol;
-    codeKnown_[g] |= static_cast<uint8_t>(1u << sign);
-    if (symbol - kSymbolBase >= symbols) return symbol;
-    for (int32_t h = 0; h < kCodeGroups; ++h) {
-        for (int s = 0; s < OperatorGroup::kMaxTokens; ++s) {
-            bool same = ((codeKnown_[h] >> s) & 1) != 0 && codeSymbols_[h][s] == symbol;
-            if (same) codeShared_[h] |= static_cast<uint8_t>(1u << s);
-        }
-    }
-    return symbol;
+    known.code = code;
+    return known.symbol;
 }
 
 // term := call | "(" range ")" | name | literal | template. The range's frame becomes the

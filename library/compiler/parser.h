@@ -58,14 +58,33 @@ struct SubtextStorage {
     SignIndex index;
 };
 
+// The symbol of an operator code's text in the parse of that number, the symbol of no other,
+// and the code it holds.
+struct CodeSymbol {
+    uint32_t parse = 0;
+    int32_t symbol = 0;
+    int32_t code = 0;
+};
+
 // What a parse needs beside the context, which a caller may keep from one parse to the next:
 // the index of the formula's signs, the parse stack, the texts of the templates being parsed
-// (empty between parses) and the template expressions, one per level of templates within
-// templates.
+// (empty between parses), the template expressions, one per level of templates within
+// templates, and the symbols of the codes, by the registry's number of their sign's text.
 struct ParserStorage : SignIndexStorage {
     std::vector<ParseFrame> frames;
     std::vector<String> templateTexts;
     std::vector<std::unique_ptr<SubtextStorage>> subtexts;
+    std::vector<CodeSymbol> codes;
+    uint32_t parses = 0;  // the parse under way, counted so that no code needs clearing
+
+    // A new parse, over a registry with that many texts of signs: every code is without symbol.
+    void beginParse(std::size_t codeTexts) {
+        if (codes.size() != codeTexts) codes.assign(codeTexts, CodeSymbol{});
+        if (++parses == 0) {  // the count went round: the old parses' numbers come back
+            codes.assign(codeTexts, CodeSymbol{});
+            parses = 1;
+        }
+    }
 };
 
 // Parses every token of the context's list and generates the compiled form into slot; throws

@@ -218,6 +218,7 @@ void Registry::indexSigns() {
         signs_.inside[c] = signs_.symbolStart[folded];
     }
     indexStandingSigns();
+    numberCodeTexts();
     signs_.assigning = nullptr;
     for (int32_t g = 0; g < groups.count() && signs_.assigning == nullptr; ++g) {
         const OperatorGroup& group = groups.at(g);
@@ -255,6 +256,36 @@ void Registry::indexStandingSigns() {
         }
     }
     signs_.longStart[256] = static_cast<int32_t>(signs_.longs.size());
+}
+
+// Each sign's text is numbered by its first sign in group order, as the symbols of codes are
+// found by name (letter case ignored) in the order a parse meets them: both share a symbol
+// between the same signs.
+void Registry::numberCodeTexts() {
+    auto sameText = [](const char* a, const char* b) {
+        for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+            if (foldSignByte(static_cast<unsigned char>(*a)) !=
+                foldSignByte(static_cast<unsigned char>(*b))) {
+                return false;
+            }
+        }
+        return *a == *b;
+    };
+    std::vector<const char*> texts;
+    signs_.codeTexts.assign(static_cast<std::size_t>(groups.count()) * OperatorGroup::kMaxTokens,
+                            -1);
+    for (int32_t g = 0; g < groups.count(); ++g) {
+        const OperatorGroup& group = groups.at(g);
+        for (int32_t t = 0; t < group.tokenCount && t < OperatorGroup::kMaxTokens; ++t) {
+            const char* text = group.tokens[t];
+            std::size_t k = 0;
+            while (k < texts.size() && !sameText(texts[k], text)) ++k;
+            if (k == texts.size()) texts.push_back(text);
+            signs_.codeTexts[static_cast<std::size_t>(g) * OperatorGroup::kMaxTokens +
+                             static_cast<std::size_t>(t)] = static_cast<int32_t>(k);
+        }
+    }
+    signs_.codeTextCount = static_cast<int32_t>(texts.size());
 }
 
 void Registry::SignTables::pointInto(DynArray<OperatorGroup>& groups) {

@@ -206,6 +206,15 @@ class Registry {
         kSignsToTry,          // the signs must be tried in table order
     };
     SignShape signShape(unsigned char c) const { return signs_.shape[c]; }
+    // Signs of equal text, letter case ignored, share the symbol of their operator code in a
+    // formula: the number of sign t of group g among the distinct texts of all signs, -1 for no
+    // such sign; and how many texts there are.
+    int32_t codeTextOf(int32_t g, int32_t t) const {
+        auto at =
+            static_cast<std::size_t>(g) * OperatorGroup::kMaxTokens + static_cast<std::size_t>(t);
+        return g >= 0 && t >= 0 && at < signs_.codeTexts.size() ? signs_.codeTexts[at] : -1;
+    }
+    int32_t codeTextCount() const { return signs_.codeTextCount; }
 
     // Made on the first compile and kept with the tables, as the tables are, for the engine's
     // life; it holds none of the counted types between compiles.
@@ -258,6 +267,7 @@ class Registry {
     void copyBuiltinTables(const Registry& from);
     static SignShape shapeOf(std::span<const SignEntry> signs);
     void indexStandingSigns();
+    void numberCodeTexts();
     const Datum* findIndexedConstant(std::string_view name) const;
     CompileWorkspace& makeWorkspace() const;
 
@@ -279,6 +289,8 @@ class Registry {
         int32_t longStart[257] = {};
         uint64_t longSeconds[256] = {};  // by folded byte
         int32_t firstOneByte[256] = {};  // a position in all, or -1; by folded byte
+        std::vector<int32_t> codeTexts;  // codeTextOf, by group and sign
+        int32_t codeTextCount = 0;
 
         // Points each sign at the characters of its group in groups.
         void pointInto(DynArray<OperatorGroup>& groups);

@@ -230,6 +230,13 @@ int32_t ParserContext::addTextLiteral(std::string_view text) {
     return textLiteralAt(locate(text, kTextSpace, false));
 }
 
+int32_t ParserContext::appendOperatorCode(const char* sign, int32_t code) {
+    int32_t k = symbolCount();
+    if (k >= kMaxSymbols) throw CError(kTooComplex, nullptr);
+    symbols_.append().name = SymbolName(sign, std::strlen(sign));
+    return operatorCodeAt(k, code);
+}
+
 int32_t ParserContext::addName(std::string_view name) {
     return nameAt(locate(name, static_cast<int32_t>(SymbolSpace::kName), false));
 }

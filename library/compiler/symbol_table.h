@@ -239,6 +239,10 @@ class ParserContext {
     int32_t setOperatorCode(int32_t operand, int32_t code) {
         return operatorCodeAt(operand - kSymbolBase, code);
     }
+    // A new symbol in the space of the signs for a code whose sign has none yet, as addOperatorCode
+    // makes it, without entering it in the index: the parser finds the symbols of codes itself,
+    // by the registry's number of the sign's text.
+    int32_t appendOperatorCode(const char* sign, int32_t code);
     // Finds or appends a name; a name not yet constant becomes an input variable.
     int32_t addName(std::string_view name);
     // Throws CError "Expression is too complex" when the numbering of temporaries is exhausted
@@ -275,7 +279,8 @@ class ParserContext {
     // parse, so that a short formula allocates none. A context discarded and not used since is
     // already as discarding leaves it.
     void discardContext() {
-        if (indexed_ != 0 || nodeCount_ != 1 || finalNode_.operands.count() != 0) discardParse();
+        bool used = indexed_ != 0 || symbols_.size() != 0 || nodeCount_ != 1;
+        if (used || finalNode_.operands.count() != 0) discardParse();
     }
 
     int32_t symbolCount() const { return static_cast<int32_t>(symbols_.size()); }
