@@ -469,6 +469,9 @@ int32_t shiftedValue(const Token& token, const char* source, unsigned bits, int 
     return static_cast<int32_t>(value);
 }
 
+// The real literals read from a copy on the stack: longer than any a formula writes by hand.
+constexpr std::size_t kLocalNumberLength = 128;
+
 void numberValue(const Token& token, const char* source, Datum& value) {
     const char* from = source + token.start;
     const char* to = source + token.end;
@@ -480,7 +483,14 @@ void numberValue(const Token& token, const char* source, Datum& value) {
         value.setInteger(whole);
         return;
     }
-    value.setReal(readReal(tokenText(token, source).text()));
+    // The token's characters are read from a copy with its own end: a real literal is short,
+    // and the copy on the stack spares an allocation at every compile.
+    char local[kLocalNumberLength];
+    std::size_t length = static_cast<std::size_t>(to - from);
+    if (length >= sizeof local) return value.setReal(readReal(tokenText(token, source).text()));
+    std::memcpy(local, from, length);
+    local[length] = '\0';
+    value.setReal(readReal(local));
 }
 
 // Most formulas' tokens fit in the first room, which the compile keeps.

@@ -10,6 +10,7 @@
 #include <windows.h>
 #endif
 
+#include <cfenv>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
@@ -130,6 +131,15 @@ double readRealInCLocale(const char* text) {
     if (error == std::errc::result_out_of_range) return _strtod_l(text, nullptr, cLocale());
     return value;
 #else
+    // from_chars rounds correctly, as strtod does while the rounding is to nearest, and takes
+    // a small part of strtod's time; it takes no "+", and a value out of range or another
+    // rounding goes to strtod, which then gives what it always gave.
+    const char* start = *text == '+' ? text + 1 : text;
+    if (std::fegetround() == FE_TONEAREST) {
+        double value = 0.0;
+        auto [end, error] = std::from_chars(start, start + std::strlen(start), value);
+        if (error == std::errc()) return value;
+    }
     return strtod_l(text, nullptr, cLocale());
 #endif
 }
