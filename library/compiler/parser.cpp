@@ -490,9 +490,7 @@ bool Parser::parseText(int32_t t, CallNode* before) {
 }
 
 int32_t Parser::parseNumber(const Token& number) {
-    Datum value;
-    literalValue(number, context_.source, value);
-    return context_.addConstant(writtenText(number), value, SymbolSpace::kNumber);
+    return context_.addNumber(writtenText(number), number, context_.source);
 }
 
 // The first name token of the formula that is name, or else the first template whose text holds

@@ -226,6 +226,20 @@ int32_t ParserContext::addConstant(std::string_view name, const Datum& value, Sy
     return constantAt(locate(name, static_cast<int32_t>(space), false), value);
 }
 
+int32_t ParserContext::addNumber(std::string_view text, const Token& number, const char* source) {
+    int32_t symbols = symbolCount();
+    int32_t k = locate(text, static_cast<int32_t>(SymbolSpace::kNumber), false);
+    if (k != symbols) {  // a literal written again: its value as addConstant sets it
+        Datum value;
+        literalValue(number, source, value);
+        return constantAt(k, value);
+    }
+    Datum& target = symbols_[static_cast<std::size_t>(k)].value;
+    literalValue(number, source, target);  // a number: nothing of it outlives the token
+    target.setConstant(true);
+    return kSymbolBase + k;
+}
+
 int32_t ParserContext::addTextLiteral(std::string_view text) {
     return textLiteralAt(locate(text, kTextSpace, false));
 }
@@ -233,7 +247,10 @@ int32_t ParserContext::addTextLiteral(std::string_view text) {
 int32_t ParserContext::appendOperatorCode(const char* sign, int32_t code) {
     int32_t k = symbolCount();
     if (k >= kMaxSymbols) throw CError(kTooComplex, nullptr);
-    symbols_.append().name = SymbolName(sign, std::strlen(sign));
+    // A group's signs are a few characters each.
+    std::size_t length = 0;
+    while (sign[length] != '\0') ++length;
+    symbols_.append().name = SymbolName(sign, length);
     return operatorCodeAt(k, code);
 }
 

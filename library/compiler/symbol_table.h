@@ -224,6 +224,9 @@ class ParserContext {
     // A new symbol keeps a copy of its name, so the caller's text may go at once.
     int32_t addConstant(std::string_view name, const Datum& value, SymbolSpace space);
     int32_t addTextLiteral(std::string_view text);
+    // addConstant in the space of numbers for the value of the literal token number of source,
+    // whose text is text: a new symbol reads the value into its place.
+    int32_t addNumber(std::string_view text, const Token& number, const char* source);
     // Sets the value of the symbol of an operand that addConstant returned, as addConstant
     // would set it; returns the operand.
     int32_t setConstant(int32_t operand, const Datum& value) {
