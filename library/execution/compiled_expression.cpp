@@ -163,6 +163,7 @@ void preparePlan(ExprSlot& slot, CodeTail& codeTail, PlanScratch& scratch,
     } catch (...) {
         slot.plan = nullptr;
     }
+    scratch.trim();
     slot.sparePlan = plan;
     try {
         if (slot.plan != nullptr) {

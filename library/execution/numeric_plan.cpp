@@ -161,7 +161,8 @@ const BulkPlan* NumericPlan::bulkPlan() const {
         // The bulk plan reads the steps with every input read at its copy.
         auto pointAll = [this](bool atPlaces) {
             for (uint32_t var = 0; var < variableCount_; ++var) {
-                if (places_[var] != nullptr) pointReads(var, atPlaces ? places_[var] : nullptr);
+                const double* place = reads_->places[var];
+                if (place != nullptr) pointReads(var, atPlaces ? place : nullptr);
             }
         };
         if (boundCount_ > 0) pointAll(false);
@@ -198,9 +199,11 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan, 
 // each variable's, the next puts each in its place.
 void NumericPlan::prepareBindings() {
     if (readsFound_) return;
-    inputReads_.clear();
-    readsOf_.assign(variableCount_ + 1, 0);
-    places_.assign(variableCount_, nullptr);
+    if (reads_ == nullptr) reads_ = std::make_unique<InputReads>();
+    InputReads& reads = *reads_;
+    reads.fields.clear();
+    reads.of.assign(variableCount_ + 1, 0);
+    reads.places.assign(variableCount_, nullptr);
     auto walk = [this](auto&& note) {
         auto at = [this, &note](const double*& field) {
             std::uintptr_t where = reinterpret_cast<std::uintptr_t>(field);
@@ -218,21 +221,24 @@ void NumericPlan::prepareBindings() {
         }
         for (int32_t k = 0; k < operandCount_; ++k) at(operands_[k].value);
     };
-    walk([this](const double*&, uint32_t var) { ++readsOf_[var + 1]; });
-    for (uint32_t var = 0; var < variableCount_; ++var) readsOf_[var + 1] += readsOf_[var];
-    inputReads_.resize(readsOf_[variableCount_]);
-    std::vector<uint32_t> next(readsOf_.begin(), readsOf_.end() - 1);
-    walk([this, &next](const double*& field, uint32_t var) { inputReads_[next[var]++] = &field; });
+    walk([&reads](const double*&, uint32_t var) { ++reads.of[var + 1]; });
+    for (uint32_t var = 0; var < variableCount_; ++var) reads.of[var + 1] += reads.of[var];
+    reads.fields.resize(reads.of[variableCount_]);
+    std::vector<uint32_t> next(reads.of.begin(), reads.of.end() - 1);
+    walk([&reads, &next](const double*& field, uint32_t var) {
+        reads.fields[next[var]++] = &field;
+    });
     readsFound_ = true;
 }
 
 void NumericPlan::pointReads(uint32_t var, const double* where) const {
     const double* read = where != nullptr ? where : &inputs_[var].value;
-    for (uint32_t k = readsOf_[var]; k < readsOf_[var + 1]; ++k) *inputReads_[k] = read;
+    const InputReads& reads = *reads_;
+    for (uint32_t k = reads.of[var]; k < reads.of[var + 1]; ++k) *reads.fields[k] = read;
 }
 
 void NumericPlan::bind(uint32_t var, const double* where, uint32_t boundCount) {
-    places_[var] = where;
+    reads_->places[var] = where;
     pointReads(var, where);
     boundCount_ = boundCount;
     inputsChanged();

@@ -31,22 +31,37 @@ struct Binding {
 // The room a plan is built in, with the marks of the registers, before its parts are copied
 // into a block of their own of the size they took: the builder's bounds on the steps and
 // operands of a call are several times what a formula takes. An engine keeps one for all its
-// compiles, grown to the largest, so that a compile allocates none.
+// compiles, so that a compile allocates none.
 class PlanScratch {
   public:
     // At least bytes of room, aligned for any part of a plan; may throw std::bad_alloc, and then
     // holds what it held.
     std::byte* room(std::size_t bytes) {
+        used_ = bytes;
         if (bytes > bytes_) {
             block_.reset(new std::byte[bytes]);
             bytes_ = bytes;
         }
         return block_.get();
     }
+    // After a build: a block larger than kKeptBytes of which the build used less than one part
+    // in kIdleShare goes, so that one long formula does not hold it for every shorter one after.
+    void trim() {
+        if (bytes_ > kKeptBytes && bytes_ / kIdleShare > used_) {
+            block_.reset();
+            bytes_ = 0;
+        }
+        used_ = 0;
+    }
+    // A formula of a few thousand characters takes less than this; the share is the compile
+    // workspace's for its tokens.
+    static constexpr std::size_t kKeptBytes = std::size_t{64} << 10;
+    static constexpr std::size_t kIdleShare = 8;
 
   private:
     std::unique_ptr<std::byte[]> block_;
     std::size_t bytes_ = 0;
+    std::size_t used_ = 0;  // by the build under way
 };
 
 // A slot qualifies when every call is one of the numeric operators or functions, each reading
@@ -289,12 +304,16 @@ class NumericPlan {
     // calculations deliver it; otherwise they leave it to the pseudocode.
     bool nanResults_ = false;
     // The fields of the steps and operands that read an input, those of variable var from
-    // readsOf_[var] to readsOf_[var + 1]: each points at the input's copy, or at the host's
-    // place while the variable is bound (places_[var], else null). Made by prepareBindings.
-    std::vector<const double**> inputReads_;
-    std::vector<uint32_t> readsOf_;
-    std::vector<const double*> places_;
-    bool readsFound_ = false;  // the three are made for this build
+    // of[var] to of[var + 1]: each points at the input's copy, or at the host's place while the
+    // variable is bound (places[var], else null). Made by prepareBindings, for the few plans
+    // whose variables are bound.
+    struct InputReads {
+        std::vector<const double**> fields;
+        std::vector<uint32_t> of;
+        std::vector<const double*> places;
+    };
+    std::unique_ptr<InputReads> reads_;
+    bool readsFound_ = false;  // the reads are made for this build
     uint32_t boundCount_ = 0;
     // Points the reads of var at where, or at its copy when where is null.
     void pointReads(uint32_t var, const double* where) const;

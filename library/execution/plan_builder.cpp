@@ -530,9 +530,11 @@ inline Kind NumericPlan::Builder::plainKindOf(BuiltinId id, const CodeWord* v, i
 bool NumericPlan::build(ExprSlot& slot, PlanScratch& scratch) {
     bulk_.reset();
     built_ = false;
-    inputReads_.clear();
-    readsOf_.clear();
-    places_.clear();
+    if (reads_ != nullptr) {
+        reads_->fields.clear();
+        reads_->of.clear();
+        reads_->places.clear();
+    }
     readsFound_ = false;
     boundCount_ = 0;
     dropMachineCode();

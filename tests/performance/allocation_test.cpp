@@ -2,9 +2,11 @@
 // text, and the text buffer's block only when the buffer has to go back to its first size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,27 @@ TEST_F(AllocationTest, RecompileAllocatesNothing) {
             allocationsOf([&] { ASSERT_EQ(FC_Compile(0, formula), FC_OK); });
         EXPECT_TRUE(sizes.empty()) << formula << ": " << sizes.size() << " allocations";
     }
+}
+
+// The room a plan is built in stays between compiles of a long formula, and goes once a compile
+// of a short one has used little of it: the long one's next compile allocates that room again,
+// beside what any compile of it allocates (its 2,000 tokens stay within what the compile
+// workspace keeps).
+TEST_F(AllocationTest, ALongFormulasPlanRoomGoesAfterAShortFormula) {
+    std::string sum = "x";
+    for (int i = 0; i < 500; ++i) sum += "+x*" + std::to_string(i % 10);
+    auto compileLong = [&] { ASSERT_EQ(FC_Compile(0, sum.c_str()), FC_OK); };
+    compileLong();
+    std::vector<std::size_t> again = allocationsOf(compileLong);
+    ASSERT_EQ(FC_Compile(1, "x*y+3*x-y/2"), FC_OK);
+    std::vector<std::size_t> afterShort = allocationsOf(compileLong);
+    std::sort(again.begin(), again.end());
+    std::sort(afterShort.begin(), afterShort.end());
+    std::vector<std::size_t> more;
+    std::set_difference(afterShort.begin(), afterShort.end(), again.begin(), again.end(),
+                        std::back_inserter(more));
+    ASSERT_EQ(more.size(), 1u) << "the plan's room, and no more";
+    EXPECT_GT(more[0], std::size_t{64} << 10);
 }
 
 // FC_CalcString puts the text buffer back to its first size: a buffer that grew for a long text
