@@ -144,11 +144,20 @@ inline double choice(const Block& block, const Op& op, int32_t i) {
 #define TARVENIX_SIMD
 #endif
 
-// A block of x^N: the powers the products decide in vector lanes, pow for the rest.
-template <int N>
-void powerLanes(const double* __restrict a, double* __restrict d, int32_t n) {
-    TARVENIX_SIMD
-    for (int32_t i = 0; i < n; ++i) d[i] = decidedPower<N>(a[i]);
+// A block of x^N: the powers the products decide in vector lanes, pow for the rest. Fused: the
+// function it is inlined into has fused multiply-add (Fused), and that form is in use.
+template <int N, bool Fused>
+void powerLanes(const double* __restrict a, double* __restrict d, int32_t n, bool fused) {
+    if constexpr (Fused) {
+        if (fused) {
+            TARVENIX_SIMD
+            for (int32_t i = 0; i < n; ++i) d[i] = fusedDecidedPower<N>(a[i]);
+        }
+    }
+    if (!Fused || !fused) {
+        TARVENIX_SIMD
+        for (int32_t i = 0; i < n; ++i) d[i] = decidedPower<N>(a[i]);
+    }
     for (int32_t i = 0; i < n; ++i) {
         if (std::isnan(d[i])) d[i] = runtimeLibraryPow(a[i], N);
     }
@@ -156,6 +165,7 @@ void powerLanes(const double* __restrict a, double* __restrict d, int32_t n) {
 
 // A block of squares or of cubes as powerLanes makes it; false, having done nothing, where the
 // exponents are not all 2 or all 3.
+template <bool Fused>
 inline bool smallPowers(const double* __restrict a, const double* __restrict b,
                         double* __restrict d, int32_t n) {
     bool two = true;
@@ -164,13 +174,15 @@ inline bool smallPowers(const double* __restrict a, const double* __restrict b,
         two &= b[i] == 2.0;
         three &= b[i] == 3.0;
     }
-    if (two) powerLanes<2>(a, d, n);
-    if (three) powerLanes<3>(a, d, n);
-    return two || three;
+    if (!two && !three) return false;
+    const bool fused = Fused && powerForm() == PowerForm::Fused;
+    if (two) powerLanes<2, Fused>(a, d, n, fused);
+    if (three) powerLanes<3, Fused>(a, d, n, fused);
+    return true;
 }
 
 // Returns whether anyNaN tells if d holds a NaN, which only the loops of TARVENIX_LANES note.
-template <bool kNote>
+template <bool kNote, bool Fused>
 TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __restrict d,
                                 bool& anyNaN) {
     const int32_t n = block.n;
@@ -231,7 +243,7 @@ TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __rest
         case Kind::Square:
             TARVENIX_LANES(a[i] * a[i]);
         case Kind::Pow:
-            if (kPowerFromProducts && smallPowers(a, b, d, n)) {
+            if (kPowerFromProducts && smallPowers<Fused>(a, b, d, n)) {
                 noted = false;
                 break;
             }
@@ -354,23 +366,25 @@ TARVENIX_BULK_INLINE int32_t markDeclined(double* __restrict values, int32_t n, 
 
 // The last step writes into target when it gives the result, which saves a copy of its row.
 // Returns false only where it wrote target and noted that none of its values is a NaN.
+// Fused: the function it is inlined into has fused multiply-add instructions.
+template <bool Fused>
 TARVENIX_BULK_INLINE bool runOps(const Op* ops, std::size_t count, const Block& block) {
     bool anyNaN = false;
     for (std::size_t k = 0; k + 1 < count; ++k) {
-        runOp<false>(block, ops[k], block.out(ops[k]), anyNaN);
+        runOp<false, Fused>(block, ops[k], block.out(ops[k]), anyNaN);
     }
     if (count == 0) return true;
     const Op& last = ops[count - 1];
     if (block.target == nullptr) {
-        runOp<false>(block, last, block.out(last), anyNaN);
+        runOp<false, Fused>(block, last, block.out(last), anyNaN);
         return true;
     }
     anyNaN = false;
-    return !runOp<true>(block, last, block.target, anyNaN) || anyNaN;
+    return !runOp<true, Fused>(block, last, block.target, anyNaN) || anyNaN;
 }
 
 TARVENIX_OUT_OF_LINE bool runOpsPortable(const Op* ops, std::size_t count, const Block& block) {
-    return runOps(ops, count, block);
+    return runOps<false>(ops, count, block);
 }
 
 TARVENIX_OUT_OF_LINE int32_t markDeclinedPortable(double* values, int32_t n, bool nanResults) {
@@ -378,14 +392,15 @@ TARVENIX_OUT_OF_LINE int32_t markDeclinedPortable(double* values, int32_t n, boo
 }
 
 #if TARVENIX_BULK_WIDE
-__attribute__((target("avx2"), flatten, noinline)) bool runOpsAvx2(const Op* ops, std::size_t count,
-                                                                   const Block& block) {
-    return runOps(ops, count, block);
+__attribute__((target("avx2,fma"), flatten, noinline)) bool runOpsAvx2(const Op* ops,
+                                                                       std::size_t count,
+                                                                       const Block& block) {
+    return runOps<true>(ops, count, block);
 }
 
 __attribute__((target("avx512f,prefer-vector-width=512"), flatten, noinline)) bool runOpsAvx512(
     const Op* ops, std::size_t count, const Block& block) {
-    return runOps(ops, count, block);
+    return runOps<true>(ops, count, block);
 }
 
 __attribute__((target("avx2"), flatten, noinline)) int32_t markDeclinedAvx2(double* values,
@@ -416,7 +431,7 @@ bool bulkIsaAvailable(BulkIsa isa) {
             return true;
 #if TARVENIX_BULK_WIDE
         case BulkIsa::Avx2:
-            return __builtin_cpu_supports("avx2");
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
         case BulkIsa::Avx512:
             return __builtin_cpu_supports("avx512f");
 #endif

@@ -11,8 +11,8 @@
 namespace tarvenix {
 
 // The instruction sets a block can run with. Portable is the baseline of the build (SSE2 on
-// x86-64); the wider ones are chosen at run time where the processor has them, and only for
-// x86-64 builds that can align their stack for them.
+// x86-64); the wider ones (AVX2 with fused multiply-add, AVX-512F) are chosen at run time where
+// the processor has them, and only for x86-64 builds that can align their stack for them.
 enum class BulkIsa : uint8_t { Portable, Avx2, Avx512 };
 
 // The widest set this processor and build can run.

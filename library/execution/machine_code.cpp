@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -15,6 +16,7 @@
 
 #include "execution/executable_memory.h"
 #include "execution/numeric_plan.h"
+#include "values/exact_power.h"
 #include "values/runtime_math.h"
 
 #if defined(__x86_64__)
@@ -231,6 +233,7 @@ class Translator {
         out_.L(exit_);
         epilogueAt_ = out_.getSize();
         epilogue();
+        coldPowers();
         out_.finish();
         return !unprepared_;
     }
@@ -266,6 +269,15 @@ class Translator {
   private:
     using Operation = Emitter::Operation;
     using CG = Xbyak::CodeGenerator;
+    // A fused power's call of runtimeSmallPower: its operands' places, the registers it keeps,
+    // and where it goes from and back to.
+    struct ColdPower {
+        Place base;
+        Place exponent;
+        std::vector<int> live;
+        Xbyak::Label call;
+        Xbyak::Label back;
+    };
 
     int32_t at() const { return index_ * static_cast<int32_t>(sizeof(Step)); }
     static int32_t valueOf(int32_t i) {
@@ -400,12 +412,24 @@ class Translator {
             out_.jmp(out_.rcx);
         }
     }
-    // Whether any step is written as a call.
+    // Whether any step is written as a call: the powers the code decides itself call only out
+    // of the way, keeping what they need.
     bool callsOut() const {
         for (int32_t i = 0; i < plan_.stepCount(); ++i) {
-            if (machineCodeCalls(plan_.steps()[i].kind)) return true;
+            const Step& step = plan_.steps()[i];
+            if (machineCodeCalls(step.kind) && !(fused_ && smallExponent(step))) return true;
         }
         return false;
+    }
+    // Whether the step is a power of a constant exponent 2 or 3, which smallPower writes.
+    bool smallExponent(const Step& step) const {
+        const auto* p = reinterpret_cast<const std::byte*>(step.b);
+        const auto* constants = reinterpret_cast<const std::byte*>(plan_.constants());
+        const auto* steps = reinterpret_cast<const std::byte*>(plan_.steps());
+        if (!kPowerFromProducts || step.kind != Kind::Pow || p < constants || p >= steps) {
+            return false;
+        }
+        return *step.b == 2.0 || *step.b == 3.0;
     }
 
     // x := 0 + first
@@ -776,20 +800,111 @@ class Translator {
         reg(kRoot, X0, X0);
         return true;
     }
-    // A square or a cube: runtimePow calls runtimeSmallPower for these, which the code calls
-    // at once; other powers call stepByCall.
+    // A square or a cube: runtimePow calls runtimeSmallPower for these. Where the processor
+    // has fused multiply-add, the code decides the power itself as runtimeSmallPower's fused
+    // form does, and calls runtimeSmallPower, out of the way, only for the powers its test
+    // leaves; elsewhere it calls runtimeSmallPower at once. Other powers call stepByCall.
     bool smallPower() {
-#if defined(__MINGW32__)
-        return false;
-#else
-        Place exponent = b();
-        if (!kPowerFromProducts || exponent.where != Place::Constant) return false;
-        if (*step_->b != 2.0 && *step_->b != 3.0) return false;
+        if (!smallExponent(*step_)) return false;
+        if (fused_) return fusedPower(*step_->b == 3.0);
         load(X0, a());
-        load(X1, exponent);
-        callAddress(reinterpret_cast<const void*>(&runtimeSmallPower));
+        load(X1, b());
+        callAddress(smallPowerAddress());
         return true;
+    }
+    // runtimeSmallPower, which the builds whose pow is not GNU's (kPowerFromProducts false)
+    // have not.
+    static const void* smallPowerAddress() {
+#if defined(__MINGW32__)
+        return nullptr;
+#else
+        return reinterpret_cast<const void*>(&runtimeSmallPower);
 #endif
+    }
+    // fusedNearest and the test of fusedSmallPower's first margin: the power in x0 where the
+    // exact power lies within it, else a jump to the call. The square: x0 its product, x1 the
+    // rest. The cube: x1 the square's product times a, x0 its rest, the square's rest (x2) times
+    // a added by one more fused operation; then the nearest real (x2), the move (x1) and the
+    // distance beyond it (x0).
+    bool fusedPower(bool cube) {
+        const Place base = a();
+        auto fused = [&](auto emit) { out_.at(base, emit); };
+        ColdPower& cold = coldPowers_.emplace_back();
+        cold.base = base;
+        cold.exponent = b();
+        for (int r = kFirstKept; r < kFirstPreserved; ++r) {
+            if (holder_[r] >= 0) cold.live.push_back(r);
+        }
+        load(X1, base);
+        out_.vmulsd(out_.xmm0, out_.xmm1, out_.xmm1);
+        if (!cube) {
+            out_.vfmsub213sd(out_.xmm1, out_.xmm1, out_.xmm0);
+            decide(X0, X1, X2, cold);
+        } else {
+            out_.vmovapd(out_.xmm2, out_.xmm0);
+            out_.vfmsub231sd(out_.xmm2, out_.xmm1, out_.xmm1);
+            out_.vmulsd(out_.xmm1, out_.xmm0, out_.xmm1);
+            fused([&](const Xbyak::Operand& x) { out_.vfmsub132sd(out_.xmm0, out_.xmm1, x); });
+            fused([&](const Xbyak::Operand& x) { out_.vfmadd231sd(out_.xmm0, out_.xmm2, x); });
+            out_.vaddsd(out_.xmm2, out_.xmm1, out_.xmm0);
+            out_.vsubsd(out_.xmm1, out_.xmm2, out_.xmm1);
+            out_.vsubsd(out_.xmm0, out_.xmm0, out_.xmm1);
+            decide(X2, X0, X1, cold);
+            copy(X0, X2);
+        }
+        out_.L(cold.back);
+        return true;
+    }
+    // To the call, unless |beyond| < marginBelow(value, kMarginOffset), scratch taking the
+    // margin.
+    void decide(int value, int beyond, int scratch, ColdPower& cold) {
+        vex(&CG::vmulsd, scratch, value, out_.constant(kJustBelow));
+        vex(&CG::vandpd, scratch, scratch, out_.constant(std::bit_cast<double>(kExponentBits)));
+        vex(&CG::vpsubq, scratch, scratch, out_.constant(std::bit_cast<double>(kMarginOffset)));
+        vex(&CG::vandpd, beyond, beyond, Emitter::kSignMask);
+        reg(&CG::ucomisd, scratch, beyond);
+        out_.jbe(cold.call, Xbyak::CodeGenerator::T_NEAR);
+    }
+    // to := from op the entry of the table, in the three operands of the VEX forms
+    template <typename VexOperation>
+    void vex(VexOperation op, int to, int from, std::size_t entry) {
+        out_.at(Place{Place::Constant, 0, entry},
+                [&](const Xbyak::Operand& x) { (out_.*op)(Xbyak::Xmm(to), Xbyak::Xmm(from), x); });
+    }
+    // The calls of runtimeSmallPower the fused powers jump to, after the epilogue: each keeps
+    // the registers the convention does not preserve that hold step values at its step, and in
+    // a plan without other calls the runner's arguments (whose three pushes take 8 bytes more
+    // to keep the stack aligned), with the callee's shadow space below them, so that the step's
+    // code goes on as though the power were decided.
+    void coldPowers() {
+        const std::array<Xbyak::Reg64, 3> arguments = kept();
+        for (ColdPower& cold : coldPowers_) {
+            const int room =
+                16 * static_cast<int>(cold.live.size()) + kShadowSpace + (calls_ ? 0 : 8);
+            out_.L(cold.call);
+            if (!calls_) {
+                for (const Xbyak::Reg64& r : arguments) out_.push(r);
+            }
+            if (room > 0) out_.sub(out_.rsp, room);
+            for (std::size_t k = 0; k < cold.live.size(); ++k) {
+                out_.movaps(coldSaved(k), Xbyak::Xmm(cold.live[k]));
+            }
+            load(X0, cold.base);
+            load(X1, cold.exponent);
+            out_.mov(out_.rax, reinterpret_cast<uint64_t>(smallPowerAddress()));
+            out_.call(out_.rax);
+            for (std::size_t k = 0; k < cold.live.size(); ++k) {
+                out_.movaps(Xbyak::Xmm(cold.live[k]), coldSaved(k));
+            }
+            if (room > 0) out_.add(out_.rsp, room);
+            if (!calls_) {
+                for (auto r = arguments.rbegin(); r != arguments.rend(); ++r) out_.pop(*r);
+            }
+            out_.jmp(cold.back, Xbyak::CodeGenerator::T_NEAR);
+        }
+    }
+    Xbyak::Address coldSaved(std::size_t k) {
+        return out_.ptr[out_.rsp + kShadowSpace + 16 * static_cast<int>(k)];
     }
     // sincos of a into this step's value and its partner's, as the plan pairs them only where
     // sincos gives what sin and cos give; sine first for SinCos, cosine first for CosSin.
@@ -855,8 +970,12 @@ class Translator {
     static constexpr Operation kAndNot = &CG::andnpd;
     static constexpr Operation kOr = &CG::orpd;
 
+    static constexpr uint64_t kExponentBits = 0x7ff0000000000000;
+
     const NumericPlan& plan_;
     Emitter out_;
+    const bool fused_ = powerForm() == PowerForm::Fused;
+    std::deque<ColdPower> coldPowers_;
     int32_t index_ = 0;  // the step being written
     const Step* step_ = nullptr;
     std::vector<uint8_t> kept_;  // by step: the register that keeps its value, or 0

@@ -1,7 +1,8 @@
 // Exact power: squares and cubes from exact products, where those decide what the C library's
 // pow gives. Inline, so that loops over many points can run it in vector lanes; every file that
 // uses it is compiled with fused multiply-add contraction off, as each product must round on its
-// own.
+// own. Two forms: Dekker's products, for any processor, and fused products, one fused
+// multiply-add giving each rest, for the code compiled for processors that have the instruction.
 #pragma once
 
 #include <bit>
@@ -111,6 +112,94 @@ template <int N>
 double decidedPower(double x) {
     ExactProduct power = powerProduct<N>(x);
     return nearestIfDecided(power.value, power.error);
+}
+
+// With a fused multiply-add (rounded once), the rest of a product a*b is fma(a, b, -a*b): the
+// rest is a real, and the operation gives it exactly wherever the exact product's lowest bit is
+// not below the smallest subnormal, which holds for every square and every cube of magnitude
+// 2^-969 or more (the margin below leaves lower powers undecided): a cube's last product, of
+// reals in the binades 2^a and 2^b, is below 2^(a+b+2), so a+b is -970 or more, and its lowest
+// bit 2^(a+b-104) no lower than 2^-1074. The cube's rest is its last product's rest plus the
+// square's rest times x, summed by one more fused operation whose rounding is 2^-53 of the rest
+// (or 2^-1075, far below the spacing 2^-1021 of the smallest powers decided).
+template <int N>
+inline ExactProduct fusedPowerProduct(double x) {
+    static_assert(N == 2 || N == 3);
+    double square = x * x;
+    double squareRest = __builtin_fma(x, x, -square);
+    if constexpr (N == 2) {
+        return {square, squareRest};
+    } else {
+        double cube = square * x;
+        double cubeRest = __builtin_fma(square, x, -cube);
+        return {cube, __builtin_fma(squareRest, x, cubeRest)};
+    }
+}
+
+// The fused decision measures a rest against a part of the spacing of the reals just below |v|:
+// at a power of two that is the spacing of the binade below, half the one above, so that an
+// exact power on either side of it is measured in the smaller spacing. Times kJustBelow, a
+// power of two becomes the real just below it and every other real stays in its binade; the
+// exponent bits of that are the binade's lowest power 2^k, whose spacing is 2^(k-52). (No square
+// or cube of a real lies within half a spacing below a power of two, but the power itself; the
+// smaller spacing keeps the argument free of that fact.) The part
+// p (in [1/4, 1/2)) of it is 4p * 2^(k-54): the bits of 2^k less marginOffset(p), an offset
+// made of the exponent 54 and the fraction of 4p. Below the binade 2^-969 the subtraction
+// borrows into the sign bit, and the margin, negative or no number, decides nothing; in the
+// binade 2^-969 it is a subnormal below the part, which errs on the safe side.
+constexpr double kJustBelow = 1.0 - 0x1p-53;
+constexpr uint64_t marginOffset(double part) {
+    return (uint64_t{54} << 52) - (std::bit_cast<uint64_t>(4.0 * part) & 0x000fffffffffffff);
+}
+constexpr uint64_t kMarginOffset = marginOffset(kCloseToRounded);
+constexpr uint64_t kMarginOffsetNearOne = marginOffset(kCloseToRoundedNearOne);
+
+// The part of the spacing below |v| given by offset.
+inline double marginBelow(double v, uint64_t offset) {
+    constexpr uint64_t kExponent = 0x7ff0000000000000;
+    uint64_t binade = std::bit_cast<uint64_t>(v * kJustBelow) & kExponent;
+    return std::bit_cast<double>(binade - offset);
+}
+
+// A power from fused products as the real nearest it and the distance of the exact power from
+// that real (beyond): a square's product is the nearest real already; a cube's product moved by
+// its rest, rounded, is (the rest may pass half a spacing after two roundings), and beyond is
+// the rest less the move, exact but for the rest's own rounding. The C library's pow rounds, once,
+// an approximation of the exact power that errs by at most 0.011 of a spacing (its
+// exponential) plus the part of its logarithm's error, 0.032 at the largest powers and 0.0021
+// within [2^-64, 2^64] (see kCloseToRoundedNearOne); measured in the spacing below the real, the
+// relative error is no larger, as the binade's lowest power is where it counts most. So where
+// the exact power lies within 0.45 of that spacing of the real (0.48 near one), the
+// approximation is nearer to it than to any midpoint between reals, and pow gives that real:
+// also where the real is a power of two, the midpoint below being half a smaller spacing away.
+struct NearestPower {
+    double value;
+    double beyond;
+};
+template <int N>
+inline NearestPower fusedNearest(double x) {
+    ExactProduct power = fusedPowerProduct<N>(x);
+    if constexpr (N == 2) {
+        return {power.value, power.error};
+    } else {
+        double value = power.value + power.error;
+        return {value, power.error - (value - power.value)};
+    }
+}
+
+// x^N where the fused products decide it, else NaN, without a branch: the form for vector lanes
+// of processors with the fused operation.
+template <int N>
+double fusedDecidedPower(double x) {
+    NearestPower power = fusedNearest<N>(x);
+    double size = std::fabs(power.value);
+    bool nearOne = (size >= kNearOneLow) & (size <= kNearOneHigh);
+    double margin = marginBelow(power.value, nearOne ? kMarginOffsetNearOne : kMarginOffset);
+    bool decided = std::fabs(power.beyond) < margin;
+    uint64_t kept = -static_cast<uint64_t>(decided);  // all ones, or none
+    uint64_t noNumber = std::bit_cast<uint64_t>(std::numeric_limits<double>::quiet_NaN());
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(power.value) & kept) |
+                                 (noNumber & ~kept));
 }
 
 }  // namespace tarvenix

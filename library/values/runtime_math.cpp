@@ -3,6 +3,7 @@
 
 #include <math.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "values/exact_power.h"
@@ -38,10 +39,82 @@ double smallPower(double x, double y) {  // y is N
     return libraryPow(x, y);
 }
 
+// Where GCC or Clang build for x86-64, the code for processors with fused multiply-add
+// instructions is compiled beside the rest (their target attribute), and chosen at run time.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define TARVENIX_FUSED_POWERS 1
+#else
+#define TARVENIX_FUSED_POWERS 0
+#endif
+
+using SmallPower = double (*)(double x, double y);
+
+double productsSmallPower(double x, double y) {
+    return y == 2.0 ? smallPower<2>(x, y) : smallPower<3>(x, y);
+}
+
+#if TARVENIX_FUSED_POWERS
+// x^N as fusedDecidedPower decides it, by branches: the nearest real where the exact power lies
+// within 0.45 of a spacing of it, or within 0.48 near one, else pow.
+template <int N>
+__attribute__((target("fma"))) double fusedSmallPower(double x, double y) {  // y is N
+    NearestPower power = fusedNearest<N>(x);
+    double beyond = std::fabs(power.beyond);
+    double size = std::fabs(power.value);
+    if (beyond < marginBelow(power.value, kMarginOffset)) return power.value;
+    if (size >= kNearOneLow && size <= kNearOneHigh &&
+        beyond < marginBelow(power.value, kMarginOffsetNearOne)) {
+        return power.value;
+    }
+    return libraryPow(x, y);
+}
+
+__attribute__((target("fma"))) double fusedSmallPowerOf(double x, double y) {
+    return y == 2.0 ? fusedSmallPower<2>(x, y) : fusedSmallPower<3>(x, y);
+}
+#endif
+
+// The form for this processor, chosen by the first call, which every later one then reaches
+// directly.
+double chooseSmallPower(double x, double y);
+std::atomic<SmallPower> smallPowerOf{&chooseSmallPower};
+
+SmallPower formOf(PowerForm form) {
+#if TARVENIX_FUSED_POWERS
+    if (form == PowerForm::Fused) return &fusedSmallPowerOf;
+#else
+    (void)form;
+#endif
+    return &productsSmallPower;
+}
+
+SmallPower chosenSmallPower() {
+    SmallPower chosen = smallPowerOf.load(std::memory_order_relaxed);
+    if (chosen != &chooseSmallPower) return chosen;
+    chosen = formOf(fusedMultiplyAdd() ? PowerForm::Fused : PowerForm::Products);
+    smallPowerOf.store(chosen, std::memory_order_relaxed);
+    return chosen;
+}
+
+double chooseSmallPower(double x, double y) {
+    return chosenSmallPower()(x, y);
+}
+
 }  // namespace
 
 double runtimeSmallPower(double x, double y) {
-    return y == 2.0 ? smallPower<2>(x, y) : smallPower<3>(x, y);
+    return smallPowerOf.load(std::memory_order_relaxed)(x, y);
+}
+
+PowerForm powerForm() {
+    return chosenSmallPower() == formOf(PowerForm::Products) ? PowerForm::Products
+                                                             : PowerForm::Fused;
+}
+
+bool usePowerForm(PowerForm form) {
+    if (form == PowerForm::Fused && (!TARVENIX_FUSED_POWERS || !fusedMultiplyAdd())) return false;
+    smallPowerOf.store(formOf(form), std::memory_order_relaxed);
+    return true;
 }
 
 double runtimeLibraryPow(double x, double y) {
@@ -51,6 +124,23 @@ double runtimeLibraryPow(double x, double y) {
 double runtimeLibraryPow(double x, double y) {
     return runtimePow(x, y);
 }
+
+PowerForm powerForm() {
+    return PowerForm::Products;
+}
+
+bool usePowerForm(PowerForm form) {
+    return form == PowerForm::Products;
+}
 #endif
+
+bool fusedMultiplyAdd() {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    __builtin_cpu_init();  // the processor's features, also before the constructors have run
+    return __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
 
 }  // namespace tarvenix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #if defined(__MINGW32__)
 // MinGW's own math library answers these with x87 code: sin, cos and tan reduce the argument by
@@ -79,6 +80,19 @@ inline double runtimePow(double x, double y) {
     return std::pow(x, y);
 }
 #endif
+
+// Whether the processor has fused multiply-add instructions that the system lets run (GCC's
+// test of the feature asks both), for the code that takes them where they are.
+bool fusedMultiplyAdd();
+
+// The two forms of the decision of runtimeSmallPower: from Dekker's products, on any processor,
+// and from fused products, on one with fused multiply-add, which the first use chooses where
+// it can. Every road (the steps, the machine code, the bulk plan's lanes) follows the form in
+// use. usePowerForm sets one for the whole process, for the tests that reach each: the fused
+// only where the processor has it (false otherwise, changing nothing).
+enum class PowerForm : uint8_t { Products, Fused };
+PowerForm powerForm();
+bool usePowerForm(PowerForm form);
 
 // The C library's pow itself, through a call the compiler cannot turn into a product where it
 // knows the exponent to be 2: for the powers the products leave undecided.
