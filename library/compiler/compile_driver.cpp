@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "compiler/compile_error.h"
@@ -34,6 +35,16 @@ class TrimScope {
     CompileWorkspace& workspace_;
 };
 
+// A slot compiled again with the same text keeps the copy it has: an unchanged text is neither
+// shared nor copied. Otherwise the slot's old copy goes to previous.
+void takeSource(ExprSlot& slot, const char* source, String& previous) {
+    if (std::strcmp(slot.source.text(), source) == 0) return;
+    String newSource;
+    newSource.copyFrom(source, -1);
+    previous.swap(slot.source);
+    slot.source.swap(newSource);
+}
+
 // Tokenizes first: until that succeeds the slot keeps its source and compiled form. From then on
 // the slot holds the new source, and its compiled form goes whatever the parse does: generation
 // clears it first, and a failure before clears it in compileFormula. Nothing reads the slot in
@@ -46,18 +57,23 @@ void compileInto(ExprSlot& slot, const char* source, const Registry& registry, b
     context.source = source;
     context.templatePiece = {};
     tokenize(workspace.tokens, source, registry);
-    // A slot compiled again with the same text keeps the copy it has. The host may pass a
-    // pointer into the slot's own source, so the old copy lives until the parse is over.
-    // An unchanged text is neither shared nor copied.
+    // The host may pass a pointer into the slot's own source, so the old copy lives until the
+    // parse is over.
     String previous;
-    if (std::strcmp(slot.source.text(), source) != 0) {
-        String newSource;
-        newSource.copyFrom(source, -1);
-        previous.swap(slot.source);
-        slot.source.swap(newSource);
-    }
+    takeSource(slot, source, previous);
     cleared = true;
     parseAndGenerate(context, slot, registry, workspace.signs);
+}
+
+// The empty text, with which a host gives a slot back, holds no token, and its parse fails at
+// once: the failure is that parse's, found without the parse and given without a throw, which
+// would cost many times a compile. The slot takes the source and is cleared, as after the parse.
+CError emptyTextError(ExprSlot& slot, const char* source, const Registry& registry, bool& cleared) {
+    registry.workspace().context.templatePiece = {};
+    String previous;
+    takeSource(slot, source, previous);
+    cleared = true;
+    return CError(kNotExpression, String());  // the empty range is named by no token's text
 }
 
 // Without memory even this message cannot be stored; the last message is then left empty and
@@ -106,6 +122,16 @@ MessagePlace placeOf(const char* source, const CError* error, const SourcePiece&
     return place;
 }
 
+// The message of a compile error, and its place and kind when asked for.
+void noteError(const CError& error, const char* source, const Registry& registry,
+               String& lastMessage, MessagePlace* place) {
+    lastMessage = error.message();
+    if (place != nullptr) {
+        *place = placeOf(source, &error, registry.workspace().context.templatePiece);
+        place->kind = kindOfMessage(error.format());
+    }
+}
+
 }  // namespace
 
 void CompileWorkspace::trim() {
@@ -133,16 +159,17 @@ const char* compileFormula(ExprSlot& slot, const char* source, const Registry& r
                            String& lastMessage, MessagePlace* place) {
     if (source == nullptr) source = "";
     bool cleared = false;
+    std::optional<CError> empty;
     try {
-        compileInto(slot, source, registry, cleared);
-        lastMessage.release();
-        return lastMessage.text();
-    } catch (const CError& error) {
-        lastMessage = error.message();
-        if (place != nullptr) {
-            *place = placeOf(source, &error, registry.workspace().context.templatePiece);
-            place->kind = kindOfMessage(error.format());
+        if (source[0] == '\0') {
+            empty.emplace(emptyTextError(slot, source, registry, cleared));
+        } else {
+            compileInto(slot, source, registry, cleared);
+            lastMessage.release();
+            return lastMessage.text();
         }
+    } catch (const CError& error) {
+        noteError(error, source, registry, lastMessage, place);
     } catch (...) {
         setUnclassified(lastMessage);
         if (place != nullptr) {
@@ -150,6 +177,7 @@ const char* compileFormula(ExprSlot& slot, const char* source, const Registry& r
             place->kind = TVX_MSG_UNCLASSIFIED;
         }
     }
+    if (empty) noteError(*empty, source, registry, lastMessage, place);
     // A generation that failed halfway must not leave registers or variable records behind.
     if (cleared) {
         slot.clearCompiled();

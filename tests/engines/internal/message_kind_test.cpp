@@ -95,6 +95,7 @@ std::string pending(int count) {
 const KindCase kCases[] = {
     {TVX_MSG_SYNTAX_ERROR, formula("12a")},
     {TVX_MSG_NOT_AN_EXPRESSION, formula("max(1,,2)")},
+    {TVX_MSG_NOT_AN_EXPRESSION, formula("")},  // how a host gives a slot back
     {TVX_MSG_NOT_UNARY, formula("*2")},
     {TVX_MSG_NOT_BINARY, formula("a not b")},
     {TVX_MSG_NOT_CHAINABLE, formula("2^3^2")},
