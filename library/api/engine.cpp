@@ -18,17 +18,24 @@ Engine::Engine()
       random(static_cast<uint64_t>(currentSeconds())),
       quickSlotTable(quickSlots),
       quickPlanTable(quickPlans),
-      counts(nullptr) {}
+      counts(nullptr),
+      calcIds(&quickCalcIds) {
+    syncFastRoad();
+}
 
 Engine::Engine(Own)
     : registry(Registry::WithBuiltins{}),
       random(static_cast<uint64_t>(currentSeconds())),
       quickSlotTable(unusedQuickTables.slots),
       quickPlanTable(unusedQuickTables.plans),
-      counts(&ownCounts) {}
+      counts(&ownCounts),
+      calcIds(&ownCalcIds) {
+    syncFastRoad();
+}
 
 // The quick tables go empty before the slots they point to.
 Engine::~Engine() {
+    *calcIds = 0;
     if (!quickTablesMade()) return;
     // Only the ids of slots there are have entries.
     int32_t count = std::min(kQuickSlots, slots.count());

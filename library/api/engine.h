@@ -39,6 +39,11 @@ inline ExprSlot* quickSlots[kQuickSlots] = {};
 // made.
 inline NumericPlan* quickPlans[kQuickSlots] = {};
 
+// The ids below which FC_CalcNumber takes the plan of the quick table: kQuickSlots while the
+// process-wide engine runs and its last message is empty, else 0, so that one comparison of the
+// id decides what the calculation's fast road needs to know of the engine.
+inline int32_t quickCalcIds = 0;
+
 // The quick tables of an engine of the engine interface.
 struct QuickTables {
     ExprSlot* slots[kQuickSlots] = {};
@@ -86,6 +91,11 @@ struct Engine {
     // Set while an export of the engine interface runs on the engine: a host function that calls
     // its own engine is refused.
     bool busy = false;
+    // The ids below which a calculation takes the plan of the quick table at once: kQuickSlots
+    // while the last message is empty and the engine is not busy, else 0 (syncFastRoad). The
+    // process's for the process-wide engine.
+    int32_t ownCalcIds = 0;
+    int32_t* calcIds;
     char report[kReportSize] = {};
     // The host functions in the order of their first definitions, whose callees the call nodes
     // name, and the messages of the errors they gave.
@@ -111,6 +121,10 @@ struct Engine {
 
     bool processWide() const { return counts == nullptr; }
 
+    // Puts calcIds right after a change of the last message or of busy: every export that may
+    // change either calls it before it returns.
+    void syncFastRoad() { *calcIds = lastMessage.isNull() && !busy ? kQuickSlots : 0; }
+
     // The slot of an existing id, or null when the id is negative or not below the slot count.
     ExprSlot* slotAt(int32_t id) {
         if (static_cast<uint32_t>(id) < static_cast<uint32_t>(kQuickSlots)) {
@@ -123,6 +137,7 @@ struct Engine {
     // Keeps the quick plan entry of id right across a change of its plan: clear before, set
     // after. Without memory for its own quick tables an engine keeps them empty.
     void notePlan(int32_t id, NumericPlan* plan) {
+        if (plan != nullptr) plan->setDecline(this, declineRoad(), id);
         if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kQuickSlots)) return;
         if (plan == nullptr ? quickTablesMade() : quickTablesWritable()) quickPlanTable[id] = plan;
     }
@@ -135,6 +150,14 @@ struct Engine {
         if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kQuickSlots)) return nullptr;
         return quickPlanTable[id];
     }
+    // The plan a calculation of slot id of an engine of the engine interface may run at once:
+    // quickPlanAt while its calcIds allows.
+    NumericPlan* fastPlanAt(int32_t id) const {
+        if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(ownCalcIds)) return nullptr;
+        return quickPlanTable[id];
+    }
+    // The road of a plan's declined calculation in this engine.
+    NumericPlan::Otherwise declineRoad() const;
 };
 
 extern Engine* engine;      // the process-wide engine; null while there is none
@@ -167,6 +190,12 @@ inline ExprSlot* quickSlotAt(int32_t id) {
 // found means there is an engine.
 inline NumericPlan* quickPlanAt(int32_t id) {
     if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kQuickSlots)) return nullptr;
+    return quickPlans[id];
+}
+
+// The plan FC_CalcNumber may run at once for slot id: quickPlanAt while quickCalcIds allows.
+inline NumericPlan* quickCalcPlanAt(int32_t id) {
+    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(quickCalcIds)) return nullptr;
     return quickPlans[id];
 }
 

@@ -20,6 +20,7 @@ void run(Engine& e, ExprSlot& slot, Datum& result, bool borrowText) {
     refreshBindings(slot);
     execute(slot, e.context, result, e.lastMessage, borrowText);
     e.messageKind = result.isError() ? kindOfMessage(result.message()) : TVX_MSG_NONE;
+    e.syncFastRoad();
 }
 
 // Runs slot id into result; -2 when there is no such slot, else 0. A text result borrows the
@@ -39,6 +40,7 @@ void store(T* output, T value) {
 // Empties the last message, as a calculation does.
 void emptyLastMessage(Engine& e) {
     if (!e.lastMessage.isNull()) e.lastMessage.release();
+    e.syncFastRoad();
 }
 
 // The general road of calculateAs: the plan of a slot not in the quick tables unless quickly tried
@@ -92,12 +94,6 @@ int32_t integerOfDatum(const Datum& d) {
     return d.asInteger();
 }
 
-// FC_CalcNumber after its plan declined. The plan gives 0 for a result it stored.
-static_assert(FC_OK == 0);
-int32_t calculateNumberOtherwise(int32_t id, double* output) {
-    return calculateSlowly(*engine, id, output, realOfReal, realOfDatum, true);
-}
-
 // FC_CalcNumber without a plan in the quick tables, apart so that the fast road does not look
 // at the engine before it needs to.
 TARVENIX_OUT_OF_LINE int32_t calculateNumberInProcess(int32_t id, double* output) {
@@ -121,6 +117,7 @@ int32_t compile(Engine& e, int32_t id, const char* source) {
     e.notePlan(id, nullptr);
     const char* message = compileFormula(slot, source != nullptr ? source : "", e.registry,
                                          e.lastMessage, &e.messagePlace);
+    e.syncFastRoad();
     // Every compile ends the bindings: with the compiled form it replaced or cleared, or else
     // here, where the places are read a last time before the host may free them.
     endBindings(slot);
@@ -150,6 +147,7 @@ int32_t calcString(Engine& e, int32_t id, const char** value) {
             result.assignDeep(result);
             if (result.isError()) {  // a copy the engine's budget refuses
                 e.lastMessage.set(result.message());
+                e.syncFastRoad();
                 store(value, kNoText);
                 return FC_RESULT_EMPTY;
             }
@@ -201,12 +199,18 @@ TARVENIX_OUT_OF_LINE int32_t calcNumberOnOwn(TVX_Engine* e, int32_t id, double* 
     return onOwnEngine(e, [id, value](Engine& own) { return calcNumber(own, id, value); });
 }
 
-// The engine whose TVX_CalcNumber has handed its plan calcNumberDeclined, which the plan calls
-// with the id and the output alone when it declines.
-constinit thread_local TVX_Engine* declinedEngine TARVENIX_FAST_TLS = nullptr;
+// FC_CalcNumber after its plan declined. The plan gives 0 for a result it stored.
+static_assert(FC_OK == 0);
+int32_t calculateDeclinedInProcess(void*, int32_t id, double* output) {
+    return calculateSlowly(*engine, id, output, realOfReal, realOfDatum, true);
+}
 
-int32_t calcNumberDeclined(int32_t id, double* output) {
-    return calcNumberOnOwn(declinedEngine, id, output);
+// TVX_CalcNumber after its plan declined: the plan ran only while the engine was not busy.
+int32_t calculateDeclinedOnOwn(void* owner, int32_t id, double* output) {
+    return onOwnCore(*static_cast<Engine*>(owner), [id, output](Engine& own) {
+        own.messagePlaced = false;
+        return calculateSlowly(own, id, output, realOfReal, realOfDatum, true);
+    });
 }
 
 }  // namespace
@@ -218,12 +222,11 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
     return compile(*engine, id, source);
 }
 
-// The plan's runner is the last call of the fast road, and stores the plan's result itself.
+// The plan's runner is the last call of the fast road, and stores the plan's result itself; a
+// plan is found only while the last message is empty.
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
-    NumericPlan* plan = quickPlanAt(id);
-    if (plan != nullptr && engine->lastMessage.isNull()) [[likely]] {
-        return plan->calculateInto(value, id, &calculateNumberOtherwise);
-    }
+    if (NumericPlan* plan = quickCalcPlanAt(id)) [[likely]]
+        return plan->calculateInto(value);
     return calculateNumberInProcess(id, value);
 }
 
@@ -247,19 +250,15 @@ TVX_API int32_t FC_CALL TVX_Compile(TVX_Engine* e, int32_t id, const char* sourc
 }
 
 // A calculation replaces the last message, so a compile message's place goes. The plan's road
-// is tried before the engine is opened, while the last message is empty: then there is no place.
-// The plan's runner is the last call of that road, and hands a declined calculation to the
-// engine's road out of line, so that the fast one needs no frame.
+// is tried before the engine is opened, and finds a plan only while the last message is empty
+// (then there is no place) and the engine is not busy. The plan's runner is the last call of
+// that road, and hands a declined calculation to the engine's road out of line, so that the fast
+// one needs no frame.
 TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value) {
-    int32_t code = TVX_OK;
-    Engine* fast = engineForFastRoad(e, code);
-    if (fast == nullptr) [[unlikely]]
-        return code;
-    NumericPlan* plan = fast->quickPlanAt(id);
-    if (plan != nullptr && fast->lastMessage.isNull()) [[likely]] {
-        declinedEngine = e;
-        return plan->calculateInto(value, id, &calcNumberDeclined);
-    }
+    if (e == nullptr) [[unlikely]]
+        return TVX_NO_ENGINE;
+    if (NumericPlan* plan = e->core.fastPlanAt(id)) [[likely]]
+        return plan->calculateInto(value);
     return calcNumberOnOwn(e, id, value);
 }
 
@@ -301,6 +300,10 @@ TVX_API int32_t FC_CALL TVX_GetErrorPosition(TVX_Engine* e, int32_t* offset, int
 }  // extern "C"
 
 namespace tarvenix {
+
+NumericPlan::Otherwise Engine::declineRoad() const {
+    return processWide() ? &calculateDeclinedInProcess : &calculateDeclinedOnOwn;
+}
 
 // A calculation replaces the last message, so a compile message's place goes.
 int32_t calcNumber(Engine& e, int32_t id, double* value) {

@@ -119,7 +119,7 @@ int32_t setOnOwn(TVX_Engine* e, int32_t id, int32_t var, T value, Set set) {
     Engine* fast = engineForFastRoad(e, code);
     if (fast == nullptr) [[unlikely]]
         return code;
-    NumericPlan* plan = fast->quickPlanAt(id);
+    const PlanEntry* plan = fast->quickPlanAt(id);
     if (plan != nullptr && (plan->*ThroughPlan)(var, value)) [[likely]]
         return FC_OK;
     return setOnOwnSlowly(e, id, var, value, set);
@@ -244,11 +244,11 @@ TVX_API int32_t FC_CALL TVX_GetVarName(TVX_Engine* e, int32_t id, int32_t var, c
 // The plan's setter frees nothing (it declines a register that owns a text), so it needs no call
 // to open.
 TVX_API int32_t FC_CALL TVX_SetVarNumber(TVX_Engine* e, int32_t id, int32_t var, double value) {
-    return setOnOwn<&NumericPlan::setReal>(e, id, var, value, SetReal{});
+    return setOnOwn<&PlanEntry::setReal>(e, id, var, value, SetReal{});
 }
 
 TVX_API int32_t FC_CALL TVX_SetVarInteger(TVX_Engine* e, int32_t id, int32_t var, int32_t value) {
-    return setOnOwn<&NumericPlan::setInteger>(e, id, var, value, SetInteger{});
+    return setOnOwn<&PlanEntry::setInteger>(e, id, var, value, SetInteger{});
 }
 
 TVX_API int32_t FC_CALL TVX_SetVarString(TVX_Engine* e, int32_t id, int32_t var,

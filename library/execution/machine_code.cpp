@@ -350,10 +350,10 @@ class Translator {
     int frame() const { return shadow() + 16 * savedXmm(); }
     Xbyak::Address saved(int k) { return out_.ptr[out_.rsp + shadow() + 16 * k]; }
 
-    // The code is the plan's runner, called with the plan, the output, the id and otherwise. A
-    // plan without calls keeps them where they are and needs rbx alone; one with calls keeps
-    // them on the stack and the plan in r12, and five pushes leave the stack aligned for the
-    // calls and the saved registers.
+    // The code is the plan's runner, called with the plan and the output. A plan without calls
+    // keeps them where they are and needs rbx alone; one with calls keeps the output on the
+    // stack and the plan in r12, and three pushes leave the stack aligned for the calls and the
+    // saved registers.
     void prologue() {
         calls_ = callsOut();
         out_.push(out_.rbx);
@@ -369,21 +369,21 @@ class Translator {
         out_.mov(out_.rbx, reinterpret_cast<uint64_t>(plan_.steps()));
         zero(X0);
     }
-    // The runner's arguments a call may change: output, id, otherwise.
-    std::array<Xbyak::Reg64, 3> kept() const {
-        if (kWin64) return {out_.rdx, out_.r8, out_.r9};
-        return {out_.rsi, out_.rdx, out_.rcx};
+    // The runner's argument a call may change: the output.
+    std::array<Xbyak::Reg64, 1> kept() const {
+        if (kWin64) return {out_.rdx};
+        return {out_.rsi};
     }
-    // deliver: the result into the output (when not null) and 0, or what otherwise gives,
-    // called last: for kNoNumber (an if that declined), and for any NaN where the plan does not
-    // vouch for its NaN results.
+    // deliver: the result into the output (when not null) and 0, or what the plan's declined
+    // gives, jumped to last with the plan and the output: for kNoNumber (an if that declined),
+    // and for any NaN where the plan does not vouch for its NaN results.
     void epilogue() {
         for (int k = 0; k < savedXmm(); ++k) {
             out_.movaps(Xbyak::Xmm(kFirstPreserved + k), saved(k));
         }
         if (frame() > 0) out_.add(out_.rsp, frame());
         if (calls_) {
-            std::array<Xbyak::Reg64, 3> arguments = kept();
+            std::array<Xbyak::Reg64, 1> arguments = kept();
             for (auto r = arguments.rbegin(); r != arguments.rend(); ++r) out_.pop(*r);
             out_.pop(out_.r12);
         }
@@ -404,13 +404,11 @@ class Translator {
             compareWithNoNumber();
             out_.jne(number);
         }
-        if (kWin64) {
-            out_.mov(out_.ecx, out_.r8d);  // otherwise(id, output), output in rdx still
-            out_.jmp(out_.r9);
-        } else {
-            out_.mov(out_.edi, out_.edx);
-            out_.jmp(out_.rcx);
-        }
+        // declined(plan, output), the output where it came
+        const PlanEntry& entry = plan_;
+        out_.mov(kWin64 ? out_.rcx : out_.rdi, reinterpret_cast<uint64_t>(&entry));
+        out_.mov(out_.rax, reinterpret_cast<uint64_t>(&NumericPlan::declined));
+        out_.jmp(out_.rax);
     }
     // Whether any step is written as a call: the powers the code decides itself call only out
     // of the way, keeping what they need.
@@ -873,11 +871,11 @@ class Translator {
     }
     // The calls of runtimeSmallPower the fused powers jump to, after the epilogue: each keeps
     // the registers the convention does not preserve that hold step values at its step, and in
-    // a plan without other calls the runner's arguments (whose three pushes take 8 bytes more
-    // to keep the stack aligned), with the callee's shadow space below them, so that the step's
+    // a plan without other calls the runner's output (whose push takes 8 bytes more to keep the
+    // stack aligned), with the callee's shadow space below them, so that the step's
     // code goes on as though the power were decided.
     void coldPowers() {
-        const std::array<Xbyak::Reg64, 3> arguments = kept();
+        const std::array<Xbyak::Reg64, 1> arguments = kept();
         for (ColdPower& cold : coldPowers_) {
             const int room =
                 16 * static_cast<int>(cold.live.size()) + kShadowSpace + (calls_ ? 0 : 8);
@@ -1001,6 +999,8 @@ bool NumericPlan::translate() const {
     // step, which a plan's storage below this size ensures.
     constexpr std::size_t kLargestStorage = std::size_t{1} << 30;
     if (!kExecutableMemory || steps_ == nullptr || storageBytes_ > kLargestStorage) return false;
+    // The code is called with the plan's entry and reads the plan at the same address.
+    if (static_cast<const void*>(static_cast<const PlanEntry*>(this)) != this) return false;
     try {
         Translator translator(*this);
         if (!translator.write()) return false;

@@ -153,7 +153,7 @@ std::atomic<int32_t> calculationsBeforeMachine{kExecutableMemory ? 1000 : 0};
 
 }  // namespace
 
-NumericPlan::NumericPlan() = default;
+NumericPlan::NumericPlan() : PlanEntry(&reloadAndRun, -1) {}
 NumericPlan::~NumericPlan() = default;
 
 const BulkPlan* NumericPlan::bulkPlan() const {
@@ -178,8 +178,8 @@ const BulkPlan* NumericPlan::bulkPlan() const {
 
 // Out of the way of the steps: only the first calculation after a change of an input other than
 // by a number setter comes here.
-TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan, double* output,
-                                                       int32_t id, Otherwise otherwise) {
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const PlanEntry& entry, double* output) {
+    const NumericPlan& plan = static_cast<const NumericPlan&>(entry);
     for (uint32_t k = 0; k < plan.variableCount_; ++k) {
         const Input& input = plan.inputs_[k];
         if (input.reg->type() == Real) {
@@ -187,12 +187,12 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::reloadAndRun(const NumericPlan& plan, 
         } else if (input.reg->type() == Integer) {
             input.value = input.reg->integer();
         } else {
-            return otherwise(id, output);
+            return declined(plan, output);
         }
     }
     plan.runner_ = plan.stepRunner_;
     plan.settableCount_ = plan.boundCount_ > 0 ? 0 : plan.variableCount_;
-    return plan.stepRunner_(plan, output, id, otherwise);
+    return plan.stepRunner_(plan, output);
 }
 
 // The reads are gathered by variable in two passes over the steps and operands: one counts
@@ -279,9 +279,11 @@ bool NumericPlan::nanResultsExact() const {
     return true;
 }
 
-// What calculate has its runner do without a number: nothing, leaving its kNoNumber.
-int32_t NumericPlan::declined(int32_t, double*) {
-    return 1;
+// Out of line, so that every runner reaches it by a jump.
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::declined(const PlanEntry& entry, double* output) {
+    const NumericPlan& plan = static_cast<const NumericPlan&>(entry);
+    if (output == &probeResult || plan.otherwise_ == nullptr) return 1;
+    return plan.otherwise_(plan.owner_, plan.id_, output);
 }
 
 namespace {
@@ -510,11 +512,10 @@ StepCall stepCallOf(StepKind kind) {
 }
 
 template <NumericPlan::Kind K, bool NaNResults>
-TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const NumericPlan& plan, double* output,
-                                                 int32_t id, Otherwise otherwise) {
-    const Step& step = *plan.steps_;
-    step.value = stepValue<K>(step, 0.0, plan);
-    return deliverResult(NaNResults, step.value, output, id, otherwise);
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const PlanEntry& entry, double* output) {
+    const NumericPlan& plan = static_cast<const NumericPlan&>(entry);
+    // Nothing reads the value of the one step after it: the result goes straight out.
+    return deliverResult(NaNResults, stepValue<K>(*plan.steps_, 0.0, plan), output, plan);
 }
 
 NumericPlan::Runner NumericPlan::singleRunner(Kind kind, bool nanResults) {
@@ -547,21 +548,20 @@ NumericPlan::Runner NumericPlan::countingRunner(bool callsOut) {
 // Apart from the steps, so that their runner holds nothing across a call where its plan has no
 // step that calls.
 template <bool CallsOut>
-int32_t NumericPlan::countSteps(const NumericPlan& plan, double* output, int32_t id,
-                                Otherwise otherwise) {
+int32_t NumericPlan::countSteps(const PlanEntry& entry, double* output) {
+    const NumericPlan& plan = static_cast<const NumericPlan&>(entry);
     if (--plan.untilTranslated_ == 0) [[unlikely]] {
-        return plan.translateAndRun(output, id, otherwise);
+        return plan.translateAndRun(output);
     }
-    return runSteps<CallsOut>(plan, output, id, otherwise);
+    return runSteps<CallsOut>(plan, output);
 }
 
-TARVENIX_OUT_OF_LINE int32_t NumericPlan::translateAndRun(double* output, int32_t id,
-                                                          Otherwise otherwise) const {
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::translateAndRun(double* output) const {
     if (!translate()) {
         if (runner_ == stepRunner_) runner_ = stepsRunner_;
         stepRunner_ = stepsRunner_;
     }
-    return stepRunner_(*this, output, id, otherwise);
+    return stepRunner_(*this, output);
 }
 
 // Each kind's code is one case, from PLAN_CASE to PLAN_NEXT: with GCC and Clang every step
@@ -595,7 +595,7 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::translateAndRun(double* output, int32_
     PLAN_CASE(kind) {                                                            \
         const Operand* chosen = runnerChoice<Kind::kind, CallsOut>(*step, plan); \
         if (chosen == nullptr) {                                                 \
-            return otherwise(id, output);                                        \
+            return declined(plan, output);                                       \
         }                                                                        \
         x = *chosen->value;                                                      \
         PLAN_NEXT();                                                             \
@@ -654,8 +654,8 @@ int pairAt(const Step* s) {
 // result but a NaN is the pseudocode's to the bit, and a NaN is too where nanResults_ says so;
 // deliver leaves any other to the pseudocode.
 template <bool CallsOut>
-TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, double* output,
-                                                   int32_t id, Otherwise otherwise) {
+TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const PlanEntry& entry, double* output) {
+    const NumericPlan& plan = static_cast<const NumericPlan&>(entry);
     const Step* step = plan.steps_;
     double x = 0.0;
 #if TARVENIX_PLAN_THREADED
@@ -683,8 +683,8 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runSteps(const NumericPlan& plan, doub
         switch (step->kind) {
 #endif
     TARVENIX_STEP_KINDS(TARVENIX_PLAN_RUN)
-    PLAN_CASE(End) return deliver(plan, *step->a, output, id, otherwise);
-    PLAN_CASE(EndOnLast) return deliver(plan, x, output, id, otherwise);
+    PLAN_CASE(End) return deliver(plan, *step->a, output);
+    PLAN_CASE(EndOnLast) return deliver(plan, x, output);
 #if !TARVENIX_PLAN_THREADED
 }
 step->value = x;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "execution/plan_step.h"
+#include "values/counters.h"
 #include "values/datum.h"
 
 namespace tarvenix {
@@ -64,6 +65,57 @@ class PlanScratch {
     std::size_t used_ = 0;  // by the build under way
 };
 
+// What the calculation and setter exports reach by id: the runner of a slot's calculation, which
+// stores its result itself, and the inputs the number setters write. A numeric plan is one; an
+// id without a plan may have one whose runner takes the general road (settable never).
+class PlanEntry {
+  public:
+    using Input = PlanInput;
+    // Every runner ends in storing the result into the output (when not null) and 0, or in the
+    // road that calculates what it declined, given the entry and the output alone, so that the
+    // export that called it needs no frame.
+    using Runner = int32_t (*)(const PlanEntry& entry, double* output);
+
+    constexpr PlanEntry(Runner runner, int32_t id) : runner_(runner), id_(id) {}
+    PlanEntry(const PlanEntry&) = delete;
+    PlanEntry& operator=(const PlanEntry&) = delete;
+
+    // Calculates into output as the runner does.
+    int32_t calculateInto(double* output) const { return runner_(*this, output); }
+    // The id of the slot the entry serves.
+    int32_t id() const { return id_; }
+
+    // Sets variable var (an index of the slot's variable records) in its register and in the
+    // plan; false, having changed nothing, for an index the slot does not have and while the
+    // setters are closed, which the general road serves.
+    bool setReal(int32_t var, double value) const { return setNumber(var, value); }
+    bool setInteger(int32_t var, int32_t value) const { return setNumber(var, value); }
+
+  protected:
+    // The setters' common road: the register takes the number, and the plan keeps it as a real.
+    // While the setters are open every input register holds a number (the calculation that
+    // opened them has read each as one, and any other change closes them), so no text is freed.
+    template <typename T>
+    bool setNumber(int32_t var, T value) const {
+        if (!settable(var)) return false;
+        Input& input = inputs_[static_cast<uint32_t>(var)];
+        input.reg->replaceNumber(value);
+        input.value = value;
+        return true;
+    }
+    // Whether the setters may write the input of variable record var.
+    bool settable(int32_t var) const { return static_cast<uint32_t>(var) < settableCount_; }
+
+    // The fields the exports read come first: the runner, the open setters and the inputs.
+    mutable Runner runner_;
+    // The setters are open, settableCount_ being the count of variables, only while no input
+    // register owns a text: a change of an input other than by a setter closes them (0), and a
+    // calculation that has read every input as a number opens them again.
+    mutable uint32_t settableCount_ = 0;
+    int32_t id_;
+    Input* inputs_ = nullptr;  // by variable record
+};
+
 // A slot qualifies when every call is one of the numeric operators or functions, each reading
 // only numeric constants, input variables and results of earlier calls, and no call writes
 // anything but its temporary (so no assignment). Every step computes exactly what its built-in
@@ -84,12 +136,11 @@ class PlanScratch {
 // The plan keeps its own copy of each input as a real. The number setters write it together with
 // the register; any other change of an input register has to call inputsChanged, after which
 // the next calculation reads every input from its register again.
-class NumericPlan {
+class NumericPlan : public PlanEntry {
   public:
     using Kind = StepKind;
     using Step = PlanStep;
     using Operand = PlanOperand;
-    using Input = PlanInput;
 
     // Makes this the plan of a compiled slot, built in scratch and then kept in a block of the
     // size it takes, the block of its last build when that is large enough and not more than
@@ -114,11 +165,6 @@ class NumericPlan {
     // until the next; null when there is no memory for it or the plan is not built.
     const BulkPlan* bulkPlan() const;
 
-    // Sets variable var (an index of the slot's variable records) in its register and in the
-    // plan; false, having changed nothing, for an index the slot does not have and while the
-    // setters are closed, which the general road serves.
-    bool setReal(int32_t var, double value) { return setNumber(var, value); }
-    bool setInteger(int32_t var, int32_t value) { return setNumber(var, value); }
     // Closes the setters too, as the register may now own a text: the next calculation that
     // finds every input a number opens them again.
     void inputsChanged() {
@@ -144,8 +190,9 @@ class NumericPlan {
     // NaN the plan cannot vouch for. The plan reads the registers it was built over, which live
     // as long as it does.
     double calculate() const {
-        double result = kNoNumber;
-        runner_(*this, &result, 0, &declined);
+        double& result = probeResult;
+        result = kNoNumber;
+        runner_(*this, &result);
         return result;
     }
     // "Run the pseudocode": a quiet NaN of a payload of its own, told from a NaN result by its
@@ -158,13 +205,19 @@ class NumericPlan {
         return std::isnan(x) && std::bit_cast<uint64_t>(x) == kNoNumberBits;
     }
 
-    // The same result stored into output (when not null), and 0; otherwise, having stored
-    // nothing, what otherwise(id, output) gives. The plan's runner calls otherwise last, so that
-    // a caller with nothing to do after the plan needs no frame of its own.
-    using Otherwise = int32_t (*)(int32_t id, double* output);
-    int32_t calculateInto(double* output, int32_t id, Otherwise otherwise) const {
-        return runner_(*this, output, id, otherwise);
+    // What calculateInto gives where the plan declines, having stored nothing: the result of
+    // otherwise(owner, id, output), the road of the plan's engine (owner) for slot id. Its
+    // runners call it last, so that a caller with nothing to do after the plan needs no frame
+    // of its own. Until it is set the plan declines with 1.
+    using Otherwise = int32_t (*)(void* owner, int32_t id, double* output);
+    void setDecline(void* owner, Otherwise otherwise, int32_t id) {
+        owner_ = owner;
+        otherwise_ = otherwise;
+        id_ = id;
     }
+    // The road where a runner of the plan declines, with the plan and the output: otherwise, or 1
+    // for calculate; a runner itself, which the machine code jumps to.
+    static int32_t declined(const PlanEntry& entry, double* output);
 
     // How many calculations of a plan of several steps run its steps one by one before they are
     // written out as machine code, where the processor and the system allow it (0: never). A
@@ -207,32 +260,19 @@ class NumericPlan {
   private:
     class Builder;
 
-    // The setters' common road: the register takes the number, and the plan keeps it as a real.
-    // While the setters are open every input register holds a number (the calculation that
-    // opened them has read each as one, and any other change closes them), so no text is freed.
-    template <typename T>
-    bool setNumber(int32_t var, T value) {
-        if (!settable(var)) return false;
-        Input& input = inputs_[static_cast<uint32_t>(var)];
-        input.reg->replaceNumber(value);
-        input.value = value;
-        return true;
-    }
-    // Whether the setters may write the input of variable record var.
-    bool settable(int32_t var) const { return static_cast<uint32_t>(var) < settableCount_; }
+    // Where calculate's runner stores: a declined calculation into it ends with 1, leaving
+    // kNoNumber there, rather than in the engine's road.
+    static inline constinit thread_local double probeResult TARVENIX_FAST_TLS = 0.0;
 
-    // Every runner ends in deliver with the result, or in otherwise where it declined. A NaN
-    // result is delivered as any number is where the plan vouches for its bits.
-    using Runner = int32_t (*)(const NumericPlan& plan, double* output, int32_t id,
-                               Otherwise otherwise);
-    static int32_t deliver(const NumericPlan& plan, double result, double* output, int32_t id,
-                           Otherwise otherwise) {
-        return deliverResult(plan.nanResults_, result, output, id, otherwise);
+    // Every runner ends in deliver with the result, or in declined. A NaN result is delivered as
+    // any number is where the plan vouches for its bits.
+    static int32_t deliver(const NumericPlan& plan, double result, double* output) {
+        return deliverResult(plan.nanResults_, result, output, plan);
     }
-    static int32_t deliverResult(bool nanResults, double result, double* output, int32_t id,
-                                 Otherwise otherwise) {
+    static int32_t deliverResult(bool nanResults, double result, double* output,
+                                 const NumericPlan& plan) {
         if (!nanResults && std::isnan(result)) [[unlikely]]
-            return otherwise(id, output);
+            return declined(plan, output);
         if (output != nullptr) *output = result;
         return 0;
     }
@@ -241,19 +281,15 @@ class NumericPlan {
     // where infinite (inf-inf, 0*inf) or NaN.
     bool nanResultsExact() const;
     bool mayBeNaN(const double* value) const;
-    static int32_t declined(int32_t id, double* output);
-    static int32_t reloadAndRun(const NumericPlan& plan, double* output, int32_t id,
-                                Otherwise otherwise);
+    static int32_t reloadAndRun(const PlanEntry& entry, double* output);
 
     // The steps, with or without the kinds that call a function: a plan of the others runs in a
     // leaf function. stepsRunner gives the one for a plan with or without such steps, and
     // countingRunner the same after counting the calculation towards the machine code.
     template <bool CallsOut>
-    static int32_t runSteps(const NumericPlan& plan, double* output, int32_t id,
-                            Otherwise otherwise);
+    static int32_t runSteps(const PlanEntry& entry, double* output);
     template <bool CallsOut>
-    static int32_t countSteps(const NumericPlan& plan, double* output, int32_t id,
-                              Otherwise otherwise);
+    static int32_t countSteps(const PlanEntry& entry, double* output);
     static Runner stepsRunner(bool callsOut);
     static Runner countingRunner(bool callsOut);
     // The setting of setCalculationsBeforeMachineCode.
@@ -262,7 +298,7 @@ class NumericPlan {
     // without dispatch; singleRunner gives its runner, or null for the other kinds. Where the
     // plan vouches for its NaN results (nanResults), the runner delivers every result unlooked.
     template <Kind K, bool NaNResults>
-    static int32_t runOne(const NumericPlan& plan, double* output, int32_t id, Otherwise otherwise);
+    static int32_t runOne(const PlanEntry& entry, double* output);
     static Runner singleRunner(Kind kind, bool nanResults);
     template <bool NaNResults>
     static Runner singleRunnerOf(Kind kind);
@@ -270,23 +306,17 @@ class NumericPlan {
     // The calculation at the count of the setting writes the steps out as machine code, which
     // it and every later calculation then run; where they cannot be, the steps run without
     // counting from then on.
-    int32_t translateAndRun(double* output, int32_t id, Otherwise otherwise) const;
+    int32_t translateAndRun(double* output) const;
     bool translate() const;  // in machine_code.cpp
     // The machine code's new entry, where it moved while another plan of the owner wrote its own.
     static void machineCodeMoved(const void* plan, std::byte* entry);
 
-    // The fields a calculation reads come first. The runner is reloadAndRun while an input may
-    // have changed other than through the setters, else stepRunner_.
-    mutable Runner runner_ = &reloadAndRun;
+    // The fields a calculation reads come first, after the entry's. The runner is reloadAndRun
+    // while an input may have changed other than through the setters, else stepRunner_:
     // countSteps while the calculations count towards the machine code, then runSteps or its
     // machine code; runOne for a plan of one arithmetic step
     mutable Runner stepRunner_ = nullptr;
-    // The setters are open, settableCount_ being variableCount_, only while no input register
-    // owns a text: inputsChanged closes them (0), and a calculation that has read every input
-    // as a number opens them again.
-    mutable uint32_t settableCount_ = 0;
     uint32_t variableCount_ = 0;
-    Input* inputs_ = nullptr;     // by variable record
     Datum* registers_ = nullptr;  // the slot's, by number: the flagged kinds copy from them
     Step* steps_ = nullptr;       // ending in one of kind End or EndOnLast
 
@@ -326,6 +356,9 @@ class NumericPlan {
     mutable int32_t untilTranslated_ = 0;
     CodeTail* codeTail_ = nullptr;
     int32_t calculationsBefore_ = -1;
+    // The road of a declined calculation (setDecline).
+    void* owner_ = nullptr;
+    Otherwise otherwise_ = nullptr;
 };
 
 }  // namespace tarvenix
