@@ -42,6 +42,7 @@ Engine::~Engine() {
     for (int32_t id = 0; id < count; ++id) {
         quickSlotTable[id] = nullptr;
         quickPlanTable[id] = nullptr;
+        if (processWide()) noteEntry(id, nullptr);
     }
 }
 

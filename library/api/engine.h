@@ -2,6 +2,7 @@
 // the FC_ interface, or one of those that hosts of the engine interface make.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,7 +40,26 @@ inline ExprSlot* quickSlots[kQuickSlots] = {};
 // made.
 inline NumericPlan* quickPlans[kQuickSlots] = {};
 
-// The ids below which FC_CalcNumber takes the plan of the quick table: kQuickSlots while the
+// The entry of an id of the process-wide engine whose slot has no plan in the quick table: its
+// calculation takes the general road, and its setters are never open. Each id has its own, so
+// that the runner knows the id by the entry's place.
+struct VacantEntry : PlanEntry {
+    constexpr VacantEntry() : PlanEntry(&calculateVacant, -1) {}
+    static int32_t calculateVacant(const PlanEntry& entry, double* output);  // exports_compile
+};
+inline constinit VacantEntry vacantEntries[kQuickSlots];
+
+// The entry of each of the first ids of the process-wide engine: the slot's plan, else the id's
+// vacant entry, so that the FC_ number setters and FC_CalcNumber reach a runner in one load.
+// notePlan keeps it in step with quickPlans.
+constexpr std::array<const PlanEntry*, kQuickSlots> allVacant() {
+    std::array<const PlanEntry*, kQuickSlots> table{};
+    for (int32_t id = 0; id < kQuickSlots; ++id) table[static_cast<std::size_t>(id)] = &vacantEntries[id];
+    return table;
+}
+inline constinit std::array<const PlanEntry*, kQuickSlots> quickEntries = allVacant();
+
+// The ids below which FC_CalcNumber takes the entry of the quick table: kQuickSlots while the
 // process-wide engine runs and its last message is empty, else 0, so that one comparison of the
 // id decides what the calculation's fast road needs to know of the engine.
 inline int32_t quickCalcIds = 0;
@@ -140,6 +160,12 @@ struct Engine {
         if (plan != nullptr) plan->setDecline(this, declineRoad(), id);
         if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kQuickSlots)) return;
         if (plan == nullptr ? quickTablesMade() : quickTablesWritable()) quickPlanTable[id] = plan;
+        if (processWide()) noteEntry(id, plan);
+    }
+    // The quick entry of id of the process-wide engine: its plan, else its vacant entry.
+    static void noteEntry(int32_t id, const NumericPlan* plan) {
+        quickEntries[static_cast<std::size_t>(id)] =
+            plan != nullptr ? static_cast<const PlanEntry*>(plan) : &vacantEntries[id];
     }
     // Whether the quick tables are the engine's to write, making them when they are not made yet.
     bool quickTablesMade() const { return quickSlotTable != unusedQuickTables.slots; }
@@ -193,10 +219,19 @@ inline NumericPlan* quickPlanAt(int32_t id) {
     return quickPlans[id];
 }
 
-// The plan FC_CalcNumber may run at once for slot id: quickPlanAt while quickCalcIds allows.
-inline NumericPlan* quickCalcPlanAt(int32_t id) {
-    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(quickCalcIds)) return nullptr;
-    return quickPlans[id];
+// Whether FC_CalcNumber may run the quick entry of slot id at once (quickCalcIds).
+inline bool quickCalcReaches(int32_t id) {
+    return static_cast<uint32_t>(id) < static_cast<uint32_t>(quickCalcIds);
+}
+
+// Whether slot id has a quick entry, for the number setters.
+inline bool quickEntryReaches(int32_t id) {
+    return static_cast<uint32_t>(id) < static_cast<uint32_t>(kQuickSlots);
+}
+
+// The quick entry of slot id, which one of those has found in reach.
+inline const PlanEntry& quickEntryAt(int32_t id) {
+    return *quickEntries[static_cast<std::size_t>(id)];
 }
 
 // The slot of an existing id of the process-wide engine, or null.

@@ -225,8 +225,8 @@ FC_API int32_t FC_CALL FC_Compile(int32_t id, const char* source) {
 // The plan's runner is the last call of the fast road, and stores the plan's result itself; a
 // plan is found only while the last message is empty.
 FC_API int32_t FC_CALL FC_CalcNumber(int32_t id, double* value) {
-    if (NumericPlan* plan = quickCalcPlanAt(id)) [[likely]]
-        return plan->calculateInto(value);
+    if (quickCalcReaches(id)) [[likely]]
+        return quickEntryAt(id).calculateInto(value);
     return calculateNumberInProcess(id, value);
 }
 
@@ -300,6 +300,12 @@ TVX_API int32_t FC_CALL TVX_GetErrorPosition(TVX_Engine* e, int32_t* offset, int
 }  // extern "C"
 
 namespace tarvenix {
+
+// The id is the entry's place among the vacant ones.
+int32_t VacantEntry::calculateVacant(const PlanEntry& entry, double* output) {
+    auto id = static_cast<int32_t>(static_cast<const VacantEntry*>(&entry) - vacantEntries);
+    return calculateNumberInProcess(id, output);
+}
 
 NumericPlan::Otherwise Engine::declineRoad() const {
     return processWide() ? &calculateDeclinedInProcess : &calculateDeclinedOnOwn;

@@ -196,16 +196,14 @@ FC_API int32_t FC_CALL FC_GetVarName(int32_t id, int32_t var, const char** name)
     return getVarName(*engine, id, var, name);
 }
 
-// A plan found in the process's quick table means there is an engine.
+// An entry whose setters are open means there is an engine.
 FC_API int32_t FC_CALL FC_SetVarNumber(int32_t id, int32_t var, double value) {
-    NumericPlan* plan = quickPlanAt(id);
-    if (plan != nullptr && plan->setReal(var, value)) return FC_OK;
+    if (quickEntryReaches(id) && quickEntryAt(id).setReal(var, value)) return FC_OK;
     return setInProcess(id, var, value, SetReal{});
 }
 
 FC_API int32_t FC_CALL FC_SetVarInteger(int32_t id, int32_t var, int32_t value) {
-    NumericPlan* plan = quickPlanAt(id);
-    if (plan != nullptr && plan->setInteger(var, value)) return FC_OK;
+    if (quickEntryReaches(id) && quickEntryAt(id).setInteger(var, value)) return FC_OK;
     return setInProcess(id, var, value, SetInteger{});
 }
 
