@@ -54,7 +54,8 @@ inline constinit VacantEntry vacantEntries[kQuickSlots];
 // notePlan keeps it in step with quickPlans.
 constexpr std::array<const PlanEntry*, kQuickSlots> allVacant() {
     std::array<const PlanEntry*, kQuickSlots> table{};
-    for (int32_t id = 0; id < kQuickSlots; ++id) table[static_cast<std::size_t>(id)] = &vacantEntries[id];
+    for (int32_t id = 0; id < kQuickSlots; ++id)
+        table[static_cast<std::size_t>(id)] = &vacantEntries[id];
     return table;
 }
 inline constinit std::array<const PlanEntry*, kQuickSlots> quickEntries = allVacant();
