@@ -201,7 +201,8 @@ TEST_F(AllocationTest, RecompileAllocatesNothing) {
                               "if(x<y, x*2, y*3)+1",
                               "sqrt(x*x+y*y+z*z)",
                               "max(x,y)-min(y,z)",
-                              "sin(x)^2+cos(x)^2"};
+                              "sin(x)^2+cos(x)^2",
+                              "exp(-x*x/2)/2.506628274631"};  // a real literal read again
     for (const char* formula : formulas) {
         compile(formula);
         std::vector<std::size_t> sizes =
