@@ -175,7 +175,7 @@ int32_t calculateBulk(Engine& e, int32_t id, int32_t n, const double* const* col
     if (n < 0 || (n > 0 && out == nullptr)) return kBadBulkArgument;
     if (n == 0) return 0;
     threads = std::clamp(threads, 1, BulkWorkers::kMaxThreads);
-    if (!slot->bindings.empty()) {
+    if (slot->hasBindings()) {
         // The setter of a column's variable, at the first point, ends its binding; the others
         // read their places.
         for (int32_t k = 0; k < slot->variables.count(); ++k) {

@@ -64,7 +64,7 @@ TARVENIX_OUT_OF_LINE int32_t setVariable(Engine& e, int32_t id, int32_t var, Set
         slot = found.slot;
         reg = found.reg;
     }
-    if (!slot->bindings.empty()) unbindVariable(*slot, var);  // a set ends a binding
+    if (slot->hasBindings()) unbindVariable(*slot, var);  // a set ends a binding
     set(*reg);
     if (slot->plan != nullptr) slot->plan->inputsChanged();
     return FC_OK;

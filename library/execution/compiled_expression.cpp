@@ -60,8 +60,10 @@ void keepPlan(ExprSlot& slot) {
 void releaseCompiled(ExprSlot& slot, CompiledBlock& kept) {
     keepPlan(slot);
     slot.inputRegisters.clear();
-    slot.bindings.clear();
-    slot.bindingIndex.clear();
+    if (slot.bindings != nullptr) {
+        slot.bindings->list.clear();
+        slot.bindings->index.clear();
+    }
     if (slot.registers != nullptr) {
         std::destroy_n(slot.registers, slot.registerCount);
         kept.block = reinterpret_cast<char*>(slot.registers) - kHeaderBytes;
@@ -181,16 +183,17 @@ namespace {
 // The binding at index at of the slot's list ends, its variable reading its place a last time
 // with readLast; the last binding of the list takes its index.
 void endBindingAt(ExprSlot& slot, int32_t at, bool readLast) {
-    std::vector<Binding>& bindings = slot.bindings;
-    Binding ended = bindings[static_cast<std::size_t>(at)];
+    std::vector<Binding>& list = slot.bindings->list;
+    std::vector<int32_t>& index = slot.bindings->index;
+    Binding ended = list[static_cast<std::size_t>(at)];
     if (readLast) slot.inputRegisters[static_cast<std::size_t>(ended.var)]->setReal(*ended.where);
-    bindings[static_cast<std::size_t>(at)] = bindings.back();
-    slot.bindingIndex[static_cast<std::size_t>(bindings.back().var)] = at;
-    bindings.pop_back();
-    slot.bindingIndex[static_cast<std::size_t>(ended.var)] = ExprSlot::kUnbound;
+    list[static_cast<std::size_t>(at)] = list.back();
+    index[static_cast<std::size_t>(list.back().var)] = at;
+    list.pop_back();
+    index[static_cast<std::size_t>(ended.var)] = ExprSlot::kUnbound;
     if (slot.plan != nullptr) {
         slot.plan->bind(static_cast<uint32_t>(ended.var), nullptr,
-                        static_cast<uint32_t>(bindings.size()));
+                        static_cast<uint32_t>(list.size()));
     }
 }
 
@@ -199,13 +202,15 @@ void endBindingAt(ExprSlot& slot, int32_t at, bool readLast) {
 // cost a constant each.
 bool makeRoomForBinding(ExprSlot& slot) {
     constexpr std::size_t kFirstBindings = 8;
-    std::vector<Binding>& bindings = slot.bindings;
     try {
-        if (slot.bindingIndex.size() < slot.inputRegisters.size()) {
-            slot.bindingIndex.resize(slot.inputRegisters.size(), ExprSlot::kUnbound);
+        if (slot.bindings == nullptr) slot.bindings = std::make_unique<ExprSlot::Bindings>();
+        std::vector<Binding>& list = slot.bindings->list;
+        std::vector<int32_t>& index = slot.bindings->index;
+        if (index.size() < slot.inputRegisters.size()) {
+            index.resize(slot.inputRegisters.size(), ExprSlot::kUnbound);
         }
-        if (bindings.size() == bindings.capacity()) {
-            bindings.reserve(std::max(kFirstBindings, 2 * bindings.capacity()));
+        if (list.size() == list.capacity()) {
+            list.reserve(std::max(kFirstBindings, 2 * list.capacity()));
         }
         if (slot.plan != nullptr) slot.plan->prepareBindings();
     } catch (...) {
@@ -216,8 +221,10 @@ bool makeRoomForBinding(ExprSlot& slot) {
 
 // The index of variable var's binding in the slot's list, or kUnbound.
 int32_t bindingOf(const ExprSlot& slot, int32_t var) {
+    if (slot.bindings == nullptr) return ExprSlot::kUnbound;
+    const std::vector<int32_t>& index = slot.bindings->index;
     std::size_t k = static_cast<std::size_t>(var);
-    return k < slot.bindingIndex.size() ? slot.bindingIndex[k] : ExprSlot::kUnbound;
+    return k < index.size() ? index[k] : ExprSlot::kUnbound;
 }
 
 }  // namespace
@@ -231,16 +238,16 @@ bool bindVariable(ExprSlot& slot, int32_t var, const double* where) {
     }
     if (at == ExprSlot::kUnbound) {
         if (!makeRoomForBinding(slot)) return false;
-        slot.bindingIndex[k] = static_cast<int32_t>(slot.bindings.size());
-        slot.bindings.push_back({var, where});
+        slot.bindings->index[k] = static_cast<int32_t>(slot.bindings->list.size());
+        slot.bindings->list.push_back({var, where});
     } else {
         // The binding moves: the old place is not read again.
-        slot.bindings[static_cast<std::size_t>(at)].where = where;
+        slot.bindings->list[static_cast<std::size_t>(at)].where = where;
     }
     slot.inputRegisters[k]->setReal(*where);
     if (slot.plan != nullptr) {
         slot.plan->bind(static_cast<uint32_t>(var), where,
-                        static_cast<uint32_t>(slot.bindings.size()));
+                        static_cast<uint32_t>(slot.bindings->list.size()));
     }
     return true;
 }
@@ -251,8 +258,8 @@ void unbindVariable(ExprSlot& slot, int32_t var) {
 }
 
 void endBindings(ExprSlot& slot) {
-    while (!slot.bindings.empty()) {
-        endBindingAt(slot, static_cast<int32_t>(slot.bindings.size()) - 1, true);
+    while (slot.hasBindings()) {
+        endBindingAt(slot, static_cast<int32_t>(slot.bindings->list.size()) - 1, true);
     }
 }
 

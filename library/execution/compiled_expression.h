@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -37,12 +38,16 @@ struct ExprSlot {
     // is kept across compiles of the slot.
     std::vector<Datum*> inputRegisters;
     // The variables bound to places of the host, at most one binding per variable, in no order;
-    // they go with the compiled form, and every compile ends them.
-    std::vector<Binding> bindings;
-    // By variable id, the index of its binding in bindings, or kUnbound; as long as the input
-    // registers once a variable of this compiled form has been bound, else shorter, and then
-    // kUnbound beyond its end. It makes binding and ending a binding a constant cost.
-    std::vector<int32_t> bindingIndex;
+    // they go with the compiled form, and every compile ends them. By variable id, the index of
+    // its binding in the list, or kUnbound; as long as the input registers once a variable of
+    // this compiled form has been bound, else shorter, and then kUnbound beyond its end. The
+    // index makes binding and ending a binding a constant cost. Made on the first binding of the
+    // slot, which few slots have, and kept with its storage across compiles.
+    struct Bindings {
+        std::vector<Binding> list;
+        std::vector<int32_t> index;
+    };
+    std::unique_ptr<Bindings> bindings;
     static constexpr int32_t kUnbound = -1;
 
     ExprSlot() = default;
@@ -51,6 +56,7 @@ struct ExprSlot {
     ~ExprSlot() { clearCompiled(); }
 
     bool compiled() const { return registers != nullptr && pseudocode != nullptr; }
+    bool hasBindings() const { return bindings != nullptr && !bindings->list.empty(); }
     // Drops the registers, the pseudocode, every variable record and the plans; the source stays.
     void clearCompiled();
 };
@@ -95,7 +101,8 @@ inline double calculateNumber(ExprSlot& slot) {
 // Writes the register of every bound variable from its place, before a road that reads the
 // registers.
 inline void refreshBindings(ExprSlot& slot) {
-    for (const Binding& binding : slot.bindings) {
+    if (slot.bindings == nullptr) return;
+    for (const Binding& binding : slot.bindings->list) {
         slot.inputRegisters[static_cast<std::size_t>(binding.var)]->setReal(*binding.where);
     }
 }
