@@ -30,6 +30,7 @@ using Operand = BulkPlan::Operand;
 using Kind = BulkPlan::Kind;
 
 constexpr double kNoNumber = NumericPlan::kNoNumber;
+constexpr uint8_t kConstantA = 1, kConstantB = 2, kConstantC = 4;
 
 // Everything one block needs: the rows by number, where each step writes, the operands.
 struct Block {
@@ -137,6 +138,15 @@ inline double choice(const Block& block, const Op& op, int32_t i) {
     }                                                      \
     break
 
+// The loop of a kind where the operands that are constants are exactly those of bits: each
+// constant from a register (its row holds it at every point, so the values are the same), which
+// spares the loop a stream of loads, a sixth of the time of x+1.
+#define TARVENIX_CONSTANT_LANES(bits, k, expression) \
+    if (op.constant == (bits)) {                     \
+        const double k = op.k;                       \
+        TARVENIX_LANES(expression);                  \
+    }
+
 // A loop whose passes are lanes of one vector, where the build allows the mark.
 #if defined(TARVENIX_SIMD_LOOPS)
 #define TARVENIX_SIMD _Pragma("omp simd")
@@ -215,14 +225,22 @@ TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __rest
         case Kind::SumMinus:
             TARVENIX_LANES(((0.0 + a[i]) + b[i]) - c[i]);
         case Kind::Plus:
+            TARVENIX_CONSTANT_LANES(kConstantA, ka, ka + b[i]);
+            TARVENIX_CONSTANT_LANES(kConstantB, kb, a[i] + kb);
             TARVENIX_LANES(a[i] + b[i]);
         case Kind::Minus:
+            TARVENIX_CONSTANT_LANES(kConstantA, ka, ka - b[i]);
+            TARVENIX_CONSTANT_LANES(kConstantB, kb, a[i] - kb);
             TARVENIX_LANES(a[i] - b[i]);
         case Kind::Mult:
             TARVENIX_LANES(foldMult(block, op, i));
         case Kind::Multiply:
+            TARVENIX_CONSTANT_LANES(kConstantA, ka, b[i] * ka);
+            TARVENIX_CONSTANT_LANES(kConstantB, kb, kb * a[i]);
             TARVENIX_LANES(b[i] * a[i]);
         case Kind::Divide:
+            TARVENIX_CONSTANT_LANES(kConstantA, ka, ka / b[i]);
+            TARVENIX_CONSTANT_LANES(kConstantB, kb, a[i] / kb);
             TARVENIX_LANES(a[i] / b[i]);
         case Kind::Scale: {
             const double factor = o[1].factor;
@@ -301,6 +319,15 @@ TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __rest
         case Kind::Min2:
             TARVENIX_LANES(minOfTwo(a[i], b[i]));
         case Kind::MultiplyAdd:
+            if (op.constant == (kConstantA | kConstantC)) {
+                const double ka = op.ka, kc = op.kc;
+                TARVENIX_LANES((b[i] * ka) + kc);
+            }
+            if (op.constant == (kConstantB | kConstantC)) {
+                const double kb = op.kb, kc = op.kc;
+                TARVENIX_LANES((kb * a[i]) + kc);
+            }
+            TARVENIX_CONSTANT_LANES(kConstantC, kc, (b[i] * a[i]) + kc);
             TARVENIX_LANES((b[i] * a[i]) + c[i]);
         case Kind::Hypot:
             TARVENIX_LANES(std::sqrt(a[i] * a[i] + b[i] * b[i]));
@@ -343,6 +370,7 @@ TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __rest
     return noted;
 }
 
+#undef TARVENIX_CONSTANT_LANES
 #undef TARVENIX_LANES
 
 // The points of a block the caller takes to the ordinary road, each left holding kNoNumber:
@@ -518,6 +546,16 @@ BulkPlan::BulkPlan(const NumericPlan& plan) : nanResults_(plan.nanResults()) {
         place(op.c);
     }
     for (Operand& o : operands_) place(o.row);
+    auto constantOf = [&](int32_t row, uint8_t bit, double& value, Op& op) {
+        if (row < firstConstant) return;
+        op.constant |= bit;
+        value = constants_[static_cast<std::size_t>(row - firstConstant)];
+    };
+    for (Op& op : ops_) {
+        constantOf(op.a, kConstantA, op.ka, op);
+        constantOf(op.b, kConstantB, op.kb, op);
+        constantOf(op.c, kConstantC, op.kc, op);
+    }
     place(resultRow_);
     rowCount_ = firstConstant + static_cast<int32_t>(constants_.size());
 }

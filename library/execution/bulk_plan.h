@@ -97,6 +97,10 @@ class BulkPlan {
         int32_t first = 0, count = 0;  // in operands_
         double (*function)(double) = nullptr;
         int32_t partner = 0;  // SinCos and CosSin: the row of the other value
+        // Which of a, b and c are rows of constants (bits 1, 2 and 4), and their values: a
+        // kind that reads a constant takes it from a register, not from its row.
+        uint8_t constant = 0;
+        double ka = 0.0, kb = 0.0, kc = 0.0;
     };
 
   private:

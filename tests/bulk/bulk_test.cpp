@@ -163,7 +163,8 @@ TEST_F(BulkTest, BulkIsTheSettersAndCalcNumberInOrder) {
 
 // Columns where every other point is a NaN, of either sign and with payloads, as data marks a
 // missing value: the bulk roads on one and on several threads, and the bound road, give the bits
-// that the pseudocode gives (a twin of the formula in a comma list, which has no plan).
+// that the pseudocode gives (a twin of the formula in a comma list, which has no plan). A
+// constant on either side of an operation is read from a register in bulk, not from its row.
 TEST_F(BulkTest, NaNPointsGiveThePseudocodesBitsOnEveryRoad) {
     const int32_t n = 3000;
     const uint64_t nans[] = {0x7FF8000000000000, 0xFFF8000000000000, 0x7FF80000DEADBEEF,
@@ -175,8 +176,10 @@ TEST_F(BulkTest, NaNPointsGiveThePseudocodesBitsOnEveryRoad) {
         xs[at] = std::bit_cast<double>(nans[(at / 2) % std::size(nans)]);
         if (i % 6 == 0) ys[at] = std::bit_cast<double>(nans[(at / 6 + 2) % std::size(nans)]);
     }
-    for (const char* formula : {"2*x+1", "sqrt(x-1)", "-x", "x-y/3", "x*y+3*x-y/2",
-                                "if(x<0.7, x*2, y-x)", "sqrt(x*x+y*y)", "max(x, y)-min(x, 2)"}) {
+    for (const char* formula :
+         {"2*x+1", "sqrt(x-1)", "-x", "x-y/3", "x*y+3*x-y/2", "if(x<0.7, x*2, y-x)",
+          "sqrt(x*x+y*y)", "max(x, y)-min(x, 2)", "x-1", "1-x", "1+x", "3/x", "x/3", "x*3", "3*x+y",
+          "x*y+1", "3+x*2"}) {
         ASSERT_EQ(TVX_Compile(e_, 1, (std::string("q := 0, (") + formula + ")").c_str()), TVX_OK);
         std::vector<double> expected(static_cast<std::size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
