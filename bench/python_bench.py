@@ -15,6 +15,7 @@ from __future__ import annotations
 import argparse
 import math
 import os
+import random
 import re
 import statistics
 import subprocess
@@ -31,6 +32,7 @@ import tarvenix
 
 POINTS = 1_000_000
 REPEATS = 15           # runs of each bulk measurement, taken in turn; the median is taken
+ORDER_SEED = 24        # of the order of the methods in each round
 SCALAR_CALLS = 200_000 # calls per scalar measurement
 SCALAR_REPEATS = 7
 DASK_ROWS = 10_000_000
@@ -125,11 +127,15 @@ def interleaved_medians(runs: dict, repeats: int = REPEATS) -> dict:
         run()  # once before timing: first-use costs (threads started, pages mapped)
     times = {name: [] for name in runs}
     names = list(runs)
-    for turn in range(repeats):
-        # Each round starts at the next method, so that none always comes first (after the
-        # previous round's last, whose freed memory the first one's new array may fault in
-        # again) or always after the same one.
-        for name in names[turn % len(names):] + names[:turn % len(names)]:
+    order = random.Random(ORDER_SEED)
+    for _ in range(repeats):
+        # Each round takes the methods in an order of its own, drawn afresh, so that none always
+        # comes first or always after the same one: what ran just before leaves its own state of
+        # the caches, and the memory it freed is what the next new array is made of. Last written
+        # by numexpr's eight threads, that memory costs the next method's first writes up to
+        # twice its time for x+1 here, while one in the same core's cache costs nothing.
+        order.shuffle(names)
+        for name in names:
             start = time.perf_counter()
             runs[name]()
             times[name].append(time.perf_counter() - start)

@@ -3,6 +3,7 @@
 #include "formula.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -55,6 +56,65 @@ void raiseInterrupt(const py::object& pending) {
         PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(pending.ptr())), pending.ptr());
         throw py::error_already_set();
     }
+}
+
+// Whether object is the str word (the keywords are str: a dictionary of a call holds no other).
+bool isWord(PyObject* object, const char* word) {
+    return PyUnicode_Check(object) && PyUnicode_CompareWithASCIIString(object, word) == 0;
+}
+
+// The threads of a plain int of at least 1 (at most the library's own limit counts).
+bool threadsOf(PyObject* value, int32_t& threads) {
+    if (!PyLong_CheckExact(value)) return false;
+    int overflow = 0;
+    long long number = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (overflow != 0 || number < 1) return false;
+    threads =
+        static_cast<int32_t>(std::min<long long>(number, std::numeric_limits<int32_t>::max()));
+    return true;
+}
+
+// A value that holds for every point as the setters take it, as evaluate's road in Python takes
+// it too: a float, an int (a bool among them) or a str, and no subclass of theirs that NumPy
+// makes (np.float64), which that road reads with item().
+bool isScalarOfAllPoints(PyObject* value) {
+    return PyFloat_CheckExact(value) || PyLong_Check(value) || PyUnicode_CheckExact(value);
+}
+
+// The flags of a NumPy array.
+bool hasFlags(PyObject* array, int flags) {
+    return (py::detail::array_proxy(array)->flags & flags) == flags;
+}
+
+// The data of a NumPy array itself (no subclass) of native float64 values, one-dimensional and
+// contiguous, whose length is n (or, for the first, becomes n); null for any other value.
+const double* float64Column(PyObject* value, int64_t& n) {
+    const auto& api = py::detail::npy_api::get();
+    if (Py_TYPE(value) != api.PyArray_Type_) return nullptr;
+    const py::detail::PyArray_Proxy* array = py::detail::array_proxy(value);
+    if (array->nd != 1 || !hasFlags(value, py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_ |
+                                               py::detail::npy_api::NPY_ARRAY_ALIGNED_)) {
+        return nullptr;
+    }
+    if (!api.PyArray_EquivTypes_(array->descr, py::dtype::of<double>().ptr())) return nullptr;
+    const int64_t length = array->dimensions[0];
+    if (n >= 0 && length != n) return nullptr;
+    n = length;
+    return reinterpret_cast<const double*>(array->data);
+}
+
+// Whether out is a writeable array as float64Column takes, of n points, apart from every
+// column.
+bool isOutputFor(PyObject* out, int64_t n, const std::vector<const double*>& columns) {
+    int64_t length = n;
+    const double* data = float64Column(out, length);
+    if (data == nullptr || !hasFlags(out, py::detail::npy_api::NPY_ARRAY_WRITEABLE_)) return false;
+    const auto bytes = static_cast<std::uintptr_t>(n) * sizeof(double);
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    return std::none_of(columns.begin(), columns.end(), [&](const double* column) {
+        const auto from = reinterpret_cast<std::uintptr_t>(column);
+        return column != nullptr && from < start + bytes && start < from + bytes;
+    });
 }
 
 }  // namespace
@@ -217,18 +277,83 @@ int64_t Formula::bulk(py::list columns, py::array_t<double, py::array::c_style> 
     EngineLock lock(*engine_);
     TVX_Engine* e = engine_->engine();
     std::vector<const double*> pointers = columnsOf(e, columns, out.size());
-    double* results = out.mutable_data();
+    return calculateUnlocked(e, pointers, out.size(), out.mutable_data(), threads);
+}
+
+// The bulk calculation with the engine's lock held and without the GIL: the number of empty or
+// error results.
+int64_t Formula::calculateUnlocked(TVX_Engine* e, const std::vector<const double*>& columns,
+                                   int64_t n, double* results, int32_t threads) {
     engine_->takePending();
     int32_t code = TVX_OK;
     int64_t failed = 0;
     {
         py::gil_scoped_release released;
-        failed = calculateBulk(e, pointers, out.size(), results, threads, code);
+        failed = calculateBulk(e, columns, n, results, threads, code);
     }
     py::object pending = engine_->takePending();
     raiseInterrupt(pending);
     if (code < 0) raiseForCode(code, "bulk calculation");
     return failed;
+}
+
+py::object Formula::evaluateDirect(PyObject* args, PyObject* kwargs) {
+    std::vector<PyObject*> values(variables_.size(), nullptr);
+    PyObject* out = nullptr;
+    int32_t threads = 1;
+    if (!directValues(args, kwargs, values, out, threads)) return {};
+    std::vector<const double*> columns(values.size(), nullptr);
+    int64_t n = -1;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (isScalarOfAllPoints(values[k])) continue;
+        const double* data = float64Column(values[k], n);
+        if (data == nullptr) return {};
+        columns[k] = data;
+    }
+    if (n < 0) return {};  // no column: the result has no points' shape
+    py::array_t<double> result;
+    if (out == nullptr) {
+        result = py::array_t<double>(n);
+    } else if (!isOutputFor(out, n, columns)) {
+        return {};
+    } else {
+        result = py::reinterpret_borrow<py::array_t<double>>(out);
+    }
+    EngineLock lock(*engine_);
+    TVX_Engine* e = engine_->engine();
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (columns[k] == nullptr) set(e, static_cast<int32_t>(k), values[k]);
+    }
+    calculateUnlocked(e, columns, n, result.mutable_data(), threads);
+    return result;
+}
+
+// The values of the variables, by position and by name, and the options; false for a call the
+// direct road does not take.
+bool Formula::directValues(PyObject* args, PyObject* kwargs, std::vector<PyObject*>& values,
+                           PyObject*& out, int32_t& threads) const {
+    auto positional = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
+    if (positional > values.size()) return false;
+    for (std::size_t k = 0; k < positional; ++k) {
+        values[k] = PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(k));
+    }
+    Py_ssize_t position = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (kwargs != nullptr && PyDict_Next(kwargs, &position, &key, &value) != 0) {
+        if (isWord(key, "out")) {
+            out = value != Py_None ? value : nullptr;
+        } else if (isWord(key, "threads")) {
+            if (value != Py_None && !threadsOf(value, threads)) return false;
+        } else if (isWord(key, "errors")) {
+            if (!isWord(value, "nan")) return false;
+        } else {
+            int32_t var = variableOf(key);
+            if (var < 0 || values[static_cast<std::size_t>(var)] != nullptr) return false;
+            values[static_cast<std::size_t>(var)] = value;
+        }
+    }
+    return std::find(values.begin(), values.end(), nullptr) == values.end();
 }
 
 // The column of each variable (the list holds the arrays for the call's life), or null for a

@@ -43,6 +43,13 @@ class Formula {
     // number of empty or error results.
     int64_t bulk(py::list columns, py::array_t<double, py::array::c_style> out, int32_t threads);
 
+    // evaluate's direct road, for the call it takes in one step: every variable a contiguous
+    // one-dimensional float64 array (all of one length) or a float, int or str that holds for
+    // every point, out None or such an array of that length that overlaps no column, threads
+    // None or a whole number of at least 1, errors "nan". The results, or a null object for any
+    // other call, which the road in Python takes (and which raises what is wrong with it).
+    py::object evaluateDirect(PyObject* args, PyObject* kwargs);
+
   private:
     Formula(std::shared_ptr<EngineHandle> engine, int32_t id, py::str source);
     void readVariables(TVX_Engine* e);
@@ -50,6 +57,10 @@ class Formula {
     void set(TVX_Engine* e, int32_t var, py::handle value);
     void give(TVX_Engine* e, int32_t var, py::handle value, py::handle key);
     std::vector<const double*> columnsOf(TVX_Engine* e, py::list columns, int64_t n);
+    bool directValues(PyObject* args, PyObject* kwargs, std::vector<PyObject*>& values,
+                      PyObject*& out, int32_t& threads) const;
+    int64_t calculateUnlocked(TVX_Engine* e, const std::vector<const double*>& columns, int64_t n,
+                              double* results, int32_t threads);
     int64_t calculateBulk(TVX_Engine* e, const std::vector<const double*>& columns, int64_t n,
                           double* results, int32_t threads, int32_t& code) const;
     py::object resultOf(int32_t code, const TVX_Value* value);

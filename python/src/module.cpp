@@ -96,22 +96,66 @@ PyObject* callFormula(PyObject* self, PyObject* args, PyObject* kwargs) {
     return nullptr;
 }
 
+// Formula.evaluate: the direct road where it takes the call, else the road in Python, which
+// takes every call.
+PyObject* evaluateFormula(PyObject* self, PyObject* args, PyObject* kwargs) {
+    try {
+        auto* instance = reinterpret_cast<py::detail::instance*>(self);
+        auto* formula = instance->get_value_and_holder().value_ptr<Formula>();
+        if (formula == nullptr) throw py::type_error("a Formula is made by compile()");
+        py::object result = formula->evaluateDirect(args, kwargs);
+        if (result) return result.release().ptr();
+        Py_ssize_t count = PyTuple_GET_SIZE(args);
+        py::tuple all(count + 1);
+        all[0] = py::handle(self);
+        for (Py_ssize_t k = 0; k < count; ++k) all[k + 1] = py::handle(PyTuple_GET_ITEM(args, k));
+        return PyObject_Call(tarvenix_python::names().evaluate.ptr(), all.ptr(), kwargs);
+    } catch (py::error_already_set& raised) {
+        raised.restore();
+    } catch (...) {
+        py::detail::translate_exception(std::current_exception());
+    }
+    return nullptr;
+}
+
+PyMethodDef evaluateMethod = {
+    "evaluate", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(evaluateFormula)),
+    METH_VARARGS | METH_KEYWORDS,
+    "evaluate($self, /, *args, out=None, threads=None, errors='nan', **values)\n--\n\n"
+    "Calculates the formula at every point of its columns and returns the results as float64.\n"
+    "\n"
+    "Each variable takes an array (or sequence, or pandas Series) of the points' values, or a\n"
+    "scalar that holds for every point; the arrays broadcast against each other as NumPy's\n"
+    "do, and the result has their shape. Contiguous float64 arrays are read in place; other\n"
+    "numbers and datetimes (as seconds since 1970) are converted once. A point whose result\n"
+    "is empty or an error gives NaN; errors=\"raise\" raises CalculationError for the first\n"
+    "point whose result is an error, with its index. threads splits the points of a purely\n"
+    "numeric formula over that many threads (None: the calling thread alone); the results are\n"
+    "the same. out, a C-contiguous float64 array of the result's shape, receives the results\n"
+    "in place of a new array."};
+
 PyMethodDef callMethod = {
     "__call__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(callFormula)),
     METH_VARARGS | METH_KEYWORDS,
     "formula(*values, **variables): the result for these values of the variables, by position in "
     "the order of formula.variables or by name"};
 
+// A method of the type that Python calls with the positional values and the keywords as they
+// are, as the type's own slots are called.
+void addMethod(PyTypeObject* type, PyMethodDef& definition) {
+    py::object method = py::reinterpret_steal<py::object>(PyDescr_NewMethod(type, &definition));
+    if (!method || PyDict_SetItemString(type->tp_dict, definition.ml_name, method.ptr()) != 0) {
+        throw py::error_already_set();
+    }
+    PyType_Modified(type);
+}
+
 // The type calls callFormula itself; __call__ in its dictionary is for the eye (help, inspect),
 // entered beside the slot so that the slot stays as it is.
 void makeCallable(py::handle type) {
     auto* object = reinterpret_cast<PyTypeObject*>(type.ptr());
     object->tp_call = callFormula;
-    py::object method = py::reinterpret_steal<py::object>(PyDescr_NewMethod(object, &callMethod));
-    if (!method || PyDict_SetItemString(object->tp_dict, "__call__", method.ptr()) != 0) {
-        throw py::error_already_set();
-    }
-    PyType_Modified(object);
+    addMethod(object, callMethod);
 }
 
 void defineFormula(py::module_& m) {
@@ -120,6 +164,7 @@ void defineFormula(py::module_& m) {
         "A compiled formula, made by compile(): called with its variables' values, or evaluated "
         "over columns. It keeps its engine alive and pickles as its source.");
     makeCallable(formula);
+    addMethod(reinterpret_cast<PyTypeObject*>(formula.ptr()), evaluateMethod);
     formula.def_property_readonly("source", &Formula::source)
         .def_property_readonly("variables", &Formula::variables)
         .def_property_readonly("engine", [](const Formula& self) { return self.engine(); })

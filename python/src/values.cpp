@@ -59,6 +59,7 @@ void loadNames() {
     py::module_ datetime = py::module_::import("datetime");
     n.datetimeType = datetime.attr("datetime");
     n.dateType = datetime.attr("date");
+    n.evaluate = py::module_::import("tarvenix._bulk").attr("evaluate");
 }
 
 std::string foldedName(std::string name) {

@@ -21,6 +21,7 @@ struct PythonNames {
     py::object secondsOf;           // datetime or date -> seconds
     py::object datetimeType;
     py::object dateType;
+    py::object evaluate;  // tarvenix._bulk.evaluate, for the calls the direct road leaves
 };
 // Never freed: the interpreter may outlive no static object that holds Python references.
 PythonNames& names();

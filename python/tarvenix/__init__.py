@@ -15,7 +15,6 @@ from typing import Any, Callable, Optional
 from ._errors import CalculationError, FormulaSyntaxError
 from ._tarvenix import Engine, Formula
 from ._version import __version__
-from ._bulk import evaluate as _evaluate
 from ._frame import eval
 
 __all__ = ["CalculationError", "Engine", "Formula", "FormulaSyntaxError", "compile", "eval",
@@ -93,7 +92,6 @@ Engine.define_function = _define_function
 Engine.__enter__ = _enter
 Engine.__exit__ = _exit
 Engine.__repr__ = _engine_repr
-Formula.evaluate = _evaluate
 Formula.__repr__ = _formula_repr
 Formula.__reduce__ = _reduce
 Engine.__module__ = Formula.__module__ = __name__

@@ -1,4 +1,4 @@
-"""Bulk calculation over NumPy columns: Formula.evaluate."""
+"""Bulk calculation over NumPy columns: Formula.evaluate for the calls the module leaves."""
 from __future__ import annotations
 
 import datetime as _dt
@@ -114,16 +114,10 @@ def _first_error(formula, columns, flat: np.ndarray) -> None:
 
 def evaluate(self, /, *args: Any, out: Optional[np.ndarray] = None, threads: Optional[int] = None,
              errors: str = "nan", **values: Any) -> np.ndarray:
-    """Calculates the formula at every point of its columns and returns the results as float64.
-
-    Each variable takes an array (or sequence, or pandas Series) of the points' values, or a scalar
-    that holds for every point; the arrays broadcast against each other as NumPy's do, and the
-    result has their shape. Contiguous float64 arrays are read in place; other numbers and
-    datetimes (as seconds since 1970) are converted once. A point whose result is empty or an
-    error gives NaN; errors="raise" raises CalculationError for the first point whose result is
-    an error, with its index. threads splits the points of a purely numeric formula over that
-    many threads (None: the calling thread alone); the results are the same. out, a C-contiguous
-    float64 array of the result's shape, receives the results in place of a new array.
+    """Formula.evaluate for the calls the module does not take in one step of its own: columns
+    to convert or broadcast, pandas Series, errors="raise", and every call that is wrong, which
+    it raises for. The module takes contiguous float64 arrays of one length with scalars, and
+    gives the same results; Formula.evaluate's own text tells what both do.
     """
     if errors not in _ERROR_MODES:
         raise ValueError(f"errors must be one of {_ERROR_MODES}, not {errors!r}")

@@ -175,3 +175,88 @@ def test_the_module_reads_no_column_but_contiguous_float64(column):
     # evaluate converts every column; the module beneath refuses what it would misread.
     with pytest.raises(TypeError, match="contiguous one-dimensional float64"):
         tarvenix.compile("x + 1")._bulk([column], np.empty(3), 1)
+
+
+# evaluate takes the common call (contiguous float64 columns of one length, scalars, out=,
+# threads) in one step in the module, and leaves every other call to the road in Python: each
+# call below, on either road, gives what one call per point gives.
+N = 50
+_rng = np.random.default_rng(11)
+X = _rng.normal(size=N)
+Y = _rng.normal(size=N)
+TWO_D = np.arange(12, dtype=np.float64).reshape(3, 4)
+READ_ONLY = X.copy()
+READ_ONLY.flags.writeable = False
+
+
+@pytest.mark.parametrize("args, values, shape", [
+    ((), {"x": X, "y": Y}, (N,)),
+    ((X,), {"y": Y}, (N,)),
+    ((), {"X": X, "Y": Y}, (N,)),
+    ((), {"x": X[::2], "y": Y[::2]}, (N // 2,)),
+    ((), {"x": X.astype(np.float32), "y": Y.astype(np.int64)}, (N,)),
+    ((), {"x": X.astype(">f8"), "y": Y}, (N,)),
+    ((), {"x": X, "y": 2.5}, (N,)),
+    ((), {"x": X, "y": 3}, (N,)),
+    ((), {"x": X, "y": True}, (N,)),
+    ((), {"x": X, "y": np.float64(2.5)}, (N,)),
+    ((), {"x": X, "y": Y[:1]}, (N,)),
+    ((), {"x": TWO_D, "y": TWO_D.T.copy().T}, (3, 4)),
+    ((), {"x": READ_ONLY, "y": Y}, (N,)),
+    ((), {"x": X[:0], "y": Y[:0]}, (0,)),
+    ((), {"x": X, "y": Y, "threads": 3}, (N,)),
+    ((), {"x": X, "y": Y, "errors": "nan", "threads": None, "out": None}, (N,)),
+])
+def test_every_kind_of_call_gives_one_call_per_point(args, values, shape):
+    f = tarvenix.compile("x * y - x / 3")
+    result = f.evaluate(*args, **values)
+    assert result.shape == shape and result.dtype == np.float64
+    x = np.broadcast_to(np.asarray(args[0] if args else values.get("x", values.get("X")),
+                                   dtype=np.float64), shape)
+    y = np.broadcast_to(np.asarray(values.get("y", values.get("Y")), dtype=np.float64), shape)
+    single = np.array([f(x=float(a), y=float(b)) for a, b in zip(x.flat, y.flat)])
+    assert np.array_equal(result.reshape(-1).view(np.int64), single.view(np.int64))
+
+
+def test_a_text_scalar_holds_for_every_point_of_a_float64_column():
+    f = tarvenix.compile("x + len(t)")
+    assert np.array_equal(f.evaluate(x=np.array([1.0, 2.0]), t="abc"), [4.0, 5.0])
+
+
+BUFFER = np.arange(2 * N, dtype=np.float64)
+
+
+@pytest.mark.parametrize("args, values, error, match", [
+    ((), {"x": X, "y": Y[:-1]}, ValueError, "differ in length"),
+    ((), {"x": X, "y": Y, "out": X}, ValueError, "overlap"),
+    ((), {"x": BUFFER[:N], "y": Y, "out": BUFFER[N - 1:2 * N - 1]}, ValueError, "overlap"),
+    ((), {"x": X, "y": Y, "out": np.empty(N - 1)}, ValueError, "out must"),
+    ((), {"x": X, "y": Y, "out": READ_ONLY}, ValueError, "out must"),
+    ((), {"x": X, "y": Y, "out": np.empty(N, dtype=np.float32)}, ValueError, "out must"),
+    ((), {"x": X, "y": Y, "threads": 0}, ValueError, "threads"),
+    ((), {"x": X, "y": Y, "threads": -2}, ValueError, "threads"),
+    ((), {"x": X, "y": Y, "errors": "ignore"}, ValueError, "errors must"),
+    ((), {"x": X, "y": Y, "z": X}, TypeError, "no variable 'z'"),
+    ((X,), {"x": X, "y": Y}, TypeError, "given twice"),
+    ((), {"x": X}, TypeError, "no value for the variable 'y'"),
+    ((X, Y, X), {}, TypeError, "2 variables, but 3"),
+])
+def test_a_call_that_is_wrong_raises_on_either_road(args, values, error, match):
+    f = tarvenix.compile("x * y - x / 3")
+    with pytest.raises(error, match=match):
+        f.evaluate(*args, **values)
+
+
+def test_out_receives_the_results_and_is_returned_on_either_road():
+    f = tarvenix.compile("x * y - x / 3")
+    expected = f.evaluate(x=X, y=Y)
+    for out, values in [(np.empty(N), {"x": X, "y": Y}), (np.empty(N), {"x": list(X), "y": Y})]:
+        assert f.evaluate(**values, out=out) is out
+        assert np.array_equal(out.view(np.int64), expected.view(np.int64))
+
+
+def test_errors_raise_stops_at_the_first_error_of_float64_columns():
+    f = tarvenix.compile(MIXED)
+    with pytest.raises(tarvenix.CalculationError) as raised:
+        f.evaluate(x=np.array([1.0, -1.0, -10.0, 2.0]), errors="raise")
+    assert raised.value.index == 2
