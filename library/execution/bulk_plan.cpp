@@ -31,6 +31,8 @@ using Kind = BulkPlan::Kind;
 
 constexpr double kNoNumber = NumericPlan::kNoNumber;
 constexpr uint8_t kConstantA = 1, kConstantB = 2, kConstantC = 4;
+// The bytes of the widest vector the blocks run with.
+constexpr std::uintptr_t kVectorBytes = 64;
 
 // Everything one block needs: the rows by number, where each step writes, the operands.
 struct Block {
@@ -562,11 +564,12 @@ BulkPlan::BulkPlan(const NumericPlan& plan) : nanResults_(plan.nanResults()) {
 
 int32_t BulkPlan::blockFor(int64_t n) const {
     const std::size_t rowBytes = static_cast<std::size_t>(std::max(rowCount_, 1)) * sizeof(double);
-    const std::size_t near = kNearBytes / rowBytes / kBlock * kBlock;
+    const bool oneStep = ops_.size() == 1;
+    const std::size_t near = (oneStep ? kOneStepBytes : kNearBytes) / rowBytes / kBlock * kBlock;
     const std::size_t fitting = kScratchBytes / rowBytes / kMinBlock * kMinBlock;
     const auto points =
         static_cast<int64_t>(near > static_cast<std::size_t>(kBlock)
-                                 ? std::min<std::size_t>(near, kLongBlock)
+                                 ? std::min<std::size_t>(near, oneStep ? kOneStepBlock : kLongBlock)
                                  : std::clamp<std::size_t>(fitting, kMinBlock, kBlock));
     return static_cast<int32_t>(std::clamp<int64_t>(n, 1, points));
 }
@@ -608,8 +611,16 @@ int32_t BulkPlan::runPrepared(const double* const* columns, int64_t first, int64
     const bool mayDecline = std::any_of(ops_.begin(), ops_.end(),
                                         [](const Op& op) { return tarvenix::mayDecline(op.kind); });
     int32_t declinedCount = 0;
-    for (int64_t start = first; start < first + n; start += length) {
-        const int32_t m = static_cast<int32_t>(std::min<int64_t>(length, first + n - start));
+    // The first block ends where the results' place is aligned for the widest vector, so that
+    // no store of the blocks after it straddles two lines of the cache, as each would where the
+    // place is not (a host's array of doubles is aligned to 16 bytes, not 64).
+    int64_t step = length;
+    const auto at = addressOf(out + first);
+    if (lastGivesResult && at % sizeof(double) == 0 && at % kVectorBytes != 0) {
+        step = static_cast<int64_t>((kVectorBytes - at % kVectorBytes) / sizeof(double));
+    }
+    for (int64_t start = first; start < first + n; start += step, step = length) {
+        const int32_t m = static_cast<int32_t>(std::min<int64_t>(step, first + n - start));
         for (int32_t k = 0; k < inputCount_; ++k) {
             if (columns[k] != nullptr)
                 scratch.table[static_cast<std::size_t>(k)] = columns[k] + start;

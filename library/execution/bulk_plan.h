@@ -58,6 +58,13 @@ class BulkPlan {
     // one step over the columns at kBlock points, is shared by four times as many.
     static constexpr int32_t kLongBlock = 1024;
     static constexpr std::size_t kNearBytes = std::size_t{32} << 10;
+    // A formula of one step (x+1, 2*x+1) reads no row of a step: its step reads the columns in
+    // place, most constants from a register and writes the results in place. Its blocks take as
+    // many whole kBlock as its rows fit in kOneStepBytes (in the second-level cache), up to
+    // kOneStepBlock, where the dispatch of the step and the end of its loop, a twentieth of the
+    // time of x+1 at kLongBlock points, are shared by four times as many.
+    static constexpr int32_t kOneStepBlock = 4096;
+    static constexpr std::size_t kOneStepBytes = std::size_t{128} << 10;
     // The points of a block of a run of n points.
     int32_t blockFor(int64_t n) const;
 

@@ -548,6 +548,44 @@ TEST_P(BindingTest, ManyBindingsAreEachReadAtTheirPlace) {
     EXPECT_EQ(number, 2.0 * kVariables);
 }
 
+// The results' place at every alignment of a double, on one thread and on several: every point
+// gets its result and no place beside them is written (the first block of a run ends where the
+// place is aligned for vectors). Formulas of one step, whose blocks are the longest, and of
+// several, over points that end in a block of their own and in the middle of one.
+TEST_F(BulkTest, ResultsLandAtEveryAlignmentOfTheirPlace) {
+    const double kGuard = -7.0;
+    for (int32_t n : {9000, 8195, 5}) {
+        std::vector<double> xs = column(n, 0.5, 1.5, 5);
+        std::vector<double> ys = column(n, 2.0, 2.5, 6);
+        for (const char* formula : {"x+1", "2*x+1", "x*y+3*x-y/2", "if(x<y, x)"}) {
+            ASSERT_EQ(TVX_Compile(e_, 0, formula), TVX_OK) << formula;
+            std::vector<const double*> columns = columnsOf(xs, ys);
+            int32_t expectedEmpty = 0;
+            std::vector<double> expected = pointByPoint(columns, n, expectedEmpty);
+            for (int32_t threads : {1, 3}) {
+                for (std::size_t offset = 0; offset < 8; ++offset) {
+                    std::vector<double> place(static_cast<std::size_t>(n) + 16, kGuard);
+                    double* out = place.data() + offset + 1;
+                    EXPECT_EQ(TVX_CalcBulkThreads(e_, 0, n, columns.data(), out, threads),
+                              expectedEmpty);
+                    std::string trace = std::string(formula) + ", " + std::to_string(n) +
+                                        " points at offset " + std::to_string(offset) + " on " +
+                                        std::to_string(threads) + " threads";
+                    EXPECT_EQ(out[-1], kGuard) << trace;
+                    EXPECT_EQ(out[n], kGuard) << trace;
+                    int failures = 0;
+                    for (int32_t i = 0; i < n && failures < 3; ++i) {
+                        if (bitsOf(out[i]) == bitsOf(expected[static_cast<std::size_t>(i)]))
+                            continue;
+                        ++failures;
+                        ADD_FAILURE() << trace << " at " << i << ": " << out[i];
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The codes of the other functions, and nothing done where a call is refused.
 TEST_F(BulkTest, BadArgumentsGiveCodes) {
     ASSERT_EQ(TVX_Compile(e_, 0, "x*2"), TVX_OK);
