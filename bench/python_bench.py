@@ -15,7 +15,6 @@ from __future__ import annotations
 import argparse
 import math
 import os
-import random
 import re
 import statistics
 import subprocess
@@ -31,8 +30,7 @@ import pandas as pd
 import tarvenix
 
 POINTS = 1_000_000
-REPEATS = 15           # runs of each bulk measurement, taken in turn; the median is taken
-ORDER_SEED = 24        # of the order of the methods in each round
+REPEATS = 15           # runs at least of each bulk measurement, taken in turn; the median is taken
 SCALAR_CALLS = 200_000 # calls per scalar measurement
 SCALAR_REPEATS = 7
 DASK_ROWS = 10_000_000
@@ -120,6 +118,20 @@ def columns_of(formula, x, y) -> dict:
     return {name: {"x": x, "y": y}[name] for name in formula.variables}
 
 
+def balanced_orders(count: int) -> list[list[int]]:
+    """Orders of count methods in which each method comes right after each other one equally
+    often (a Williams design: count orders for an even count, twice as many for an odd one)."""
+    first, low, high = [0], 1, count - 1
+    while len(first) < count:
+        first.append(low)
+        low += 1
+        if len(first) < count:
+            first.append(high)
+            high -= 1
+    orders = [[(k + shift) % count for k in first] for shift in range(count)]
+    return orders + [order[::-1] for order in orders] if count % 2 else orders
+
+
 def interleaved_medians(runs: dict, repeats: int = REPEATS) -> dict:
     """The median time of each run, the runs taken in turn so that a slow spell of a shared
     machine falls on all of them alike."""
@@ -127,15 +139,17 @@ def interleaved_medians(runs: dict, repeats: int = REPEATS) -> dict:
         run()  # once before timing: first-use costs (threads started, pages mapped)
     times = {name: [] for name in runs}
     names = list(runs)
-    order = random.Random(ORDER_SEED)
-    for _ in range(repeats):
-        # Each round takes the methods in an order of its own, drawn afresh, so that none always
-        # comes first or always after the same one: what ran just before leaves its own state of
-        # the caches, and the memory it freed is what the next new array is made of. Last written
-        # by numexpr's eight threads, that memory costs the next method's first writes up to
-        # twice its time for x+1 here, while one in the same core's cache costs nothing.
-        order.shuffle(names)
-        for name in names:
+    orders = balanced_orders(len(names))
+    # What ran just before a method leaves its own state of the caches, and the memory it freed
+    # is what the method's new array is made of: last written by numexpr's eight threads, that
+    # memory costs the first writes of x+1 about twice their time, while memory in the core's
+    # own cache costs nothing. So the rounds take the methods in orders where each comes after
+    # each other one equally often, as many rounds as make the orders whole and at least
+    # repeats.
+    rounds = -(-repeats // len(orders)) * len(orders)
+    for turn in range(rounds):
+        for k in orders[turn % len(orders)]:
+            name = names[k]
             start = time.perf_counter()
             runs[name]()
             times[name].append(time.perf_counter() - start)
