@@ -1,6 +1,7 @@
 // Machine code: a numeric plan's steps written out as x86-64 instructions (SSE2, the baseline of
-// every such processor) with Xbyak's assembler, one after another, so that a calculation runs them
-// without a jump per step; in the calling convention of the system, System V or Win64.
+// every such processor), their operations as bytes and the rest with Xbyak's assembler, one after
+// another, so that a calculation runs them without a jump per step; in the calling convention of
+// the system, System V or Win64.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,7 +11,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -95,10 +95,17 @@ struct WithOrdinaryMemory {
 // The assembler, with the table of constants that follows the code, 16 bytes an entry for the
 // packed operations, each read relative to the instruction that reads it, so that the code runs
 // wherever its bytes are copied.
+// The instructions of the steps are the SSE2 operations of a register and a register or memory,
+// each its prefix, 0F and its code, which the emitter writes as their bytes (as the assembler
+// writes them), since they are nearly all of the code and the assembler's general form of an
+// instruction costs ten times what the bytes do.
+struct Operation {
+    uint8_t prefix;  // F2 for the scalar ones, 66 for the packed ones
+    uint8_t code;
+};
+
 class Emitter : private WithOrdinaryMemory, public Xbyak::CodeGenerator {
   public:
-    // The scalar operations of two operands, by Xbyak's mnemonics.
-    using Operation = void (Xbyak::CodeGenerator::*)(const Xbyak::Xmm&, const Xbyak::Operand&);
     // Entry 0 clears the sign, entry 1 is 1.0.
     static constexpr std::size_t kSignMask = 0, kOne = 1;
 
@@ -130,17 +137,40 @@ class Emitter : private WithOrdinaryMemory, public Xbyak::CodeGenerator {
     }
     std::size_t tableAt() const { return tableAt_; }
 
-    // An operand at its place, for an instruction given as what takes it, which has trailing
-    // bytes after the operand's.
+    // Jumps on a condition (its code: kParity, kEqual, kNotEqual) written as their bytes, so that
+    // the code needs none of the assembler's labels: a short one to a place ahead, given its
+    // place by land; a short one back to a place written before; a near one ahead (landNear).
+    static constexpr uint8_t kParity = 0xA, kEqual = 0x4, kNotEqual = 0x5;
+    std::size_t jumpAhead(uint8_t condition) {
+        db(0x70 + condition);
+        db(0);
+        return getSize();
+    }
+    void land(std::size_t jumpEnd) { rewrite(jumpEnd - 1, getSize() - jumpEnd, 1); }
+    void jumpBack(uint8_t condition, std::size_t to) {
+        db(0x70 + condition);
+        db(static_cast<int>(to - (getSize() + 1)));
+    }
+    std::size_t jumpNearAhead(uint8_t condition) {
+        db(0x0F);
+        db(0x80 + condition);
+        dd(0);
+        return getSize();
+    }
+    void landNear(std::size_t jumpEnd) {
+        rewrite(jumpEnd - 4, static_cast<uint32_t>(getSize() - jumpEnd), 4);
+    }
+
+    // An operand at its place for an instruction the assembler writes, given as what takes it.
     template <typename Emit>
-    void at(const Place& place, Emit emit, std::size_t trailing = 0) {
+    void at(const Place& place, Emit emit) {
         switch (place.where) {
             case Place::Register:
                 emit(Xbyak::Xmm(place.reg));
                 break;
             case Place::Constant:
                 emit(ptr[rip]);
-                refer(place.constant, trailing);
+                refer(place.constant, 0);
                 break;
             case Place::StepValue:
                 emit(ptr[rbx + place.disp]);
@@ -151,33 +181,88 @@ class Emitter : private WithOrdinaryMemory, public Xbyak::CodeGenerator {
                 break;
         }
     }
-    // op xmm, place
-    void operation(Operation op, int reg, const Place& place) {
-        at(place, [&](const Xbyak::Operand& from) { (this->*op)(Xbyak::Xmm(reg), from); });
+    // op xmm, place; trailing bytes (cmpsd's predicate) come after the operand's.
+    void operation(Operation op, int reg, const Place& place, int trailing = -1) {
+        switch (place.where) {
+            case Place::Register:
+                instruction(op, reg, place.reg >> 3);
+                db(0xC0 | (reg & 7) << 3 | (place.reg & 7));
+                break;
+            case Place::Constant:
+                instruction(op, reg, 0);
+                db((reg & 7) << 3 | kRipRelative);
+                dd(0);
+                if (trailing >= 0) db(trailing);
+                refer(place.constant, trailing >= 0 ? 1 : 0);
+                return;
+            case Place::StepValue:
+                instruction(op, reg, 0);
+                fromSteps(reg, place.disp);
+                break;
+            case Place::Field:
+                db(kRexW);
+                db(kMoveLoad);
+                fromSteps(kRax, place.disp);
+                instruction(op, reg, 0);
+                db((reg & 7) << 3 | kRax);
+                break;
+        }
+        if (trailing >= 0) db(trailing);
+    }
+    // op xmm, xmm
+    void operation(Operation op, int to, int from) {
+        operation(op, to, Place{Place::Register, from});
     }
     // op xmm, entry of the table
     void operation(Operation op, int reg, std::size_t entry) {
         operation(op, reg, Place{Place::Constant, 0, entry});
     }
-    // cmpsd xmm, place, predicate
+    // cmpsd xmm, place or xmm, predicate
     void compare(int reg, const Place& place, uint8_t predicate) {
-        at(
-            place, [&](const Xbyak::Operand& from) { cmpsd(Xbyak::Xmm(reg), from, predicate); }, 1);
+        operation(kCompare, reg, place, predicate);
+    }
+    void compare(int to, int from, uint8_t predicate) {
+        operation(kCompare, to, Place{Place::Register, from}, predicate);
     }
     // xmm := place: a register is copied whole, memory read as a scalar.
     void load(int reg, const Place& place) {
-        if (place.where == Place::Register) {
-            movapd(Xbyak::Xmm(reg), Xbyak::Xmm(place.reg));
-        } else {
-            at(place, [&](const auto& from) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(from)>, Xbyak::Address>) {
-                    movsd(Xbyak::Xmm(reg), from);
-                }
-            });
-        }
+        operation(place.where == Place::Register ? kCopy : kLoad, reg, place);
+    }
+    // The step value at disp from rbx := xmm.
+    void store(int reg, int32_t disp) {
+        instruction(kStore, reg, 0);
+        fromSteps(reg, disp);
     }
 
+    static constexpr Operation kAdd{0xF2, 0x58}, kSubtract{0xF2, 0x5C}, kMultiply{0xF2, 0x59},
+        kDivide{0xF2, 0x5E}, kRoot{0xF2, 0x51}, kMax{0xF2, 0x5F}, kAnd{0x66, 0x54},
+        kAndNot{0x66, 0x55}, kOr{0x66, 0x56}, kXor{0x66, 0x57}, kCopy{0x66, 0x28},
+        kLoad{0xF2, 0x10}, kStore{0xF2, 0x11}, kCompare{0xF2, 0xC2}, kCompareFlags{0x66, 0x2E};
+
   private:
+    static constexpr uint8_t kRexW = 0x48, kMoveLoad = 0x8B, kRipRelative = 5, kRax = 0, kRbx = 3;
+    // The prefix, a REX byte where the register (r) or the other operand's register (b) is one
+    // of the upper eight, 0F and the code.
+    void instruction(Operation op, int reg, int b) {
+        db(op.prefix);
+        if (reg >= 8 || b != 0) db(0x40 | (reg >> 3) << 2 | b);
+        db(0x0F);
+        db(op.code);
+    }
+    // The ModRM byte and displacement of [rbx + disp] for register reg, the displacement of the
+    // fewest bytes (none for 0, as rbx needs none).
+    void fromSteps(int reg, int32_t disp) {
+        const int r = (reg & 7) << 3;
+        if (disp == 0) {
+            db(r | kRbx);
+        } else if (disp >= -128 && disp <= 127) {
+            db(0x40 | r | kRbx);
+            db(disp);
+        } else {
+            db(0x80 | r | kRbx);
+            dd(static_cast<uint32_t>(disp));
+        }
+    }
     // The instruction just written reads entry of the table: the displacement that it ends in
     // (but for its trailing bytes) counts from its end.
     void refer(std::size_t entry, std::size_t trailing) {
@@ -227,10 +312,10 @@ class Translator {
                 break;
             }
             if (!inline_(step) && !call(step)) return false;
-            out_.movsd(out_.ptr[out_.rbx + valueOf(i)], out_.xmm0);
+            out_.store(X0, valueOf(i));
             keep(i);
         }
-        out_.L(exit_);
+        for (std::size_t jump : toExit_) out_.landNear(jump);
         epilogueAt_ = out_.getSize();
         epilogue();
         coldPowers();
@@ -267,7 +352,6 @@ class Translator {
     }
 
   private:
-    using Operation = Emitter::Operation;
     using CG = Xbyak::CodeGenerator;
     // A fused power's call of runtimeSmallPower: its operands' places, the registers it keeps,
     // and where it goes from and back to.
@@ -308,9 +392,9 @@ class Translator {
     Place constant(double value) { return {Place::Constant, 0, out_.constant(value)}; }
     void load(int reg, const Place& place) { out_.load(reg, place); }
     void with(Operation op, int reg, const Place& place) { out_.operation(op, reg, place); }
-    void reg(Operation op, int to, int from) { (out_.*op)(Xbyak::Xmm(to), Xbyak::Xmm(from)); }
-    void copy(int to, int from) { out_.movapd(Xbyak::Xmm(to), Xbyak::Xmm(from)); }
-    void zero(int r) { reg(&CG::xorpd, r, r); }
+    void reg(Operation op, int to, int from) { out_.operation(op, to, from); }
+    void copy(int to, int from) { reg(Emitter::kCopy, to, from); }
+    void zero(int r) { reg(Emitter::kXor, r, r); }
     // The value of step i kept in the next register, which the step it kept before loses.
     void keep(int32_t i) {
         int r = next_;
@@ -389,20 +473,19 @@ class Translator {
         }
         out_.pop(out_.rbx);
         const Xbyak::Reg64& output = kWin64 ? out_.rdx : out_.rsi;
-        Xbyak::Label declined, number, done;
         out_.ucomisd(out_.xmm0, out_.xmm0);
-        out_.jp(declined);
-        out_.L(number);
+        const std::size_t toDeclined = out_.jumpAhead(Emitter::kParity);
+        const std::size_t number = out_.getSize();
         out_.test(output, output);
-        out_.je(done);
+        const std::size_t toDone = out_.jumpAhead(Emitter::kEqual);
         out_.movsd(out_.ptr[output], out_.xmm0);
-        out_.L(done);
+        out_.land(toDone);
         out_.xor_(out_.eax, out_.eax);
         out_.ret();
-        out_.L(declined);
+        out_.land(toDeclined);
         if (plan_.nanResults()) {
             compareWithNoNumber();
-            out_.jne(number);
+            out_.jumpBack(Emitter::kNotEqual, number);
         }
         // declined(plan, output), the output where it came
         const PlanEntry& entry = plan_;
@@ -750,7 +833,7 @@ class Translator {
         truthMask(X2, a());
         zero(X1);
         if (withX) {
-            out_.cmpsd(out_.xmm1, out_.xmm0, kLess);
+            out_.compare(X1, X0, kLess);
         } else {
             out_.compare(X1, b(), kLess);
         }
@@ -778,7 +861,7 @@ class Translator {
     }
     void smallerOfX0AndX2() {
         copy(X1, X0);
-        out_.cmpsd(out_.xmm1, out_.xmm2, kLessEqual);
+        out_.compare(X1, X2, kLessEqual);
         reg(kAnd, X0, X1);
         reg(kAndNot, X1, X2);
         reg(kOr, X0, X1);
@@ -860,7 +943,7 @@ class Translator {
         vex(&CG::vandpd, scratch, scratch, out_.constant(std::bit_cast<double>(kExponentBits)));
         vex(&CG::vpsubq, scratch, scratch, out_.constant(std::bit_cast<double>(kMarginOffset)));
         vex(&CG::vandpd, beyond, beyond, Emitter::kSignMask);
-        reg(&CG::ucomisd, scratch, beyond);
+        reg(Emitter::kCompareFlags, scratch, beyond);
         out_.jbe(cold.call, Xbyak::CodeGenerator::T_NEAR);
     }
     // to := from op the entry of the table, in the three operands of the VEX forms
@@ -950,7 +1033,7 @@ class Translator {
         callAddress(reinterpret_cast<const void*>(function));
         if (mayDecline(step.kind)) {
             compareWithNoNumber();
-            out_.je(exit_, Xbyak::CodeGenerator::T_NEAR);
+            toExit_.push_back(out_.jumpNearAhead(Emitter::kEqual));
         }
         return true;
     }
@@ -958,15 +1041,15 @@ class Translator {
     // About what a step or an operand takes, so that the code's buffer grows once at most.
     static constexpr std::size_t kBytesPerStep = 32;
 
-    static constexpr Operation kAdd = &CG::addsd;
-    static constexpr Operation kSubtract = &CG::subsd;
-    static constexpr Operation kMultiply = &CG::mulsd;
-    static constexpr Operation kDivide = &CG::divsd;
-    static constexpr Operation kRoot = &CG::sqrtsd;
-    static constexpr Operation kMax = &CG::maxsd;
-    static constexpr Operation kAnd = &CG::andpd;
-    static constexpr Operation kAndNot = &CG::andnpd;
-    static constexpr Operation kOr = &CG::orpd;
+    static constexpr Operation kAdd = Emitter::kAdd;
+    static constexpr Operation kSubtract = Emitter::kSubtract;
+    static constexpr Operation kMultiply = Emitter::kMultiply;
+    static constexpr Operation kDivide = Emitter::kDivide;
+    static constexpr Operation kRoot = Emitter::kRoot;
+    static constexpr Operation kMax = Emitter::kMax;
+    static constexpr Operation kAnd = Emitter::kAnd;
+    static constexpr Operation kAndNot = Emitter::kAndNot;
+    static constexpr Operation kOr = Emitter::kOr;
 
     static constexpr uint64_t kExponentBits = 0x7ff0000000000000;
 
@@ -982,7 +1065,7 @@ class Translator {
     int next_ = kFirstKept;
     bool calls_ = false;               // some step is a call
     bool unprepared_ = false;          // a call was written where calls_ is false
-    Xbyak::Label exit_;                // where an if that declines jumps to
+    std::vector<std::size_t> toExit_;  // the jumps of the ifs that decline, to the epilogue
     std::vector<std::size_t> stepAt_;  // by step: where its code starts
     std::size_t epilogueAt_ = 0;
 };
