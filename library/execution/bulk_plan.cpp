@@ -175,21 +175,38 @@ void powerLanes(const double* __restrict a, double* __restrict d, int32_t n, boo
     }
 }
 
-// A block of squares or of cubes as powerLanes makes it; false, having done nothing, where the
-// exponents are not all 2 or all 3.
+// A block of x^n for a whole n beyond 3, decided by the fused products in vector lanes, pow for
+// the rest.
+inline void wholePowerLanes(const double* __restrict a, double* __restrict d, int32_t n,
+                            int exponent) {
+    TARVENIX_SIMD
+    for (int32_t i = 0; i < n; ++i) d[i] = fusedDecidedWhole(a[i], exponent);
+    for (int32_t i = 0; i < n; ++i) {
+        if (std::isnan(d[i])) d[i] = runtimeLibraryPow(a[i], exponent);
+    }
+}
+
+// A block of powers of one whole exponent that runtimeSmallPower answers, as powerLanes or
+// wholePowerLanes make it; false, having done nothing, where the exponents differ, or are
+// another, or the form in use decides none of them (the whole beyond 3 without the fused
+// products).
 template <bool Fused>
 inline bool smallPowers(const double* __restrict a, const double* __restrict b,
                         double* __restrict d, int32_t n) {
-    bool two = true;
-    bool three = true;
-    for (int32_t i = 0; i < n; ++i) {
-        two &= b[i] == 2.0;
-        three &= b[i] == 3.0;
-    }
-    if (!two && !three) return false;
+    const double exponent = n > 0 ? b[0] : 0.0;
+    bool same = true;
+    for (int32_t i = 0; i < n; ++i) same &= b[i] == exponent;
+    if (!same || !decidedWholeExponent(exponent)) return false;
     const bool fused = Fused && powerForm() == PowerForm::Fused;
-    if (two) powerLanes<2, Fused>(a, d, n, fused);
-    if (three) powerLanes<3, Fused>(a, d, n, fused);
+    if (exponent == 2.0) {
+        powerLanes<2, Fused>(a, d, n, fused);
+    } else if (exponent == 3.0) {
+        powerLanes<3, Fused>(a, d, n, fused);
+    } else if (fused) {
+        wholePowerLanes(a, d, n, static_cast<int>(exponent));
+    } else {
+        return false;
+    }
     return true;
 }
 

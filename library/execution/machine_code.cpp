@@ -502,15 +502,19 @@ class Translator {
         }
         return false;
     }
-    // Whether the step is a power of a constant exponent 2 or 3, which smallPower writes.
-    bool smallExponent(const Step& step) const {
+    // Whether the step is a power of a constant whole exponent that runtimeSmallPower answers;
+    // of 2 or 3, which the code may decide itself.
+    bool wholeExponent(const Step& step) const {
         const auto* p = reinterpret_cast<const std::byte*>(step.b);
         const auto* constants = reinterpret_cast<const std::byte*>(plan_.constants());
         const auto* steps = reinterpret_cast<const std::byte*>(plan_.steps());
         if (!kPowerFromProducts || step.kind != Kind::Pow || p < constants || p >= steps) {
             return false;
         }
-        return *step.b == 2.0 || *step.b == 3.0;
+        return decidedWholeExponent(*step.b);
+    }
+    bool smallExponent(const Step& step) const {
+        return wholeExponent(step) && (*step.b == 2.0 || *step.b == 3.0);
     }
 
     // x := 0 + first
@@ -881,13 +885,13 @@ class Translator {
         reg(kRoot, X0, X0);
         return true;
     }
-    // A square or a cube: runtimePow calls runtimeSmallPower for these. Where the processor
-    // has fused multiply-add, the code decides the power itself as runtimeSmallPower's fused
-    // form does, and calls runtimeSmallPower, out of the way, only for the powers its test
-    // leaves; elsewhere it calls runtimeSmallPower at once. Other powers call stepByCall.
+    // A power of a constant whole exponent: runtimePow calls runtimeSmallPower for these, which
+    // the code calls at once. A square or a cube, where the processor has fused multiply-add,
+    // the code decides itself as runtimeSmallPower's fused form does, calling it, out of the
+    // way, only for the powers its test leaves. Other powers call stepByCall.
     bool smallPower() {
-        if (!smallExponent(*step_)) return false;
-        if (fused_) return fusedPower(*step_->b == 3.0);
+        if (!wholeExponent(*step_)) return false;
+        if (fused_ && smallExponent(*step_)) return fusedPower(*step_->b == 3.0);
         load(X0, a());
         load(X1, b());
         callAddress(smallPowerAddress());

@@ -187,19 +187,66 @@ inline NearestPower fusedNearest(double x) {
     }
 }
 
-// x^N where the fused products decide it, else NaN, without a branch: the form for vector lanes
-// of processors with the fused operation.
-template <int N>
-double fusedDecidedPower(double x) {
-    NearestPower power = fusedNearest<N>(x);
-    double size = std::fabs(power.value);
+// Whole exponents beyond 3, from fused products too: x^n as a pair h + l, by squaring and
+// multiplying by x from the highest bit of n down, h the rounded product and l the rest, summed
+// into one real only at the end (so that each step waits only for the product before it). A
+// square of h + l is h*h, its exact rest and 2hl, the last two summed by one fused operation,
+// with l*l left out; a product by x is h*x, its exact rest and l*x, summed the same way. With
+// r the ratio |l/h|, a square makes it at most 2r + 2^-53 and a product r + 2^-53, so that
+// after the bits of n it is below (n-1) * 2^-53 < 2^-47 for n up to 64 (kLargestWholeExponent);
+// each step then adds to the relative error the rounding of the rest, 2^-53 r, and l*l, r^2,
+// together below 2^-93, which a squaring doubles: below (n-1) * 2^-93 < 2^-87 in all, 2^-34 of
+// a spacing, far inside the 0.0065 of a spacing the margins leave (0.45 against pow's 0.4565,
+// 0.48 against 0.4869 near one). The last sum, made a pair again exactly (Fast2Sum, h being the
+// larger), is the nearest real and the distance beyond it, as a square's product and rest are.
+// Every partial power lies between x and x^n, so where |x^n| is 2^-969 or more and finite,
+// every rest of a product is exact (a low part may be subnormal, whose rounding, 2^-1075, is
+// 2^-54 of the smallest spacing decided). The low part starts as x - x: 0, or NaN for an
+// infinity or NaN, which so stays undecided also where n is 1 and no operation follows.
+inline NearestPower fusedWholeNearest(double x, int n) {
+    double h = x;
+    double l = x - x;
+    for (int bit = std::bit_width(static_cast<unsigned>(n)) - 2; bit >= 0; --bit) {
+        double square = h * h;
+        l = __builtin_fma(h + h, l, __builtin_fma(h, h, -square));
+        h = square;
+        if (((n >> bit) & 1) != 0) {
+            double product = h * x;
+            l = __builtin_fma(l, x, __builtin_fma(h, x, -product));
+            h = product;
+        }
+    }
+    double value = h + l;
+    return {value, l - (value - h)};
+}
+
+// The margin of a power of magnitude size: kMarginOffsetNearOne near one, else kMarginOffset.
+inline double fusedMargin(double value) {
+    double size = std::fabs(value);
     bool nearOne = (size >= kNearOneLow) & (size <= kNearOneHigh);
-    double margin = marginBelow(power.value, nearOne ? kMarginOffsetNearOne : kMarginOffset);
-    bool decided = std::fabs(power.beyond) < margin;
+    return marginBelow(value, nearOne ? kMarginOffsetNearOne : kMarginOffset);
+}
+
+// power.value where the fused products decide it, else NaN, without a branch.
+inline double decidedOrNaN(NearestPower power) {
+    bool decided = std::fabs(power.beyond) < fusedMargin(power.value);
     uint64_t kept = -static_cast<uint64_t>(decided);  // all ones, or none
     uint64_t noNumber = std::bit_cast<uint64_t>(std::numeric_limits<double>::quiet_NaN());
     return std::bit_cast<double>((std::bit_cast<uint64_t>(power.value) & kept) |
                                  (noNumber & ~kept));
+}
+
+// x^N where the fused products decide it, else NaN, without a branch: the form for vector lanes
+// of processors with the fused operation.
+template <int N>
+double fusedDecidedPower(double x) {
+    return decidedOrNaN(fusedNearest<N>(x));
+}
+
+// x^n for a whole n from 1 to kLargestWholeExponent where the fused products decide it, else
+// NaN, without a branch.
+inline double fusedDecidedWhole(double x, int n) {
+    return decidedOrNaN(fusedWholeNearest(x, n));
 }
 
 }  // namespace tarvenix

@@ -50,15 +50,16 @@ double smallPower(double x, double y) {  // y is N
 using SmallPower = double (*)(double x, double y);
 
 double productsSmallPower(double x, double y) {
-    return y == 2.0 ? smallPower<2>(x, y) : smallPower<3>(x, y);
+    if (y == 2.0) return smallPower<2>(x, y);
+    if (y == 3.0) return smallPower<3>(x, y);
+    return libraryPow(x, y);
 }
 
 #if TARVENIX_FUSED_POWERS
-// x^N as fusedDecidedPower decides it, by branches: the nearest real where the exact power lies
-// within 0.45 of a spacing of it, or within 0.48 near one, else pow.
-template <int N>
-__attribute__((target("fma"))) double fusedSmallPower(double x, double y) {  // y is N
-    NearestPower power = fusedNearest<N>(x);
+// x^y as fusedDecidedPower and fusedDecidedWhole decide it, by branches: the nearest real where
+// the exact power lies within 0.45 of a spacing of it, or within 0.48 near one, else pow.
+__attribute__((target("fma"), always_inline)) inline double fusedDecision(NearestPower power,
+                                                                          double x, double y) {
     double beyond = std::fabs(power.beyond);
     double size = std::fabs(power.value);
     if (beyond < marginBelow(power.value, kMarginOffset)) return power.value;
@@ -70,7 +71,9 @@ __attribute__((target("fma"))) double fusedSmallPower(double x, double y) {  // 
 }
 
 __attribute__((target("fma"))) double fusedSmallPowerOf(double x, double y) {
-    return y == 2.0 ? fusedSmallPower<2>(x, y) : fusedSmallPower<3>(x, y);
+    if (y == 2.0) return fusedDecision(fusedNearest<2>(x), x, y);
+    if (y == 3.0) return fusedDecision(fusedNearest<3>(x), x, y);
+    return fusedDecision(fusedWholeNearest(x, static_cast<int>(y)), x, y);
 }
 #endif
 

@@ -27,13 +27,20 @@ extern "C" double (*tarvenixRuntimePow)(double, double) __asm__(TARVENIX_RUNTIME
 
 namespace tarvenix {
 
-// Whether runtimePow answers squares and cubes from exact products where they decide it: where
+// Whether runtimePow answers whole powers from exact products where they decide it: where
 // the C library's pow is GNU's, whose error bound that rests on.
 #if defined(__GLIBC__)
 inline constexpr bool kPowerFromProducts = true;
 #else
 inline constexpr bool kPowerFromProducts = false;
 #endif
+
+// The whole exponents whose powers runtimeSmallPower answers: up to 64, where the error of the
+// fused form's double-double power stays far inside its margin (exact_power.h).
+inline constexpr int kLargestWholeExponent = 64;
+inline bool decidedWholeExponent(double y) {
+    return y >= 1.0 && y <= kLargestWholeExponent && static_cast<double>(static_cast<int>(y)) == y;
+}
 
 #if defined(__MINGW32__)
 inline double runtimeSin(double x) {
@@ -70,12 +77,13 @@ inline double runtimeExp(double x) {
 inline double runtimeLog(double x) {
     return std::log(x);
 }
-// The square (y 2) or the cube (y 3) of x where its products decide what pow gives
-// (exact_power.h), else pow's.
+// x^y for a whole y from 1 to 64 (decidedWholeExponent): the power that its products decide,
+// squares and cubes by either form, the others by the fused one, where they decide what pow
+// gives (exact_power.h), else pow's.
 double runtimeSmallPower(double x, double y);
 inline double runtimePow(double x, double y) {
     if constexpr (kPowerFromProducts) {
-        if (y == 2.0 || y == 3.0) return runtimeSmallPower(x, y);
+        if (decidedWholeExponent(y)) return runtimeSmallPower(x, y);
     }
     return std::pow(x, y);
 }

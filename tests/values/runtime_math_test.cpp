@@ -48,7 +48,8 @@ std::string formName(PowerForm form) {
     return form == PowerForm::Fused ? "Fused" : "Products";
 }
 
-// Both signs of every range, drawn uniformly, with the exponents 2 and 3.
+// Both signs of every range, drawn uniformly, with the exponents 2 and 3 and whole ones beyond,
+// which the fused form decides.
 class RuntimePower : public testing::TestWithParam<std::tuple<Range, PowerForm>>,
                      protected WithPowerForm {};
 
@@ -59,16 +60,20 @@ TEST_P(RuntimePower, SquaresAndCubesArePowToTheBit) {
     std::uniform_real_distribution<double> draw(range.low, range.high);
     int64_t differing = 0;
     double first = 0.0;
+    double firstExponent = 0.0;
     for (int i = 0; i < 200000; ++i) {
         double x = (i & 1) != 0 ? -draw(random) : draw(random);
-        for (double y : {2.0, 3.0}) {
+        for (double y : {2.0, 3.0, 4.0, 23.0, 64.0}) {
             if (std::bit_cast<uint64_t>(runtimePow(x, y)) !=
                 std::bit_cast<uint64_t>(libraryPow(x, y))) {
-                if (differing++ == 0) first = x;
+                if (differing++ == 0) {
+                    first = x;
+                    firstExponent = y;
+                }
             }
         }
     }
-    EXPECT_EQ(differing, 0) << "first at x = " << first;
+    EXPECT_EQ(differing, 0) << "first at x = " << first << " ^ " << firstExponent;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +117,7 @@ TEST_P(RuntimePowerEdges, ValuesOutsideTheProductsRangeArePows) {
                                     std::bit_cast<double>(uint64_t{0x7FF80000DEADBEEF}),
                                     std::bit_cast<double>(uint64_t{0xFFFC000000000123})};
     for (double x : xs) {
-        for (double y : {2.0, 3.0}) {
+        for (double y : {1.0, 2.0, 3.0, 4.0, 23.0, 64.0}) {
             EXPECT_EQ(std::bit_cast<uint64_t>(runtimePow(x, y)),
                       std::bit_cast<uint64_t>(libraryPow(x, y)))
                 << x << " ^ " << y;

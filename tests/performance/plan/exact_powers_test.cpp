@@ -17,6 +17,7 @@
 #include "execution/numeric_plan.h"
 #include "performance/plan/plan_formulas.h"
 #include "tarvenix.h"
+#include "values/exact_power.h"
 #include "values/runtime_math.h"
 
 namespace {
@@ -46,15 +47,15 @@ std::vector<double> searchedPoints() {
     return points;
 }
 
-// Powers of two and their neighbours, up to the limits: the squares and cubes that leave the
-// normal range or just stay in it, where the margin of the fused form ends (squares of 2^-969,
-// cubes of 2^-900), where the products overflow, and NaNs of several bits, infinities, zeros.
-std::vector<double> edgePoints() {
+// Powers of two and their neighbours, up to the limits: the powers of exponent n that leave the
+// normal range or just stay in it, where the margin of the fused form ends (powers of 2^-969),
+// where they overflow, and NaNs of several bits, infinities, zeros.
+std::vector<double> edgePoints(int n) {
     const double inf = std::numeric_limits<double>::infinity();
-    const double most = std::numeric_limits<double>::max();
-    std::vector<double> centres = {
-        std::sqrt(most),      std::cbrt(most),      std::sqrt(0x1p-969),  std::cbrt(0x1p-900),
-        std::sqrt(0x1p-1022), std::cbrt(0x1p-1022), std::sqrt(0x1p-1074), 1.0 / 3.0};
+    std::vector<double> centres = {1.0 / 3.0};
+    for (double limit : {1024.0, -969.0, -1022.0, -1074.0}) {
+        centres.push_back(std::exp2(limit / n));
+    }
     for (int k :
          {-1074, -1000, -700, -600, -537, -485, -484, -483, -358, -341, -340, -300, -64, -32,
           -1,    0,     1,    31,   32,   300,  340,  341,  342,  500,  511,  512,  1023}) {
@@ -70,10 +71,26 @@ std::vector<double> edgePoints() {
                                   tarvenix_test::kMinusPayloadNaN,
                                   tarvenix_test::kSignallingNaN};
     for (double c : centres) {
-        for (double v : {c, std::nextafter(c, 0.0), std::nextafter(c, inf),
-                         std::nextafter(std::nextafter(c, inf), inf)}) {
+        double v = c;
+        for (int i = 0; i < 4; ++i) v = std::nextafter(v, 0.0);
+        for (int i = 0; i < 9; ++i, v = std::nextafter(v, inf)) {
             points.push_back(v);
             points.push_back(-v);
+        }
+    }
+    return points;
+}
+
+// Draws where pow(s, n) is not the real nearest the exact power, found by search, a share of
+// the others, and the edges, for an exponent n beyond 3 (of both signs, from 1 to 100).
+std::vector<double> wholePoints(int n) {
+    std::mt19937_64 random(static_cast<uint64_t>(n));
+    std::uniform_real_distribution<double> draw(1.0, 100.0);
+    std::vector<double> points = edgePoints(n);
+    for (int i = 0; i < 65536; ++i) {
+        double s = (i & 1) != 0 ? -draw(random) : draw(random);
+        if (libraryPow(s, n) != tarvenix::fusedWholeNearest(s, n).value || i % 32 == 0) {
+            points.push_back(s);
         }
     }
     return points;
@@ -82,7 +99,8 @@ std::vector<double> edgePoints() {
 std::vector<double> allPoints() {
     std::vector<double> points = searchedPoints();
     for (double s : searchedPoints()) points.push_back(-s);
-    for (double v : edgePoints()) points.push_back(v);
+    for (double v : edgePoints(2)) points.push_back(v);
+    for (double v : edgePoints(3)) points.push_back(v);
     return points;
 }
 
@@ -110,8 +128,8 @@ class ExactPowers : public testing::TestWithParam<PowerForm> {
 
     // formula over x alone, at every point, against what expected gives, each road in turn.
     template <typename Expected>
-    void expectEveryRoad(const char* formula, Expected expected) {
-        const std::vector<double> points = allPoints();
+    void expectEveryRoad(const char* formula, Expected expected,
+                         const std::vector<double>& points = allPoints()) {
         for (bool machineCode : {false, true}) {
             NumericPlan::setCalculationsBeforeMachineCode(machineCode ? 1 : 0);
             ASSERT_EQ(FC_Compile(0, formula), FC_OK) << formula;
@@ -176,6 +194,17 @@ TEST_P(ExactPowers, SquaresAreThoseOfPowOnEveryRoad) {
 
 TEST_P(ExactPowers, CubesAreThoseOfPowOnEveryRoad) {
     expectEveryRoad("x^3", [](double x) { return libraryPow(x, 3.0); });
+}
+
+// Whole exponents beyond 3 are decided by the fused form alone, from a double-double power;
+// exponents beyond its largest go to pow.
+TEST_P(ExactPowers, WholePowersAreThoseOfPowOnEveryRoad) {
+    for (int n : {1, 4, 15, 23, 55, 64, 65}) {
+        std::string formula = "x^" + std::to_string(n);
+        const double y = n;
+        expectEveryRoad(
+            formula.c_str(), [y](double x) { return libraryPow(x, y); }, wholePoints(n));
+    }
 }
 
 // The pow the decision passes a power on to changes no value the code keeps in its registers
