@@ -67,7 +67,7 @@ struct BulkRun {
     static void runPart(void* context, int32_t, BulkScratch& scratch) {
         BulkRun& run = *static_cast<BulkRun*>(context);
         try {
-            run.plan->prepare(scratch, run.value, run.n);
+            run.plan->prepare(scratch, run.columns, run.value, run.n);
         } catch (...) {
             return;
         }

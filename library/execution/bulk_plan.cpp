@@ -591,7 +591,8 @@ int32_t BulkPlan::blockFor(int64_t n) const {
     return static_cast<int32_t>(std::clamp<int64_t>(n, 1, points));
 }
 
-void BulkPlan::prepare(BulkScratch& scratch, const double* value, int64_t points) const {
+void BulkPlan::prepare(BulkScratch& scratch, const double* const* columns, const double* value,
+                       int64_t points) const {
     const std::size_t rows = static_cast<std::size_t>(rowCount_);
     const int32_t block = blockFor(points);
     const std::size_t length = static_cast<std::size_t>(block);
@@ -605,14 +606,17 @@ void BulkPlan::prepare(BulkScratch& scratch, const double* value, int64_t points
     for (std::size_t k = 0; k < constants_.size(); ++k) {
         std::fill_n(base + (firstConstant + k) * length, length, constants_[k]);
     }
+    // The row of an input with a column is never read: the steps read the column in place.
     for (int32_t k = 0; k < inputCount_; ++k) {
-        std::fill_n(base + static_cast<std::size_t>(k) * length, length, value[k]);
+        if (columns == nullptr || columns[k] == nullptr) {
+            std::fill_n(base + static_cast<std::size_t>(k) * length, length, value[k]);
+        }
     }
 }
 
 int32_t BulkPlan::run(const double* const* columns, const double* value, int64_t first, int64_t n,
                       double* out, BulkScratch& scratch, BulkIsa isa) const {
-    prepare(scratch, value, n);
+    prepare(scratch, columns, value, n);
     return runPrepared(columns, first, n, out, scratch, isa);
 }
 

@@ -84,7 +84,8 @@ class BulkPlan {
     // constants and of the inputs without a column (it may throw, having filled nothing that
     // runPrepared would read), after which runPrepared takes any number of ranges of that call
     // and allocates nothing.
-    void prepare(BulkScratch& scratch, const double* value, int64_t points) const;
+    void prepare(BulkScratch& scratch, const double* const* columns, const double* value,
+                 int64_t points) const;
     int32_t runPrepared(const double* const* columns, int64_t first, int64_t n, double* out,
                         BulkScratch& scratch, BulkIsa isa) const;
 
