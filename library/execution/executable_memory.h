@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -50,6 +51,13 @@ class CodeTail {
     CodeTail() = default;
     CodeTail(const CodeTail&) = delete;
     CodeTail& operator=(const CodeTail&) = delete;
+
+    // What the writer of the owner's machine code keeps from one piece to the next (its
+    // assembler and buffers), made by the writer for its first piece; null until then.
+    struct Writer {
+        virtual ~Writer() = default;
+    };
+    std::unique_ptr<Writer> writer;
 
   private:
     friend class CodeSpace;

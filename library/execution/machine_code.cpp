@@ -104,15 +104,23 @@ struct Operation {
     uint8_t code;
 };
 
-class Emitter : private WithOrdinaryMemory, public Xbyak::CodeGenerator {
+class Emitter : public CodeTail::Writer, private WithOrdinaryMemory, public Xbyak::CodeGenerator {
   public:
     // Entry 0 clears the sign, entry 1 is 1.0.
     static constexpr std::size_t kSignMask = 0, kOne = 1;
 
     explicit Emitter(std::size_t reserve)
         : Xbyak::CodeGenerator(reserve, Xbyak::AutoGrow, &memory) {
-        constant(std::bit_cast<double>(uint64_t{0x7fffffffffffffff}));
-        constant(1.0);
+        fixedConstants();
+    }
+    // Empty again for the next code, keeping the buffers.
+    void restart() {
+        reset();
+        references_.clear();
+        table_.clear();
+        entries_.clear();
+        tableAt_ = 0;
+        fixedConstants();
     }
     // The entry of a constant, one for each value (by its bits).
     std::size_t constant(double value) {
@@ -240,6 +248,10 @@ class Emitter : private WithOrdinaryMemory, public Xbyak::CodeGenerator {
         kLoad{0xF2, 0x10}, kStore{0xF2, 0x11}, kCompare{0xF2, 0xC2}, kCompareFlags{0x66, 0x2E};
 
   private:
+    void fixedConstants() {
+        constant(std::bit_cast<double>(uint64_t{0x7fffffffffffffff}));
+        constant(1.0);
+    }
     static constexpr uint8_t kRexW = 0x48, kMoveLoad = 0x8B, kRipRelative = 5, kRax = 0, kRbx = 3;
     // The prefix, a REX byte where the register (r) or the other operand's register (b) is one
     // of the upper eight, 0F and the code.
@@ -292,11 +304,14 @@ using Step = PlanStep;
 // stored in its field, as the steps store it, for the calls that read it there.
 class Translator {
   public:
-    explicit Translator(const NumericPlan& plan)
-        : plan_(plan),
-          out_(static_cast<std::size_t>(plan.stepCount() + plan.operandCount()) * kBytesPerStep),
-          kept_(static_cast<std::size_t>(plan.stepCount()), 0) {
+    // Writes into out, an emitter that holds no code.
+    Translator(const NumericPlan& plan, Emitter& out)
+        : plan_(plan), out_(out), kept_(static_cast<std::size_t>(plan.stepCount()), 0) {
         stepAt_.reserve(static_cast<std::size_t>(plan.stepCount()));
+    }
+    // About what a plan's code takes, so that an emitter's buffer grows once at most.
+    static std::size_t bytesOf(const NumericPlan& plan) {
+        return static_cast<std::size_t>(plan.stepCount() + plan.operandCount()) * kBytesPerStep;
     }
 
     // False where a step has no translation.
@@ -1058,7 +1073,7 @@ class Translator {
     static constexpr uint64_t kExponentBits = 0x7ff0000000000000;
 
     const NumericPlan& plan_;
-    Emitter out_;
+    Emitter& out_;
     const bool fused_ = powerForm() == PowerForm::Fused;
     std::deque<ColdPower> coldPowers_;
     int32_t index_ = 0;  // the step being written
@@ -1073,6 +1088,33 @@ class Translator {
     std::vector<std::size_t> stepAt_;  // by step: where its code starts
     std::size_t epilogueAt_ = 0;
 };
+
+// The emitter of a translation: the one the owner keeps (tail), emptied, or a new one, which
+// the owner keeps from then on where its buffer is not too large to keep (own holds it until
+// then).
+Emitter& emitterOf(CodeTail* tail, std::unique_ptr<Emitter>& own, std::size_t bytes) {
+    if (tail != nullptr && tail->writer != nullptr) {
+        Emitter& kept = static_cast<Emitter&>(*tail->writer);
+        kept.restart();
+        return kept;
+    }
+    own = std::make_unique<Emitter>(bytes);
+    return *own;
+}
+
+// An owner keeps its emitter, and the buffer the assembler grew, where its last code is no
+// larger than this: the code of a formula of a few hundred operations; a longer one's buffer
+// goes with its translation.
+constexpr std::size_t kKeptEmitterBytes = std::size_t{64} << 10;
+
+void keepEmitter(CodeTail* tail, std::unique_ptr<Emitter>& own, const Emitter& used) {
+    if (tail == nullptr) return;
+    if (used.getSize() > kKeptEmitterBytes) {
+        if (own == nullptr) tail->writer.reset();
+    } else if (own != nullptr) {
+        tail->writer = std::move(own);
+    }
+}
 
 #endif  // TARVENIX_MACHINE_CODE
 
@@ -1089,12 +1131,15 @@ bool NumericPlan::translate() const {
     // The code is called with the plan's entry and reads the plan at the same address.
     if (static_cast<const void*>(static_cast<const PlanEntry*>(this)) != this) return false;
     try {
-        Translator translator(*this);
-        if (!translator.write()) return false;
-        auto code = std::make_unique<MachineCode>(&machineCodeMoved, this);
-        if (!code->write(CodeSpace::shared(), codeTail_, translator.code(), translator.size())) {
-            return false;
-        }
+        std::unique_ptr<Emitter> own;
+        Emitter& out = emitterOf(codeTail_, own, Translator::bytesOf(*this));
+        Translator translator(*this, out);
+        const bool written = translator.write();
+        auto code = written ? std::make_unique<MachineCode>(&machineCodeMoved, this) : nullptr;
+        const bool placed = written && code->write(CodeSpace::shared(), codeTail_,
+                                                   translator.code(), translator.size());
+        keepEmitter(codeTail_, own, out);
+        if (!placed) return false;
         machine_ = std::move(code);
     } catch (...) {
         return false;  // no memory for the translation: the steps run as they are
@@ -1121,7 +1166,8 @@ std::string NumericPlan::machineCodeListing() const {
     if (machineCode_ == nullptr) return {};
     // The code is written again to find where each part starts; the bytes listed are those that
     // run.
-    Translator translator(*this);
+    Emitter out(Translator::bytesOf(*this));
+    Translator translator(*this, out);
     translator.write();
     return translator.listing(reinterpret_cast<const uint8_t*>(machineCode_));
 #else
