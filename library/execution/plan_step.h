@@ -210,7 +210,9 @@ constexpr StepKind bulkKindOf(StepKind kind) {
 }
 
 // A value and what the step does with it: the minus sign of Add, the division of Mult, the
-// comparison sign of the Comp operand on its right.
+// comparison sign of the Comp operand on its right. Steps and operands are made in the builder's
+// scratch and then copied into the plan's block, where keep() moves each of their pointers into
+// the plan with its part: a pointer field added to either needs its move there.
 struct PlanOperand {
     const double* value;  // a constant, an input or the value of an earlier step
     int32_t sign;
