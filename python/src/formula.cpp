@@ -277,13 +277,13 @@ int64_t Formula::bulk(py::list columns, py::array_t<double, py::array::c_style> 
     EngineLock lock(*engine_);
     TVX_Engine* e = engine_->engine();
     std::vector<const double*> pointers = columnsOf(e, columns, out.size());
-    return calculateUnlocked(e, pointers, out.size(), out.mutable_data(), threads);
+    return calculateWithoutGil(e, pointers, out.size(), out.mutable_data(), threads);
 }
 
 // The bulk calculation with the engine's lock held and without the GIL: the number of empty or
 // error results.
-int64_t Formula::calculateUnlocked(TVX_Engine* e, const std::vector<const double*>& columns,
-                                   int64_t n, double* results, int32_t threads) {
+int64_t Formula::calculateWithoutGil(TVX_Engine* e, const std::vector<const double*>& columns,
+                                     int64_t n, double* results, int32_t threads) {
     engine_->takePending();
     int32_t code = TVX_OK;
     int64_t failed = 0;
@@ -324,7 +324,7 @@ py::object Formula::evaluateDirect(PyObject* args, PyObject* kwargs) {
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (columns[k] == nullptr) set(e, static_cast<int32_t>(k), values[k]);
     }
-    calculateUnlocked(e, columns, n, result.mutable_data(), threads);
+    calculateWithoutGil(e, columns, n, result.mutable_data(), threads);
     return result;
 }
 

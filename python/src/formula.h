@@ -59,8 +59,8 @@ class Formula {
     std::vector<const double*> columnsOf(TVX_Engine* e, py::list columns, int64_t n);
     bool directValues(PyObject* args, PyObject* kwargs, std::vector<PyObject*>& values,
                       PyObject*& out, int32_t& threads) const;
-    int64_t calculateUnlocked(TVX_Engine* e, const std::vector<const double*>& columns, int64_t n,
-                              double* results, int32_t threads);
+    int64_t calculateWithoutGil(TVX_Engine* e, const std::vector<const double*>& columns, int64_t n,
+                                double* results, int32_t threads);
     int64_t calculateBulk(TVX_Engine* e, const std::vector<const double*>& columns, int64_t n,
                           double* results, int32_t threads, int32_t& code) const;
     py::object resultOf(int32_t code, const TVX_Value* value);
