@@ -162,12 +162,12 @@ void SummaryReporter::printTranslation() const {
         double machine = find("translate", label, "machine");
         double onSteps = find("harness", label, "steps");
         double onMachine = find("harness", label, "bound");
-        double writing = machine - steps;
+        double writing = machine - steps;  // ns, as every time the reporter keeps
         double gain = onSteps - onMachine;
-        std::printf("| %-8s | %7.3f | %7.3f | %7.3f | %7.3f | %7.3f |", label.c_str(), steps,
-                    machine, writing, onSteps, onMachine);
+        std::printf("| %-8s | %7.3f | %7.3f | %7.3f | %7.3f | %7.3f |", label.c_str(), steps * 1e-3,
+                    machine * 1e-3, writing * 1e-3, onSteps, onMachine);
         if (gain > 0) {
-            std::printf(" %9.0f |\n", writing * 1e3 / gain);
+            std::printf(" %9.0f |\n", writing / gain);
         } else {
             std::printf(" %9s |\n", "never");
         }

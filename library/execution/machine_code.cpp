@@ -150,19 +150,19 @@ class Emitter : public CodeTail::Writer, private WithOrdinaryMemory, public Xbya
     // place by land; a short one back to a place written before; a near one ahead (landNear).
     static constexpr uint8_t kParity = 0xA, kEqual = 0x4, kNotEqual = 0x5;
     std::size_t jumpAhead(uint8_t condition) {
-        db(0x70 + condition);
-        db(0);
+        put(0x70 + condition);
+        put(0);
         return getSize();
     }
     void land(std::size_t jumpEnd) { rewrite(jumpEnd - 1, getSize() - jumpEnd, 1); }
     void jumpBack(uint8_t condition, std::size_t to) {
-        db(0x70 + condition);
-        db(static_cast<int>(to - (getSize() + 1)));
+        put(0x70 + condition);
+        put(static_cast<int>(to - (getSize() + 1)));
     }
     std::size_t jumpNearAhead(uint8_t condition) {
-        db(0x0F);
-        db(0x80 + condition);
-        dd(0);
+        put(0x0F);
+        put(0x80 + condition);
+        word(0);
         return getSize();
     }
     void landNear(std::size_t jumpEnd) {
@@ -194,13 +194,13 @@ class Emitter : public CodeTail::Writer, private WithOrdinaryMemory, public Xbya
         switch (place.where) {
             case Place::Register:
                 instruction(op, reg, place.reg >> 3);
-                db(0xC0 | (reg & 7) << 3 | (place.reg & 7));
+                put(0xC0 | (reg & 7) << 3 | (place.reg & 7));
                 break;
             case Place::Constant:
                 instruction(op, reg, 0);
-                db((reg & 7) << 3 | kRipRelative);
-                dd(0);
-                if (trailing >= 0) db(trailing);
+                put((reg & 7) << 3 | kRipRelative);
+                word(0);
+                if (trailing >= 0) put(trailing);
                 refer(place.constant, trailing >= 0 ? 1 : 0);
                 return;
             case Place::StepValue:
@@ -208,14 +208,14 @@ class Emitter : public CodeTail::Writer, private WithOrdinaryMemory, public Xbya
                 fromSteps(reg, place.disp);
                 break;
             case Place::Field:
-                db(kRexW);
-                db(kMoveLoad);
+                put(kRexW);
+                put(kMoveLoad);
                 fromSteps(kRax, place.disp);
                 instruction(op, reg, 0);
-                db((reg & 7) << 3 | kRax);
+                put((reg & 7) << 3 | kRax);
                 break;
         }
-        if (trailing >= 0) db(trailing);
+        if (trailing >= 0) put(trailing);
     }
     // op xmm, xmm
     void operation(Operation op, int to, int from) {
@@ -248,6 +248,18 @@ class Emitter : public CodeTail::Writer, private WithOrdinaryMemory, public Xbya
         kLoad{0xF2, 0x10}, kStore{0xF2, 0x11}, kCompare{0xF2, 0xC2}, kCompareFlags{0x66, 0x2E};
 
   private:
+    // A byte of the code, as the assembler's db writes it but inline, its buffer growing only in
+    // db; and four of a displacement, lowest first.
+    void put(int byte) {
+        if (size_ < maxSize_) [[likely]] {
+            top_[size_++] = static_cast<uint8_t>(byte);
+        } else {
+            db(byte);
+        }
+    }
+    void word(uint32_t bytes) {
+        for (int k = 0; k < 4; ++k) put(static_cast<int>(bytes >> (8 * k) & 0xFF));
+    }
     void fixedConstants() {
         constant(std::bit_cast<double>(uint64_t{0x7fffffffffffffff}));
         constant(1.0);
@@ -256,23 +268,23 @@ class Emitter : public CodeTail::Writer, private WithOrdinaryMemory, public Xbya
     // The prefix, a REX byte where the register (r) or the other operand's register (b) is one
     // of the upper eight, 0F and the code.
     void instruction(Operation op, int reg, int b) {
-        db(op.prefix);
-        if (reg >= 8 || b != 0) db(0x40 | (reg >> 3) << 2 | b);
-        db(0x0F);
-        db(op.code);
+        put(op.prefix);
+        if (reg >= 8 || b != 0) put(0x40 | (reg >> 3) << 2 | b);
+        put(0x0F);
+        put(op.code);
     }
     // The ModRM byte and displacement of [rbx + disp] for register reg, the displacement of the
     // fewest bytes (none for 0, as rbx needs none).
     void fromSteps(int reg, int32_t disp) {
         const int r = (reg & 7) << 3;
         if (disp == 0) {
-            db(r | kRbx);
+            put(r | kRbx);
         } else if (disp >= -128 && disp <= 127) {
-            db(0x40 | r | kRbx);
-            db(disp);
+            put(0x40 | r | kRbx);
+            put(disp);
         } else {
-            db(0x80 | r | kRbx);
-            dd(static_cast<uint32_t>(disp));
+            put(0x80 | r | kRbx);
+            word(static_cast<uint32_t>(disp));
         }
     }
     // The instruction just written reads entry of the table: the displacement that it ends in
