@@ -386,6 +386,7 @@ class Translator {
         Place base;
         Place exponent;
         std::vector<int> live;
+        int value = 0, beyond = 0, scratch = 0;  // the registers of decide
         Xbyak::Label call;
         Xbyak::Label back;
     };
@@ -970,6 +971,9 @@ class Translator {
     // To the call, unless |beyond| < marginBelow(value, kMarginOffset), scratch taking the
     // margin.
     void decide(int value, int beyond, int scratch, ColdPower& cold) {
+        cold.value = value;
+        cold.beyond = beyond;
+        cold.scratch = scratch;
         vex(&CG::vmulsd, scratch, value, out_.constant(kJustBelow));
         vex(&CG::vandpd, scratch, scratch, out_.constant(std::bit_cast<double>(kExponentBits)));
         vex(&CG::vpsubq, scratch, scratch, out_.constant(std::bit_cast<double>(kMarginOffset)));
@@ -994,6 +998,7 @@ class Translator {
             const int room =
                 16 * static_cast<int>(cold.live.size()) + kShadowSpace + (calls_ ? 0 : 8);
             out_.L(cold.call);
+            nearOne(cold);
             if (!calls_) {
                 for (const Xbyak::Reg64& r : arguments) out_.push(r);
             }
@@ -1014,6 +1019,25 @@ class Translator {
             }
             out_.jmp(cold.back, Xbyak::CodeGenerator::T_NEAR);
         }
+    }
+    // fusedSmallPowerOf's second margin, before the call: the power where it lies within
+    // [2^-64, 2^64] and its exact power within kMarginOffsetNearOne's part of a spacing.
+    void nearOne(const ColdPower& cold) {
+        Xbyak::Label undecided;
+        const int size = cold.scratch;
+        vex(&CG::vandpd, size, cold.value, Emitter::kSignMask);
+        out_.operation(Emitter::kCompareFlags, size, out_.constant(kNearOneHigh));
+        out_.ja(undecided, Xbyak::CodeGenerator::T_NEAR);
+        out_.operation(Emitter::kCompareFlags, size, out_.constant(kNearOneLow));
+        out_.jb(undecided, Xbyak::CodeGenerator::T_NEAR);
+        vex(&CG::vmulsd, size, cold.value, out_.constant(kJustBelow));
+        vex(&CG::vandpd, size, size, out_.constant(std::bit_cast<double>(kExponentBits)));
+        vex(&CG::vpsubq, size, size, out_.constant(std::bit_cast<double>(kMarginOffsetNearOne)));
+        reg(Emitter::kCompareFlags, size, cold.beyond);
+        out_.jbe(undecided, Xbyak::CodeGenerator::T_NEAR);
+        if (cold.value != X0) copy(X0, cold.value);
+        out_.jmp(cold.back, Xbyak::CodeGenerator::T_NEAR);
+        out_.L(undecided);
     }
     Xbyak::Address coldSaved(std::size_t k) {
         return out_.ptr[out_.rsp + kShadowSpace + 16 * static_cast<int>(k)];

@@ -378,7 +378,9 @@ TARVENIX_MEANING(Mult3) { return multiplyThree(step); }
 TARVENIX_MEANING(Square) { return *step.a * *step.a; }
 TARVENIX_MEANING(Sum3C) { return ((0.0 + *step.a) + *step.b) + x; }
 TARVENIX_MEANING(SumMinusC) { return ((0.0 + *step.a) + *step.b) - x; }
-TARVENIX_MEANING(Pow) { return runtimePow(*step.a, *step.b); }
+TARVENIX_MEANING(Pow) {
+    return step.function != nullptr ? step.function(*step.a) : runtimePow(*step.a, *step.b);
+}
 TARVENIX_MEANING(Mod) { return std::fmod(*step.a, *step.b); }
 TARVENIX_MEANING(Log) { return runtimeLog(*step.a); }
 TARVENIX_MEANING(LogBase) { return runtimeLogBase(*step.a, *step.b); }

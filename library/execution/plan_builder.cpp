@@ -12,6 +12,7 @@
 #include "execution/bulk_plan.h"
 #include "execution/executable_memory.h"
 #include "execution/step_kinds.h"
+#include "values/runtime_math.h"
 
 namespace tarvenix {
 
@@ -424,6 +425,9 @@ inline bool NumericPlan::Builder::addPlain(Kind kind, const CodeWord* v, int32_t
     step.a = own[0].value;
     if (n >= 2) step.b = own[1].value;
     if (n == 3) step.c = own[2].value;
+    if (kind == Kind::Pow && known_[own[1].number] == Known::Number) {
+        step.function = runtimePowerOf(*step.b);
+    }
     if (plan_.stepCount_ > 0) onLastResult(step, own, plan_.steps_[plan_.stepCount_ - 1]);
     if (!copiesUnflagged(step, v)) flag(step, r);
     callsOut_ = callsOut_ || callsOut(step.kind);

@@ -87,7 +87,8 @@ class NumericPlan;
     X(Square,       A,    Leaf,  Next,    Inline,       Own,    Square,      No,      One,  Meets) \
     X(Sum3C,        ABC,  Leaf,  Next,    Inline,       AsBase, Sum3,        OnC,     Many, Meets) \
     X(SumMinusC,    ABC,  Leaf,  Next,    Inline,       AsBase, SumMinus,    OnC,     Many, Meets) \
-    /* runtimePow(a, b); std::fmod(a, b); log a; log a / log b */                                  \
+    /* runtimePow(a, b), by the function of a square or cube of a constant exponent where it */  \
+    /* has one; std::fmod(a, b); log a; log a / log b */                                          \
     X(Pow,          AB,   Calls, Next,    InlineOrCall, Own,    Pow,         No,      Many, Passes)\
     X(Mod,          AB,   Calls, Next,    Call,         Own,    Mod,         No,      Many, Passes)\
     X(Log,          A,    Calls, Next,    Call,         Own,    Log,         No,      Many, Passes)\
@@ -236,7 +237,7 @@ struct PlanStep {
     const double* b = nullptr;
     const double* c = nullptr;              // the third: the default of IfElse
     const PlanOperand* operands = nullptr;  // all of them, in the plan's operands
-    double (*function)(double) = nullptr;   // Function
+    double (*function)(double) = nullptr;   // Function; Pow: runtimePowerOf its exponent
     const PlanStep* partner = nullptr;      // SinCos and CosSin: the step of the other value
     Datum* target = nullptr;                // the flagged kinds: the result register
 };

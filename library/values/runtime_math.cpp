@@ -77,6 +77,21 @@ __attribute__((target("fma"))) double fusedSmallPowerOf(double x, double y) {
 }
 #endif
 
+double productsSquare(double x) {
+    return smallPower<2>(x, 2.0);
+}
+double productsCube(double x) {
+    return smallPower<3>(x, 3.0);
+}
+#if TARVENIX_FUSED_POWERS
+__attribute__((target("fma"))) double fusedSquare(double x) {
+    return fusedDecision(fusedNearest<2>(x), x, 2.0);
+}
+__attribute__((target("fma"))) double fusedCube(double x) {
+    return fusedDecision(fusedNearest<3>(x), x, 3.0);
+}
+#endif
+
 // The form for this processor, chosen by the first call, which every later one then reaches
 // directly.
 double chooseSmallPower(double x, double y);
@@ -114,6 +129,14 @@ PowerForm powerForm() {
                                                              : PowerForm::Fused;
 }
 
+PowerOfX runtimePowerOf(double y) {
+    if (y != 2.0 && y != 3.0) return nullptr;
+#if TARVENIX_FUSED_POWERS
+    if (powerForm() == PowerForm::Fused) return y == 2.0 ? &fusedSquare : &fusedCube;
+#endif
+    return y == 2.0 ? &productsSquare : &productsCube;
+}
+
 bool usePowerForm(PowerForm form) {
     if (form == PowerForm::Fused && (!TARVENIX_FUSED_POWERS || !fusedMultiplyAdd())) return false;
     smallPowerOf.store(formOf(form), std::memory_order_relaxed);
@@ -130,6 +153,10 @@ double runtimeLibraryPow(double x, double y) {
 
 PowerForm powerForm() {
     return PowerForm::Products;
+}
+
+PowerOfX runtimePowerOf(double) {
+    return nullptr;
 }
 
 bool usePowerForm(PowerForm form) {

@@ -102,6 +102,12 @@ enum class PowerForm : uint8_t { Products, Fused };
 PowerForm powerForm();
 bool usePowerForm(PowerForm form);
 
+// x^2 or x^3 (y 2 or 3) as runtimeSmallPower gives it, as a function of x alone in the form in
+// use when asked, for the steps that know their exponent; null for another y, and where
+// runtimePow calls pow.
+using PowerOfX = double (*)(double x);
+PowerOfX runtimePowerOf(double y);
+
 // The C library's pow itself, through a call the compiler cannot turn into a product where it
 // knows the exponent to be 2: for the powers the products leave undecided.
 double runtimeLibraryPow(double x, double y);
