@@ -258,7 +258,7 @@ TVX_API int32_t FC_CALL TVX_CalcNumber(TVX_Engine* e, int32_t id, double* value)
     if (e == nullptr) [[unlikely]]
         return TVX_NO_ENGINE;
     if (NumericPlan* plan = e->core.fastPlanAt(id)) [[likely]]
-        return plan->calculateInto(value);
+        return NumericPlan::calculateHere(*plan, value);
     return calcNumberOnOwn(e, id, value);
 }
 

@@ -306,7 +306,7 @@ TARVENIX_STEP_INLINE double arithmetic(double a, double b) {
     } else if constexpr (K == Kind::AddPM) {
         return (0.0 + a) - b;
     } else if constexpr (K == Kind::Plus) {
-        return a + b;
+        return plusOf(a, b);
     } else if constexpr (K == Kind::Minus) {
         return a - b;
     } else if constexpr (K == Kind::Multiply) {
@@ -421,7 +421,7 @@ TARVENIX_MEANING(Max) { return foldMax(step); }
 TARVENIX_MEANING(Min) { return foldMin(step); }
 TARVENIX_MEANING(Max2) { return *step.b > *step.a ? *step.b : *step.a; }
 TARVENIX_MEANING(Min2) { return minOfTwo(*step.a, *step.b); }
-TARVENIX_MEANING(MultiplyAdd) { return (*step.b * *step.a) + *step.c; }
+TARVENIX_MEANING(MultiplyAdd) { return multiplyAddOf(*step.a, *step.b, *step.c); }
 TARVENIX_MEANING(Hypot) { return squareRoot(*step.a * *step.a + *step.b * *step.b); }
 TARVENIX_MEANING(Hypot3) {
     double a = *step.a, b = *step.b, c = *step.c;
@@ -519,6 +519,9 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::runOne(const PlanEntry& entry, double*
     // Nothing reads the value of the one step after it: the result goes straight out.
     return deliverResult(NaNResults, stepValue<K>(*plan.steps_, 0.0, plan), output, plan);
 }
+
+template int32_t NumericPlan::runOne<Kind::Plus, true>(const PlanEntry&, double*);
+template int32_t NumericPlan::runOne<Kind::MultiplyAdd, true>(const PlanEntry&, double*);
 
 NumericPlan::Runner NumericPlan::singleRunner(Kind kind, bool nanResults) {
     return nanResults ? singleRunnerOf<true>(kind) : singleRunnerOf<false>(kind);

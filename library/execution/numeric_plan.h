@@ -84,6 +84,8 @@ class PlanEntry {
     int32_t calculateInto(double* output) const { return runner_(*this, output); }
     // The id of the slot the entry serves.
     int32_t id() const { return id_; }
+    // Whether runner is the entry's runner now.
+    bool runsWith(Runner runner) const { return runner_ == runner; }
 
     // Sets variable var (an index of the slot's variable records) in its register and in the
     // plan; false, having changed nothing, for an index the slot does not have and while the
@@ -115,6 +117,15 @@ class PlanEntry {
     int32_t id_;
     Input* inputs_ = nullptr;  // by variable record
 };
+
+// The meanings of the kinds whose plans of one step the calculation exports compute where they
+// stand (NumericPlan::calculateHere): their steps compute the same, from here.
+inline double plusOf(double a, double b) {
+    return a + b;
+}
+inline double multiplyAddOf(double a, double b, double c) {
+    return (b * a) + c;
+}
 
 // A slot qualifies when every call is one of the numeric operators or functions, each reading
 // only numeric constants, input variables and results of earlier calls, and no call writes
@@ -219,6 +230,18 @@ class NumericPlan : public PlanEntry {
     // for calculate; a runner itself, which the machine code jumps to.
     static int32_t declined(const PlanEntry& entry, double* output);
 
+    // calculateInto, for the exports: a plan of one step of the commonest kinds, while its runner
+    // is that step's own with the NaN results vouched for, is computed here, so that the export
+    // reaches its result without a jump through the runner (a direct branch costs the processor
+    // less than an indirect one); every other entry runs its runner.
+    static int32_t calculateHere(const PlanEntry& entry, double* output) {
+        if (entry.runsWith(&runOne<Kind::Plus, true>)) [[unlikely]]
+            return calculateAlone<Kind::Plus>(entry, output);
+        if (entry.runsWith(&runOne<Kind::MultiplyAdd, true>)) [[unlikely]]
+            return calculateAlone<Kind::MultiplyAdd>(entry, output);
+        return entry.calculateInto(output);
+    }
+
     // How many calculations of a plan of several steps run its steps one by one before they are
     // written out as machine code, where the processor and the system allow it (0: never). A
     // process-wide setting, which the tests change to reach both roads; 1000 by default, so that
@@ -299,6 +322,19 @@ class NumericPlan : public PlanEntry {
     // plan vouches for its NaN results (nanResults), the runner delivers every result unlooked.
     template <Kind K, bool NaNResults>
     static int32_t runOne(const PlanEntry& entry, double* output);
+    // What runOne of those kinds gives with its NaN results vouched for.
+    template <Kind K>
+    static int32_t calculateAlone(const PlanEntry& entry, double* output) {
+        const Step& step = *static_cast<const NumericPlan&>(entry).steps_;
+        if (output == nullptr) return 0;
+        if constexpr (K == Kind::Plus) {
+            *output = plusOf(*step.a, *step.b);
+        } else {
+            static_assert(K == Kind::MultiplyAdd, "a kind that calculateHere computes");
+            *output = multiplyAddOf(*step.a, *step.b, *step.c);
+        }
+        return 0;
+    }
     static Runner singleRunner(Kind kind, bool nanResults);
     template <bool NaNResults>
     static Runner singleRunnerOf(Kind kind);
@@ -360,5 +396,9 @@ class NumericPlan : public PlanEntry {
     void* owner_ = nullptr;
     Otherwise otherwise_ = nullptr;
 };
+
+// The runners calculateHere compares with, made in numeric_plan.cpp.
+extern template int32_t NumericPlan::runOne<StepKind::Plus, true>(const PlanEntry&, double*);
+extern template int32_t NumericPlan::runOne<StepKind::MultiplyAdd, true>(const PlanEntry&, double*);
 
 }  // namespace tarvenix

@@ -1,11 +1,17 @@
 // The calculation's fast road on both faces: what it finds by id after compiles, releases and
-// messages of every kind, where its plans decline to, and engines that go while others live.
+// messages of every kind, where its plans decline to, engines that go while others live, and
+// the plans of one step that TVX_CalcNumber computes where it stands.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/faces.h"
+#include "performance/plan/plan_formulas.h"
 
 namespace {
 
@@ -229,6 +235,67 @@ TEST(OwnRoadTest, ACallbackFindsTheRoadOfItsOwnEngineClosed) {
     EXPECT_EQ(inner.code, TVX_ENGINE_BUSY);
     ASSERT_EQ(own.calcNumber(1, &result), TVX_OK);
     EXPECT_EQ(result, 3.0);
+}
+
+// Formulas of one step, those that TVX_CalcNumber computes where it stands (a sum, a product
+// and a sum, each with its NaN results vouched for) among others, give the bits the pseudocode
+// gives (TVX_CalcValue runs it), inputs set or bound, NaNs of every sign and payload included.
+TEST(OwnRoadTest, PlansOfOneStepGiveThePseudocodesBits) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             2.5,
+                             0.1,
+                             -0.1,  // where 2.5*x+0.25 with one rounding would not be 0
+                             1.0 / 3.0,
+                             0.7,
+                             1e308,
+                             -1e308,
+                             5e-324,
+                             -5e-324,
+                             inf,
+                             -inf,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             tarvenix_test::kMinusNaN,
+                             tarvenix_test::kPayloadNaN,
+                             tarvenix_test::kMinusPayloadNaN,
+                             tarvenix_test::kSignallingNaN};
+    std::vector<std::pair<double, double>> points;
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        points.push_back({values[i], values[(i * 7 + 3) % std::size(values)]});
+    }
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    for (const char* formula : {"x+1", "1+x", "x+x", "x+y", "x+0.5", "2*x+1", "x*y-0.1", "0.5+y*x",
+                                "2.5*x+0.25", "-2*x+y", "x-1", "x*y"}) {
+        for (bool bound : {false, true}) {
+            OwnFace own;
+            ASSERT_EQ(own.compile(0, formula), TVX_OK) << formula;
+            int32_t vx = own.varId(0, "x");
+            int32_t vy = own.varId(0, "y");
+            double x = 0.0, y = 0.0;
+            for (auto [var, place] : {std::pair{vx, &x}, std::pair{vy, &y}}) {
+                if (bound && var >= 0) {
+                    ASSERT_EQ(TVX_BindNumber(own.engine(), 0, var, place), TVX_OK) << formula;
+                }
+            }
+            for (auto [px, py] : points) {
+                x = px;
+                y = py;
+                if (!bound && vx >= 0) own.setNumber(0, vx, x);
+                if (!bound && vy >= 0) own.setNumber(0, vy, y);
+                std::string trace = std::string(formula) + (bound ? " bound" : " set") +
+                                    " at x=" + std::to_string(x) + " y=" + std::to_string(y);
+                double number = -7.0;
+                int32_t code = own.calcNumber(0, &number);
+                EXPECT_EQ(own.calcNumber(0, nullptr), code) << trace;
+                const TVX_Value* value = nullptr;
+                ASSERT_EQ(TVX_CalcValue(own.engine(), 0, &value), code) << trace;
+                EXPECT_EQ(bits(number), bits(TVX_ValueReal(value))) << trace;
+            }
+        }
+    }
 }
 
 }  // namespace
