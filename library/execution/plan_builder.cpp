@@ -65,8 +65,11 @@ inline void NumericPlan::Builder::keep() {
                   std::is_trivially_copyable_v<Input>);
     const std::size_t constants = static_cast<std::size_t>(constantCount_);
     const std::size_t steps = static_cast<std::size_t>(plan_.stepCount_);
-    const std::size_t operands = static_cast<std::size_t>(plan_.operandCount_);
     const std::size_t inputs = plan_.variableCount_;
+    std::size_t operands = 0;
+    for (const Step& step : std::span(plan_.steps_, steps)) {
+        if (keepsOperands(step.kind)) operands += static_cast<std::size_t>(step.count);
+    }
     std::size_t bytes = constants * sizeof(double) + steps * sizeof(Step) +
                         operands * sizeof(Operand) + inputs * sizeof(Input);
     if (bytes > plan_.storageBytes_ || bytes < plan_.storageBytes_ / 2) {
@@ -79,21 +82,31 @@ inline void NumericPlan::Builder::keep() {
                    carve<Operand>(at, operands), carve<Input>(at, inputs)};
     std::copy_n(from.values, constants, to.values);
     std::copy_n(from.steps, steps, to.steps);
-    std::copy_n(from.operands, operands, to.operands);
     std::copy_n(from.inputs, inputs, to.inputs);
     const Move move(from, to, inputs);
+    Operand* next = to.operands;
     for (Step& step : std::span(to.steps, steps)) {
         step.a = move(step.a);
         step.b = move(step.b);
         step.c = move(step.c);
-        if (step.operands != nullptr) step.operands = to.operands + (step.operands - from.operands);
         if (step.partner != nullptr) step.partner = to.steps + (step.partner - from.steps);
+        const Operand* own = step.operands;
+        step.operands = next;  // none, at the next place, for a step that keeps none
+        if (!keepsOperands(step.kind)) {
+            step.count = 0;
+            continue;
+        }
+        for (const Operand& o : std::span(own, static_cast<std::size_t>(step.count))) {
+            *next = o;
+            next->value = move(o.value);
+            ++next;
+        }
     }
-    for (Operand& operand : std::span(to.operands, operands)) operand.value = move(operand.value);
     plan_.values_ = to.values;
     plan_.steps_ = to.steps;
     plan_.operands_ = to.operands;
     plan_.inputs_ = to.inputs;
+    plan_.operandCount_ = static_cast<int32_t>(operands);
 }
 
 inline void NumericPlan::Builder::allocate() {

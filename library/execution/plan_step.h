@@ -205,6 +205,14 @@ constexpr bool mayDecline(StepKind kind) {
 constexpr bool endsSteps(StepKind kind) {
     return stepRow(kind).flow == StepFlow::Stop;
 }
+// Whether a road reads the step's operands once the plan is built: the folds (all of them), the
+// kinds of three (their signs and factors), the flagged kinds (the registers they copy) and the
+// scalings (the factor). The plan keeps no operands of the other kinds, which read a, b and c.
+constexpr bool keepsOperands(StepKind kind) {
+    const StepRow& row = stepRow(kind);
+    return row.reads == StepReads::All || row.reads == StepReads::ABC ||
+           row.last == LastValue::Flagged || row.base == StepKind::Scale;
+}
 // The kind the bulk plan runs a step of kind as.
 constexpr StepKind bulkKindOf(StepKind kind) {
     return stepRow(kind).bulk == BulkForm::AsBase ? stepRow(kind).base : kind;
@@ -213,7 +221,8 @@ constexpr StepKind bulkKindOf(StepKind kind) {
 // A value and what the step does with it: the minus sign of Add, the division of Mult, the
 // comparison sign of the Comp operand on its right. Steps and operands are made in the builder's
 // scratch and then copied into the plan's block, where keep() moves each of their pointers into
-// the plan with its part: a pointer field added to either needs its move there.
+// the plan with its part: a pointer field added to either needs its move there. Only the kinds
+// of keepsOperands keep theirs.
 struct PlanOperand {
     const double* value;  // a constant, an input or the value of an earlier step
     int32_t sign;
