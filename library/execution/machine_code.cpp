@@ -662,6 +662,7 @@ class Translator {
             case Kind::Mult:
                 return foldMult();
             case Kind::Mult3:
+            case Kind::Mult3C:
                 return foldMult();
             case Kind::Max:
                 return foldExtreme(true);
@@ -729,6 +730,7 @@ class Translator {
             case Kind::Or2B:
                 return truthOfTwo(kOr, true);
             case Kind::IfElse:
+            case Kind::IfElseC:
                 return chooseByMask();
             case Kind::Max2:
                 load(X0, b());

@@ -93,10 +93,10 @@ double foldMult(const Step& step) {
 }
 
 template <typename Step>
-double multiplyThree(const Step& step) {
+double multiplyThree(const Step& step, double c) {
     const auto* o = step.operands;
     double x = o[1].sign != 0 ? *step.a / *step.b : *step.b * *step.a;
-    return o[2].sign != 0 ? x / *step.c : *step.c * x;
+    return o[2].sign != 0 ? x / c : c * x;
 }
 
 // opAnd (decisive false) and opOr (decisive true): the decisive truth settles the fold.
@@ -374,10 +374,11 @@ TARVENIX_MEANING(MultiplyB) { return arithmetic<Kind::Multiply>(*step.a, x); }
 TARVENIX_MEANING(DivideB) { return arithmetic<Kind::Divide>(*step.a, x); }
 TARVENIX_MEANING(Scale) { return *step.a * step.operands[1].factor; }
 TARVENIX_MEANING(ScaleA) { return x * step.operands[1].factor; }
-TARVENIX_MEANING(Mult3) { return multiplyThree(step); }
+TARVENIX_MEANING(Mult3) { return multiplyThree(step, *step.c); }
 TARVENIX_MEANING(Square) { return *step.a * *step.a; }
 TARVENIX_MEANING(Sum3C) { return ((0.0 + *step.a) + *step.b) + x; }
 TARVENIX_MEANING(SumMinusC) { return ((0.0 + *step.a) + *step.b) - x; }
+TARVENIX_MEANING(Mult3C) { return multiplyThree(step, x); }
 TARVENIX_MEANING(Pow) {
     return step.function != nullptr ? step.function(*step.a) : runtimePow(*step.a, *step.b);
 }
@@ -417,6 +418,7 @@ TARVENIX_MEANING(Or2) { return truthValue(truthOf(*step.a) | truthOf(*step.b)); 
 TARVENIX_MEANING(And2B) { return truthValue(truthOf(*step.a) & truthOf(x)); }
 TARVENIX_MEANING(Or2B) { return truthValue(truthOf(*step.a) | truthOf(x)); }
 TARVENIX_MEANING(IfElse) { return chooseWithoutBranch(truthOf(*step.a), *step.b, *step.c); }
+TARVENIX_MEANING(IfElseC) { return chooseWithoutBranch(truthOf(*step.a), *step.b, x); }
 TARVENIX_MEANING(Max) { return foldMax(step); }
 TARVENIX_MEANING(Min) { return foldMin(step); }
 TARVENIX_MEANING(Max2) { return *step.b > *step.a ? *step.b : *step.a; }
@@ -616,7 +618,7 @@ TARVENIX_OUT_OF_LINE int32_t NumericPlan::translateAndRun(double* output) const 
 // clang-format off
 #define TARVENIX_PLAN_PAIRS(X)                                                        \
     X(Multiply, Multiply) X(Multiply, Scale) X(Scale, SumMinusC) X(Plus, Minus)       \
-    X(MultiplyAdd, Mult3) X(Less, Multiply) X(AddPM, IfElse) X(AddPM, AbsA)           \
+    X(MultiplyAdd, Mult3C) X(Less, Multiply) X(AddPM, IfElseC) X(AddPM, AbsA)           \
     X(Max2, Min2) X(Min2, SumMinusC) X(Mult3, NegateA) X(SqrtA, DivideB)
 // clang-format on
 #define TARVENIX_PLAN_PAIR(first, second)                          \

@@ -450,16 +450,19 @@ inline bool NumericPlan::Builder::addPlain(Kind kind, const CodeWord* v, int32_t
 
 inline void NumericPlan::Builder::flag(Step& step, int32_t r) {
     step.target = &slot_.registers[r];
-    step.kind = step.kind == Kind::IfElse ? Kind::IfElseFlagged
-                : step.kind == Kind::If   ? Kind::IfFlagged
-                                          : Kind::CopyFlagged;
+    // By the base, as the if of two values may read the last value.
+    const Kind base = stepRow(step.kind).base;
+    step.kind = base == Kind::IfElse ? Kind::IfElseFlagged
+                : base == Kind::If   ? Kind::IfFlagged
+                                     : Kind::CopyFlagged;
 }
 
 inline bool NumericPlan::Builder::copiesUnflagged(const Step& step, const CodeWord* v) const {
-    bool choosing = step.kind == Kind::If || step.kind == Kind::IfElse;
-    if (step.kind != Kind::Copy && !choosing) return true;
+    const Kind base = stepRow(step.kind).base;  // the if of two values may read the last value
+    bool choosing = base == Kind::If || base == Kind::IfElse;
+    if (base != Kind::Copy && !choosing) return true;
     int n = argumentCount(v);
-    for (int i = step.kind == Kind::Copy ? n : 2; i <= n; i += 2) {
+    for (int i = base == Kind::Copy ? n : 2; i <= n; i += 2) {
         if (carriesFlag(v[i].reg)) return false;
     }
     if (choosing && step.hasDefault && carriesFlag(v[n].reg)) return false;

@@ -87,6 +87,7 @@ class NumericPlan;
     X(Square,       A,    Leaf,  Next,    Inline,       Own,    Square,      No,      One,  Meets) \
     X(Sum3C,        ABC,  Leaf,  Next,    Inline,       AsBase, Sum3,        OnC,     Many, Meets) \
     X(SumMinusC,    ABC,  Leaf,  Next,    Inline,       AsBase, SumMinus,    OnC,     Many, Meets) \
+    X(Mult3C,       ABC,  Leaf,  Next,    Inline,       AsBase, Mult3,       OnC,     Many, Meets) \
     /* runtimePow(a, b), by the function of a square or cube of a constant exponent where it */  \
     /* has one; std::fmod(a, b); log a; log a / log b */                                          \
     X(Pow,          AB,   Calls, Next,    InlineOrCall, Own,    Pow,         No,      Many, Passes)\
@@ -126,6 +127,7 @@ class NumericPlan;
     /* the first value whose condition holds, else the default, else no number; if(a, b, c) */     \
     X(If,           All,  Leaf,  MayStop, Call,         Own,    If,          No,      Many, Passes)\
     X(IfElse,       ABC,  Leaf,  Next,    Inline,       Own,    IfElse,      No,      Many, Passes)\
+    X(IfElseC,      ABC,  Leaf,  Next,    Inline,       AsBase, IfElse,      OnC,     Many, Passes)\
     /* the folds of builtinMax and builtinMin over o, then over a and b */                         \
     X(Max,          All,  Leaf,  Next,    Inline,       Own,    Max,         No,      Many, Passes)\
     X(Min,          All,  Leaf,  Next,    Inline,       Own,    Min,         No,      Many, Passes)\
