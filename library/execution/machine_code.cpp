@@ -526,7 +526,7 @@ class Translator {
     bool callsOut() const {
         for (int32_t i = 0; i < plan_.stepCount(); ++i) {
             const Step& step = plan_.steps()[i];
-            if (machineCodeCalls(step.kind) && !(fused_ && smallExponent(step))) return true;
+            if (machineCodeCalls(step.kind) && !(fused_ && wholeExponent(step))) return true;
         }
         return false;
     }
@@ -922,6 +922,7 @@ class Translator {
     bool smallPower() {
         if (!wholeExponent(*step_)) return false;
         if (fused_ && smallExponent(*step_)) return fusedPower(*step_->b == 3.0);
+        if (fused_) return wholePower(static_cast<int>(*step_->b));
         load(X0, a());
         load(X1, b());
         callAddress(smallPowerAddress());
@@ -967,6 +968,50 @@ class Translator {
             decide(X2, X0, X1, cold);
             copy(X0, X2);
         }
+        out_.L(cold.back);
+        return true;
+    }
+    // Another whole exponent n: fusedWholeNearest's pair, h in x0 and l in x1, each square and
+    // product in x2 with its rest in the register this step's value goes to next (spare, free
+    // until then); then the nearest real (x2) and the distance beyond it (x1). Where a reads
+    // that register, a is put in this step's value field first, which it reads from there.
+    bool wholePower(int n) {
+        const int spare = next_;
+        Place base = a();
+        if (base.where == Place::Register && base.reg == spare) {
+            out_.movsd(out_.ptr[out_.rbx + valueOf(index_)], Xbyak::Xmm(spare));
+            base = stepValue(index_);
+        }
+        ColdPower& cold = coldPowers_.emplace_back();
+        cold.base = base;
+        cold.exponent = b();
+        for (int r = kFirstKept; r < kFirstPreserved; ++r) {
+            if (holder_[r] >= 0) cold.live.push_back(r);
+        }
+        const Xbyak::Xmm rest(spare);
+        auto byBase = [&](auto emit) { out_.at(base, emit); };
+        load(X0, base);
+        out_.vsubsd(out_.xmm1, out_.xmm0, out_.xmm0);
+        for (int bit = std::bit_width(static_cast<unsigned>(n)) - 2; bit >= 0; --bit) {
+            out_.vmulsd(out_.xmm2, out_.xmm0, out_.xmm0);
+            out_.vmovapd(rest, out_.xmm2);
+            out_.vfmsub231sd(rest, out_.xmm0, out_.xmm0);
+            out_.vaddsd(out_.xmm0, out_.xmm0, out_.xmm0);
+            out_.vfmadd213sd(out_.xmm1, out_.xmm0, rest);
+            out_.vmovapd(out_.xmm0, out_.xmm2);
+            if (((n >> bit) & 1) != 0) {
+                byBase([&](const Xbyak::Operand& x) { out_.vmulsd(out_.xmm2, out_.xmm0, x); });
+                out_.vmovapd(rest, out_.xmm2);
+                byBase([&](const Xbyak::Operand& x) { out_.vfmsub231sd(rest, out_.xmm0, x); });
+                byBase([&](const Xbyak::Operand& x) { out_.vfmadd132sd(out_.xmm1, rest, x); });
+                out_.vmovapd(out_.xmm0, out_.xmm2);
+            }
+        }
+        out_.vaddsd(out_.xmm2, out_.xmm0, out_.xmm1);
+        out_.vsubsd(out_.xmm0, out_.xmm2, out_.xmm0);
+        out_.vsubsd(out_.xmm1, out_.xmm1, out_.xmm0);
+        decide(X2, X1, X0, cold);
+        copy(X0, X2);
         out_.L(cold.back);
         return true;
     }
