@@ -103,7 +103,8 @@ class Parser {
     bool resumeRange(ParseFrame& range);
     bool scanGroup(ParseFrame& range);
     void takeLeft(ParseFrame& range, const OperatorGroup& group);
-    void afterSign(ParseFrame& range, const OperatorGroup& group);
+    // Inline, with operatorCode and openNode: they run at every sign and node of a formula.
+    TARVENIX_ALWAYS_INLINE void afterSign(ParseFrame& range, const OperatorGroup& group);
     bool parseTerm(ParseFrame& range);
     bool openCall(ParseFrame& range);
     bool resumeCall(ParseFrame& call);
@@ -159,7 +160,7 @@ class Parser {
     }
     void checkTarget(int32_t seg, int32_t pos) const;
     int32_t parseTarget(int32_t seg, int32_t stop);
-    int32_t operatorCode(const OperatorGroup& group, int32_t g, int sign);
+    TARVENIX_ALWAYS_INLINE int32_t operatorCode(const OperatorGroup& group, int32_t g, int sign);
     TARVENIX_OUT_OF_LINE void checkArguments(const HostFunctionRange& host,
                                              const ParseFrame& call) const;
     int32_t findComma(int32_t h, int32_t end) const;
@@ -175,7 +176,7 @@ class Parser {
     CError namedRange(const char* format, int32_t first, int32_t end) const;
     TARVENIX_OUT_OF_LINE SubtextStorage& subtextLevel();
 
-    CallNode* openNode(Builtin callback, CallNode* before);
+    TARVENIX_ALWAYS_INLINE CallNode* openNode(Builtin callback, CallNode* before);
     int32_t closeNode(CallNode* node);
     Builtin conCallback();
     Builtin formatCallback();
@@ -308,7 +309,7 @@ void Parser::takeLeft(ParseFrame& range, const OperatorGroup& group) {
 }
 
 // The sign's operator code follows the operand on its left; the next operand begins after it.
-void Parser::afterSign(ParseFrame& range, const OperatorGroup& group) {
+inline void Parser::afterSign(ParseFrame& range, const OperatorGroup& group) {
     if (group.tokenCount > 1) {
         context_.addOperand(range.node, operatorCode(group, range.group, range.sign));
     }
@@ -344,7 +345,7 @@ int32_t Parser::parseTarget(int32_t seg, int32_t stop) {
 // groups may share a symbol too, whose value is then the code set last. The registry numbers the
 // distinct texts of the signs once, so the parse finds a code's symbol by that number, without a
 // look-up by name. Only this function sets the symbols of codes.
-int32_t Parser::operatorCode(const OperatorGroup& group, int32_t g, int sign) {
+inline int32_t Parser::operatorCode(const OperatorGroup& group, int32_t g, int sign) {
     int32_t code = g * 100 + sign;
     int32_t text = registry_.codeTextOf(g, sign);
     if (text < 0) return context_.addOperatorCode(group.tokens[sign], code);  // no such sign
@@ -489,8 +490,10 @@ bool Parser::parseText(int32_t t, CallNode* before) {
     return push(frame);
 }
 
+// The formula's text stays as it is for the whole parse, where a template expression's copy is
+// overwritten by the next piece of its level: only the formula's numbers are named in place.
 int32_t Parser::parseNumber(const Token& number) {
-    return context_.addNumber(writtenText(number), number, context_.source);
+    return context_.addNumber(writtenText(number), number, context_.source, subtexts_ == 0);
 }
 
 // The first name token of the formula that is name, or else the first template whose text holds
@@ -674,7 +677,7 @@ SubtextStorage& Parser::subtextLevel() {
     return *levels[k];
 }
 
-CallNode* Parser::openNode(Builtin callback, CallNode* before) {
+inline CallNode* Parser::openNode(Builtin callback, CallNode* before) {
     CallNode* node = context_.newNode(callback, before);
     context_.addOperand(node, context_.newTemporary());
     return node;

@@ -256,6 +256,7 @@ void Registry::indexStandingSigns() {
         }
     }
     signs_.longStart[256] = static_cast<int32_t>(signs_.longs.size());
+    for (SignsStanding& standing : signs_.standing) standing.settle();
 }
 
 // Each sign's text is numbered by its first sign in group order, as the symbols of codes are

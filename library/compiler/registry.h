@@ -175,9 +175,21 @@ class Registry {
     // byte alone, and the empty signs. Groups holds their groups within the mask width; least
     // is the least index among them, a group past the width counting as kMaxTokens, and
     // kMaxTokens + 1 when there are none.
+    // Sole and found follow from the two before by settle(), so that the signs standing at a
+    // byte alone give a sign token its marks without working them out at every token: when
+    // the signs in the mask are all of one group, the one a search meets first is the one of
+    // least index (sole, else -1); found tells whether any sign was found at all.
     struct SignsStanding {
         uint64_t groups = 0;
         int32_t least = OperatorGroup::kMaxTokens + 1;
+        int8_t sole = -1;
+        bool found = false;
+
+        void settle() {
+            bool oneGroup = groups != 0 && (groups & (groups - 1)) == 0;
+            sole = static_cast<int8_t>(oneGroup ? least : -1);
+            found = least != OperatorGroup::kMaxTokens + 1;
+        }
     };
     const SignsStanding& signsStanding(unsigned char c) const { return signs_.standing[c]; }
     // A filter of the second bytes of the longer signs whose first byte folds to c: the

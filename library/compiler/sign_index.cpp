@@ -27,6 +27,13 @@ constexpr FirstByteFlags makeFirstByteFlags() {
 
 constexpr FirstByteFlags kFirstByteFlags = makeFirstByteFlags();
 
+// The marks of a sign token where the signs found there are those of found.
+int8_t marksOf(const Registry::SignsStanding& found, uint64_t& groupsOf, int8_t& soleSign) {
+    groupsOf = found.groups;
+    soleSign = found.sole;
+    return found.found ? SignIndex::kCandidate : 0;
+}
+
 }  // namespace
 
 void SignIndex::build(const TokenList& tokens, const char* source, const Registry& registry,
@@ -79,33 +86,31 @@ SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* sour
 // sign.
 int8_t SignIndex::markSign(const char* text, const Registry& registry, uint64_t& groupsOf,
                            int8_t& soleSign) {
-    // When the signs found within the mask are all of one group, the one findSign meets first
-    // is the one of lowest index: the least index found counts only then. A sign outside the
-    // mask counts as kMaxTokens, above every index, so that least tells whether any was found.
     // The signs of one byte and the empty signs stand at every text, so the registry notes them
-    // once for each first byte; only the longer signs are compared.
-    constexpr int kNoSign = OperatorGroup::kMaxTokens + 1;
+    // once for each first byte, with the marks they give; only the longer signs are compared,
+    // where the filter of their second bytes lets the text pass.
     unsigned char first = foldSignByte(static_cast<unsigned char>(text[0]));
-    Registry::SignsStanding found = registry.signsStanding(first);
-    uint64_t seconds = registry.longSignSeconds(first);
-    if (seconds != 0) noteLongSigns(text, first, seconds, registry, found);
-    groupsOf = found.groups;
-    bool oneGroup = found.groups != 0 && (found.groups & (found.groups - 1)) == 0;
-    soleSign = static_cast<int8_t>(oneGroup ? found.least : -1);
-    return found.least != kNoSign ? kCandidate : 0;
+    uint64_t second = Registry::secondByteBit(static_cast<unsigned char>(text[1]));
+    if ((registry.longSignSeconds(first) & second) != 0) {
+        return marksOf(withLongSigns(text, first, registry), groupsOf, soleSign);
+    }
+    return marksOf(registry.signsStanding(first), groupsOf, soleSign);
 }
 
-// Adds the longer signs that the text begins with; the filter of their second bytes turns most
-// texts away at once.
-void SignIndex::noteLongSigns(const char* text, unsigned char first, uint64_t seconds,
-                              const Registry& registry, Registry::SignsStanding& found) {
-    if ((seconds & Registry::secondByteBit(static_cast<unsigned char>(text[1]))) == 0) return;
+// The signs standing at the text's first byte and the longer signs that the text begins with,
+// settled. A sign outside the mask counts as kMaxTokens, above every index, so that least tells
+// whether any was found.
+Registry::SignsStanding SignIndex::withLongSigns(const char* text, unsigned char first,
+                                                 const Registry& registry) {
+    Registry::SignsStanding found = registry.signsStanding(first);
     for (const SignEntry& sign : registry.longSignsStartingWith(first)) {
         if (!beginsWithSign(text, sign)) continue;
         bool inMask = sign.group < kMaskWidth;  // outside the mask: always looked up
         if (inMask) found.groups |= uint64_t{1} << sign.group;
         found.least = std::min(found.least, inMask ? sign.index : OperatorGroup::kMaxTokens);
     }
+    found.settle();
+    return found;
 }
 
 // Of the group's signs the first in its table that the text begins with counts, as findSign

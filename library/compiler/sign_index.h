@@ -96,9 +96,9 @@ class SignIndex {
     };
     DepthRange markSigns(const Token* tokens, const char* source, const Registry& registry);
     int8_t markSign(const char* text, const Registry& registry, uint64_t& groups, int8_t& soleSign);
-    static TARVENIX_OUT_OF_LINE void noteLongSigns(const char* text, unsigned char first,
-                                                   uint64_t seconds, const Registry& registry,
-                                                   Registry::SignsStanding& found);
+    static TARVENIX_OUT_OF_LINE Registry::SignsStanding withLongSigns(const char* text,
+                                                                      unsigned char first,
+                                                                      const Registry& registry);
     static TARVENIX_OUT_OF_LINE int findSignAt(const char* text, int32_t g,
                                                const Registry& registry);
     TARVENIX_OUT_OF_LINE int32_t findBeyondMask(int32_t seg, int32_t end, int32_t g, int& sign,

@@ -226,9 +226,10 @@ int32_t ParserContext::addConstant(std::string_view name, const Datum& value, Sy
     return constantAt(locate(name, static_cast<int32_t>(space), false), value);
 }
 
-int32_t ParserContext::addNumber(std::string_view text, const Token& number, const char* source) {
+int32_t ParserContext::addNumber(std::string_view text, const Token& number, const char* source,
+                                 bool inPlace) {
     int32_t symbols = symbolCount();
-    int32_t k = locate(text, static_cast<int32_t>(SymbolSpace::kNumber), false);
+    int32_t k = locate(text, static_cast<int32_t>(SymbolSpace::kNumber), inPlace);
     if (k != symbols) {  // a literal written again: its value as addConstant sets it
         Datum value;
         literalValue(number, source, value);
@@ -247,9 +248,9 @@ int32_t ParserContext::addTextLiteral(std::string_view text) {
 int32_t ParserContext::appendOperatorCode(const char* sign, int32_t code) {
     int32_t k = symbolCount();
     if (k >= kMaxSymbols) throw CError(kTooComplex, nullptr);
-    // A group's signs are a few characters each.
+    // A group's sign fills at most its token's width: a bounded count, not a call to strlen.
     std::size_t length = 0;
-    while (sign[length] != '\0') ++length;
+    while (length < OperatorGroup::kTokenWidth - 1 && sign[length] != '\0') ++length;
     symbols_.append().name = SymbolName(sign, length);
     return operatorCodeAt(k, code);
 }

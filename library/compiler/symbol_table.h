@@ -225,8 +225,11 @@ class ParserContext {
     int32_t addConstant(std::string_view name, const Datum& value, SymbolSpace space);
     int32_t addTextLiteral(std::string_view text);
     // addConstant in the space of numbers for the value of the literal token number of source,
-    // whose text is text: a new symbol reads the value into its place.
-    int32_t addNumber(std::string_view text, const Token& number, const char* source);
+    // whose text is text: a new symbol reads the value into its place. With inPlace, a new
+    // symbol names the characters of text, which must stay as they are until the context is
+    // discarded, instead of a copy: a number's name is read only by the look-up, through its
+    // length, so it needs no zero after it.
+    int32_t addNumber(std::string_view text, const Token& number, const char* source, bool inPlace);
     // Sets the value of the symbol of an operand that addConstant returned, as addConstant
     // would set it; returns the operand.
     int32_t setConstant(int32_t operand, const Datum& value) {
@@ -299,8 +302,9 @@ class ParserContext {
         uint32_t key = 0;     // the hash above the two low bits, a SymbolSpace or kTextSpace
     };
     static constexpr int32_t kTextSpace = 3;
-    // A kept name is one whose characters, with a zero after them, live as long as the context
-    // uses them: the symbol names those characters instead of a copy.
+    // A kept name is one whose characters live as long as the context uses them, with a zero
+    // after them unless only the look-up reads the name: the symbol names those characters
+    // instead of a copy.
     int32_t findOrAppend(std::string_view name, int32_t space, bool kept = false);
     // findOrAppend's body, inline where the context's own functions look a name up.
     int32_t locate(std::string_view name, int32_t space, bool kept);
