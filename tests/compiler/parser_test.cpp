@@ -401,6 +401,13 @@ TEST_F(TemplateTest, PiecesOfEveryShape) {
         {"\"[%d]\"", "error: Substring '' is not an expression"},
         {"\"[x %]\"", "R5 := format ( R2=%, R3 )\nR4 := *Con ( R5 )\nRET R4\n"},
         {"\"[x] [y] [x]\"", "R5 := *Con ( R2, R3= , R4, R3= , R2 )\nRET R5\n"},
+        // A number is found again by its text whether it stood in the formula or in a piece,
+        // whose copy the next piece of its level overwrites.
+        {"\"[10] [20] [10]\" & 10",
+         "R6 := *Con ( R2=10, R3= , R4=20, R3= , R2=10 )\nR5 := *Con ( R6, R2=10 )\nRET R5\n"},
+        {"10 & \"[10] [20] [10]\" & 20",
+         "R6 := *Con ( R2=10, R3= , R4=20, R3= , R2=10 )\nR5 := *Con ( R2=10, R6, R4=20 )\n"
+         "RET R5\n"},
         {"\"[x]\"", "R3 := *Con ( R2 )\nRET R3\n"},
     };
     expectOutcomes(registry, cases, std::size(cases));
