@@ -142,8 +142,8 @@ bool calculateThroughPlan(Engine& e, int32_t id, ExprSlot& slot, int32_t n,
     for (std::size_t k = 0; k < inputs; ++k) table[k] = columnOf(columns, static_cast<int32_t>(k));
     int64_t parts = std::clamp<int64_t>(n / kPointsPerPartAtLeast, 1, threads);
     BulkRun run{
-        plan,         table.data(), scratch.values.data(), n, out, static_cast<int32_t>(parts),
-        bestBulkIsa()};
+        plan,          table.data(), scratch.values.data(), n, out, static_cast<int32_t>(parts),
+        bulkIsaInUse()};
     e.bulkWorkers.run(run.parts, &BulkRun::runPart, &run);
     run.markUntakenFailed();
     int32_t variables = slot.variables.count();

@@ -3,6 +3,7 @@
 #include "execution/bulk_plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -105,6 +106,20 @@ inline double compareChain(const Block& block, const Op& op, int32_t i) {
     return holds ? 1.0 : 0.0;
 }
 
+// The choices and truths of two or three rows take every operand as a value, read at every
+// point: a lane that reads a row only where a condition holds becomes a masked load, which GCC
+// keeps apart from the blend and, in the AVX-512 blocks, spills to the stack (if(x<0.7, x*2,
+// y-x) a third slower there than in the AVX2 blocks), and which SSE2 does not have at all.
+inline double chosen(double condition, double then, double otherwise) {
+    return truthOf(condition) ? then : otherwise;
+}
+inline double bothTrue(double a, double b) {
+    return truthOf(a) & truthOf(b) ? 1.0 : 0.0;
+}
+inline double eitherTrue(double a, double b) {
+    return truthOf(a) | truthOf(b) ? 1.0 : 0.0;
+}
+
 // The value after the first condition that holds, else the default; the point is declined
 // where there is neither.
 inline double choice(const Block& block, const Op& op, int32_t i) {
@@ -124,20 +139,27 @@ inline double choice(const Block& block, const Op& op, int32_t i) {
 #define TARVENIX_BULK_INLINE inline
 #endif
 
+// The bits of 1.0 for a NaN, else 0: the note of a NaN is an or of these, one vector operation
+// a pass, which GCC vectorises for every instruction set (an or of the comparisons' truths it
+// keeps scalar for SSE2, and a choice between marks adds a second operation to the loop's chain).
+inline uint64_t nanMark(double lane) {
+    return std::bit_cast<uint64_t>(lane != lane ? 1.0 : 0.0);
+}
+
 // One step over the block. The loops of the kinds that call nothing are vectorised by the
 // compiler, to the width of the instruction set of the function they are inlined into. The last
 // step (kNote) also notes whether it writes a NaN, while the values are in registers: a pass of
 // its own over the results would read them again, a fifth of the time of a formula of one step.
-#define TARVENIX_LANES(expression)                         \
-    {                                                      \
-        int64_t lanesNaN = 0;                              \
-        for (int32_t i = 0; i < n; ++i) {                  \
-            const double lane = (expression);              \
-            d[i] = lane;                                   \
-            if constexpr (kNote) lanesNaN |= lane != lane; \
-        }                                                  \
-        anyNaN |= lanesNaN != 0;                           \
-    }                                                      \
+#define TARVENIX_LANES(expression)                          \
+    {                                                       \
+        uint64_t lanesNaN = 0;                              \
+        for (int32_t i = 0; i < n; ++i) {                   \
+            const double lane = (expression);               \
+            d[i] = lane;                                    \
+            if constexpr (kNote) lanesNaN |= nanMark(lane); \
+        }                                                   \
+        anyNaN |= lanesNaN != 0;                            \
+    }                                                       \
     break
 
 // The loop of a kind where the operands that are constants are exactly those of bits: each
@@ -322,13 +344,13 @@ TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __rest
         case Kind::Or:
             TARVENIX_LANES(foldTruth(block, op, i, true));
         case Kind::And2:
-            TARVENIX_LANES(truthOf(a[i]) && truthOf(b[i]) ? 1.0 : 0.0);
+            TARVENIX_LANES(bothTrue(a[i], b[i]));
         case Kind::Or2:
-            TARVENIX_LANES(truthOf(a[i]) || truthOf(b[i]) ? 1.0 : 0.0);
+            TARVENIX_LANES(eitherTrue(a[i], b[i]));
         case Kind::If:
             TARVENIX_LANES(choice(block, op, i));
         case Kind::IfElse:
-            TARVENIX_LANES(truthOf(a[i]) ? b[i] : c[i]);
+            TARVENIX_LANES(chosen(a[i], b[i], c[i]));
         case Kind::Max:
             TARVENIX_LANES(foldMax(block, op, i));
         case Kind::Min:
@@ -492,6 +514,21 @@ BulkIsa bestBulkIsa() {
                                 : bulkIsaAvailable(BulkIsa::Avx2) ? BulkIsa::Avx2
                                                                   : BulkIsa::Portable;
     return best;
+}
+
+namespace {
+std::atomic<BulkIsa>& isaInUse() {
+    static std::atomic<BulkIsa> isa{bestBulkIsa()};
+    return isa;
+}
+}  // namespace
+
+BulkIsa bulkIsaInUse() {
+    return isaInUse().load(std::memory_order_relaxed);
+}
+
+void useBulkIsa(BulkIsa isa) {
+    if (bulkIsaAvailable(isa)) isaInUse().store(isa, std::memory_order_relaxed);
 }
 
 // Row of a place the plan's steps read: an input, a step's value or a constant.

@@ -19,6 +19,12 @@ enum class BulkIsa : uint8_t { Portable, Avx2, Avx512 };
 BulkIsa bestBulkIsa();
 // Whether the processor and build can run isa.
 bool bulkIsaAvailable(BulkIsa isa);
+// The set that bulk calculations run with: bestBulkIsa(), unless useBulkIsa chose another.
+BulkIsa bulkIsaInUse();
+// For the tests, which run the whole bulk road with each set and compare it with the ordinary
+// road: every engine's bulk calculations from now on run with isa, where bulkIsaAvailable(isa)
+// (else nothing changes). useBulkIsa(bestBulkIsa()) is the default again.
+void useBulkIsa(BulkIsa isa);
 
 // What one thread needs for a run: the rows of the steps, of the constants and of the inputs
 // without a column, each of the points of a block, and the mark of each point the plan declines.

@@ -102,7 +102,10 @@ struct Columns {
 class BulkPlanTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(FC_Start(), FC_OK); }
-    void TearDown() override { FC_Finish(); }
+    void TearDown() override {
+        tarvenix::useBulkIsa(tarvenix::bestBulkIsa());
+        FC_Finish();
+    }
 
     tarvenix::ExprSlot& slot() { return tarvenix::engine->slots.at(0); }
 
@@ -213,6 +216,71 @@ TEST_F(BulkPlanTest, EveryInstructionSetGivesWhatThePlanGives) {
         }
     }
     EXPECT_GT(planned, 200) << "the formulas of every step kind have plans";
+}
+
+// A copy of a column whose point 0 is at the start of a 64-byte line, the widest vector's: the
+// column and the results are then placed a chosen number of doubles off that line.
+struct LineAligned {
+    explicit LineAligned(const double* values, std::size_t n) : storage(n + 8) {
+        std::size_t skip = 0;
+        while (reinterpret_cast<std::uintptr_t>(storage.data() + skip) % 64 != 0) ++skip;
+        start = storage.data() + skip;
+        if (values != nullptr) std::memcpy(start, values, n * sizeof(double));
+    }
+    std::vector<double> storage;
+    double* start;
+};
+
+// The whole bulk road with each instruction set chosen (useBulkIsa) against the setters and
+// FC_CalcNumber point by point, over the formulas of every step kind: random points, NaNs of
+// either sign and payload, signed zeros, infinities and subnormals, in calls whose columns and
+// results start off the vectors' lines and whose lengths end in a part of a vector, of one
+// block and of several, on one thread and on several.
+TEST_F(BulkPlanTest, EveryInstructionSetIsTheOrdinaryRoad) {
+    struct Call {
+        int64_t first;  // the doubles the columns and results start off a line
+        int32_t n;
+        int32_t threads;
+    };
+    const Call calls[] = {{0, 2 * BulkPlan::kOneStepBlock + 11, 3},
+                          {1, BulkPlan::kOneStepBlock + 3, 1},
+                          {3, BulkPlan::kLongBlock + 5, 1},
+                          {5, 7, 1},
+                          {2, 1, 1}};
+    const int32_t points = calls[0].n + 8;
+    Columns columns(points, 13);
+    std::vector<LineAligned> aligned;
+    for (const auto& column : columns.values) aligned.emplace_back(column.data(), column.size());
+    for (const char* formula : tarvenix_test::kPlanFormulas) {
+        if (FC_Compile(0, formula) != FC_OK) continue;  // the few that are compile errors
+        std::vector<const double*> byVariable = columnsOf(columns);
+        const Expected expected = pointByPoint(byVariable, points);
+        for (BulkIsa isa : {BulkIsa::Portable, BulkIsa::Avx2, BulkIsa::Avx512}) {
+            if (!tarvenix::bulkIsaAvailable(isa)) continue;
+            tarvenix::useBulkIsa(isa);
+            for (const Call& call : calls) {
+                std::vector<const double*> table(byVariable.size(), nullptr);
+                for (std::size_t k = 0; k < table.size(); ++k) {
+                    for (std::size_t c = 0; c < 3; ++c) {
+                        if (byVariable[k] == columns.pointers[c])
+                            table[k] = aligned[c].start + call.first;
+                    }
+                }
+                LineAligned out(nullptr, static_cast<std::size_t>(points));
+                std::fill_n(out.start, points, 12345.0);
+                bulk(0, call.n, table.data(), out.start + call.first, call.threads);
+                const auto from = expected.out.begin() + call.first;
+                const std::string trace = std::string(formula) + " with instruction set " +
+                                          std::to_string(static_cast<int>(isa)) + ", " +
+                                          std::to_string(call.n) + " points from " +
+                                          std::to_string(call.first);
+                expectSameBits(
+                    std::vector<double>(out.start + call.first, out.start + call.first + call.n),
+                    std::vector<double>(from, from + call.n), trace);
+                EXPECT_EQ(out.start[call.first + call.n], 12345.0) << trace;
+            }
+        }
+    }
 }
 
 // The last step of a short formula notes the NaNs it writes in its long blocks, so that a block
