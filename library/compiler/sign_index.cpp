@@ -41,44 +41,52 @@ void SignIndex::build(const TokenList& tokens, const char* source, const Registr
     count_ = tokens.count();
     beyondMask_ = registry.groups.count() > kMaskWidth;
     // Only what is read is set: the flags of every token, the signs and groups of the sign
-    // tokens (no other token is a candidate), and linkLevels writes the words it reads.
+    // tokens (no other token is a candidate), and link writes the words it reads.
     std::size_t count = static_cast<std::size_t>(count_);
     if (storage.bytes.size() < 2 * count) storage.bytes.resize(2 * count);
     flags_ = storage.bytes.data();
-    // next, then up to count + 1 words of scratch for linkLevels
+    // next, then the nearest candidates by depth: 2 * count + 1 words
     if (storage.words.size() < 4 * count + 2) storage.words.resize(4 * count + 2);
     next_ = storage.words.data();
     if (storage.groups.size() < count) storage.groups.resize(count);
     groups_ = storage.groups.data();
-    linkLevels(markSigns(tokens.data(), source, registry));
+    link(tokens.data(), source, registry);
 }
 
-// The flags, signs and groups of every token, and the depths they reach.
-SignIndex::DepthRange SignIndex::markSigns(const Token* tokens, const char* source,
-                                           const Registry& registry) {
+// One walk from the last token back marks each token and links it to the nearest candidate to
+// its right at the depth before it. Depths are counted from the end of the list, where the
+// depth is 0, so they lie within -count..count, and a token moves the depth by one at most:
+// nearest[d] holds the candidate of depth d, and gets none (the count) where the walk first
+// reaches d.
+void SignIndex::link(const Token* tokens, const char* source, const Registry& registry) {
     // Locals: a store of a flag byte could alias every member.
     int32_t count = count_;
     int8_t* flagsOf = flags_;
     int8_t* soleOf = flags_ + count;
     uint64_t* groupsOf = groups_;
-    int32_t* depthOf = next_;  // the depth before each token, until linkLevels links it
+    int32_t* next = next_;
+    int32_t* nearest = next + 2 * count + 1;
     int32_t depth = 0;
-    DepthRange depths;
-    for (int32_t t = 0; t < count; ++t) {
-        depthOf[t] = depth;
+    int32_t low = 0;
+    int32_t high = 0;
+    nearest[0] = count;
+    for (int32_t t = count - 1; t >= 0; --t) {
         const Token& token = tokens[t];
-        if (token.kind != kSignToken) {
-            flagsOf[t] = 0;
-            continue;
+        int8_t flags = 0;
+        if (token.kind == kSignToken) {
+            const char* text = source + token.start;
+            flags = markSign(text, registry, groupsOf[t], soleOf[t]);
+            flags =
+                static_cast<int8_t>(flags | kFirstByteFlags.of[static_cast<unsigned char>(*text)]);
+            // The depth before an opening bracket is one less than after it.
+            if ((flags & kOpens) != 0 && --depth < low) nearest[low = depth] = count;
+            if ((flags & kCloses) != 0 && ++depth > high) nearest[high = depth] = count;
         }
-        const char* text = source + token.start;
-        int8_t flags = markSign(text, registry, groupsOf[t], soleOf[t]);
-        flags = static_cast<int8_t>(flags | kFirstByteFlags.of[static_cast<unsigned char>(*text)]);
         flagsOf[t] = flags;
-        if ((flags & kOpens) != 0) depths.high = std::max(depths.high, ++depth);
-        if ((flags & kCloses) != 0) depths.low = std::min(depths.low, --depth);
+        int32_t& latest = nearest[depth];
+        next[t] = latest;
+        if ((flags & kCandidate) != 0) latest = t;
     }
-    return depths;
 }
 
 // Only the signs beginning with the token's first byte, and the empty signs, can be found at
@@ -136,22 +144,6 @@ int32_t SignIndex::findBeyondMask(int32_t seg, int32_t end, int32_t g, int& sign
         if (sign >= 0) return t;
     }
     return end;
-}
-
-// From the last token back, each token's depth gives way to the nearest candidate to its right
-// at that depth: nearest[d - depths.low] holds that of depth d.
-void SignIndex::linkLevels(DepthRange depths) {
-    int32_t count = count_;
-    const int8_t* flagsOf = flags_;
-    int32_t* next = next_;
-    int32_t* nearest = next + count - depths.low;
-    // a plain loop: the depths are a few words, fewer than a vectorised fill pays for
-    for (int32_t d = depths.low; d <= depths.high; ++d) nearest[d] = count;
-    for (int32_t t = count - 1; t >= 0; --t) {
-        int32_t& latest = nearest[next[t]];
-        next[t] = latest;
-        if ((flagsOf[t] & kCandidate) != 0) latest = t;
-    }
 }
 
 }  // namespace tarvenix

@@ -89,12 +89,7 @@ class SignIndex {
     static constexpr int8_t kCloses = 8;  // or -1
 
   private:
-    // The bracket depths before the tokens lie in low..high.
-    struct DepthRange {
-        int32_t low = 0;
-        int32_t high = 0;
-    };
-    DepthRange markSigns(const Token* tokens, const char* source, const Registry& registry);
+    void link(const Token* tokens, const char* source, const Registry& registry);
     int8_t markSign(const char* text, const Registry& registry, uint64_t& groups, int8_t& soleSign);
     static TARVENIX_OUT_OF_LINE Registry::SignsStanding withLongSigns(const char* text,
                                                                       unsigned char first,
@@ -103,12 +98,11 @@ class SignIndex {
                                                const Registry& registry);
     TARVENIX_OUT_OF_LINE int32_t findBeyondMask(int32_t seg, int32_t end, int32_t g, int& sign,
                                                 const SignLookup& lookup) const;
-    void linkLevels(DepthRange depths);
 
     int32_t count_ = 0;
     bool beyondMask_ = false;  // some group lies past the width of the mask
     // Two bytes per token, its flags and then, for a sign token whose signs are all of one
-    // group, that sign, else -1; the links, then the scratch of linkLevels; by sign token, the
+    // group, that sign, else -1; the links, then the scratch of link; by sign token, the
     // groups with a sign there: a compile allocates little.
     int8_t* flags_ = nullptr;
     int32_t* next_ = nullptr;
