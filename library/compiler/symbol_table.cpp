@@ -115,7 +115,21 @@ int32_t ParserContext::findOrAppend(std::string_view name, int32_t space, bool k
     return locate(name, space, kept);
 }
 
+inline int32_t ParserContext::locateByte(std::string_view name, int32_t space, bool kept) {
+    ByteSymbol& known = byteSymbols_[space][static_cast<unsigned char>(foldLetter(name[0]))];
+    if (known.parse == parse_) return known.symbol;
+    int32_t k = symbolCount();
+    if (k >= kMaxSymbols) throw CError(kTooComplex, nullptr);
+    const char* text = kept ? name.data() : names_.keep(name);
+    symbols_.append().name = SymbolName(text, 1);
+    known = ByteSymbol{parse_, k};
+    return k;
+}
+
 inline int32_t ParserContext::locate(std::string_view name, int32_t space, bool kept) {
+    static_assert(static_cast<int32_t>(SymbolSpace::kName) < kByteSpaces &&
+                  static_cast<int32_t>(SymbolSpace::kNumber) < kByteSpaces);
+    if (name.size() == 1 && space < kByteSpaces) return locateByte(name, space, kept);
     uint32_t key = keyOf(name, space);
     std::size_t free = 0;  // the entry where the probe ended, which a new symbol takes
     if (!index_.empty()) {
@@ -196,6 +210,13 @@ inline void ParserContext::resetIndex() {
         std::vector<IndexEntry>().swap(index_);
     }
     indexed_ = 0;
+    // The symbols of the one-byte names go with the index's; the count that went round
+    // clears them, or the old parses' entries would count again.
+    if (++parse_ == 0) {
+        for (auto& space : byteSymbols_)
+            std::fill(std::begin(space), std::end(space), ByteSymbol{});
+        parse_ = 1;
+    }
 }
 
 inline void ParserContext::releaseNodes() {

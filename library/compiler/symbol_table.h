@@ -308,6 +308,9 @@ class ParserContext {
     int32_t findOrAppend(std::string_view name, int32_t space, bool kept = false);
     // findOrAppend's body, inline where the context's own functions look a name up.
     int32_t locate(std::string_view name, int32_t space, bool kept);
+    // locate for a name of one byte in the space of names or of numbers, which never enters
+    // the index: such names, the most common of all (x, y, 1, 2), are found by their byte.
+    int32_t locateByte(std::string_view name, int32_t space, bool kept);
     bool sameName(int32_t k, std::string_view name, int32_t space) const;
     int32_t constantAt(int32_t k, const Datum& value);
     // The value constantAt would give for a Datum holding the code: a code is no text.
@@ -346,6 +349,16 @@ class ParserContext {
     int32_t nodeCount_ = 0;
     std::vector<IndexEntry> index_;
     int32_t indexed_ = 0;  // entries in use
+    // The symbol of each one-byte name, by its byte with letter case folded as the names'
+    // space folds it, in the spaces of names and numbers; an entry counts only in the parse it
+    // was made in, so that a parse clears none.
+    struct ByteSymbol {
+        uint32_t parse = 0;  // 0: in no parse
+        int32_t symbol = 0;
+    };
+    static constexpr int32_t kByteSpaces = 2;  // SymbolSpace::kName and SymbolSpace::kNumber
+    ByteSymbol byteSymbols_[kByteSpaces][256] = {};
+    uint32_t parse_ = 1;
 };
 
 }  // namespace tarvenix

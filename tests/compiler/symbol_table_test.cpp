@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -484,6 +485,32 @@ TEST(ContextTest, ParsesOfEverySizeStartWithAnEmptyIndex) {
         EXPECT_EQ(context.symbolCount(), size);
         context.discardContext();
         reversed = !reversed;
+    }
+}
+
+// Names and numbers of one byte are found by their byte, apart from the index: each parse
+// enters them in the order opposite to the last one, so that a byte's symbol left from the last
+// parse would be found instead of the new one.
+TEST(ContextTest, OneByteNamesStartAfreshInEveryParse) {
+    ParserContext context;
+    const std::string bytes = "xyz_a1";
+    const int32_t count = static_cast<int32_t>(bytes.size());
+    for (int parse = 0; parse < 4; ++parse) {
+        SCOPED_TRACE(parse);
+        context.resetContext();
+        std::string order = bytes;
+        if (parse % 2 == 1) std::reverse(order.begin(), order.end());
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(context.addName(order.substr(static_cast<std::size_t>(i), 1)),
+                      kSymbolBase + i);
+        }
+        int32_t x = static_cast<int32_t>(order.find('x'));
+        EXPECT_EQ(context.addName("X"), kSymbolBase + x);  // letter case ignored
+        // The same byte as a number is a symbol of its own, found again as such.
+        EXPECT_EQ(context.addConstant("1", Datum(), SymbolSpace::kNumber), kSymbolBase + count);
+        EXPECT_EQ(context.addConstant("1", Datum(), SymbolSpace::kNumber), kSymbolBase + count);
+        EXPECT_EQ(context.symbolCount(), count + 1);
+        context.discardContext();
     }
 }
 
