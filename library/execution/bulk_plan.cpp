@@ -614,6 +614,131 @@ BulkPlan::BulkPlan(const NumericPlan& plan) : nanResults_(plan.nanResults()) {
     }
     place(resultRow_);
     rowCount_ = firstConstant + static_cast<int32_t>(constants_.size());
+    foldConstantProducts();
+}
+
+namespace {
+
+// The rows a kind reads, each as often as it reads it: the fields of its row in the table, or
+// all its operands.
+template <typename Visit>
+void forEachRowRead(const Op& op, const std::vector<Operand>& operands, Visit visit) {
+    switch (stepRow(op.kind).reads) {
+        case StepReads::None:
+            return;
+        case StepReads::A:
+            visit(op.a);
+            return;
+        case StepReads::AB:
+            visit(op.a);
+            visit(op.b);
+            return;
+        case StepReads::ABC:
+            visit(op.a);
+            visit(op.b);
+            visit(op.c);
+            return;
+        case StepReads::All:
+            for (int32_t k = 0; k < op.count; ++k) visit(operands[op.first + k].row);
+            return;
+    }
+}
+
+// The row and the factor of a product of a row by a constant that is not a NaN: v * k as
+// Scale or Multiply compute it. False for any other step.
+bool constantProduct(const Op& op, const std::vector<Operand>& operands, int32_t& row,
+                     double& factor) {
+    if (op.kind == Kind::Scale) {
+        row = op.a;
+        factor = operands[op.first + 1].factor;
+    } else if (op.kind == Kind::Multiply && op.constant == kConstantA) {
+        row = op.b;
+        factor = op.ka;
+    } else if (op.kind == Kind::Multiply && op.constant == kConstantB) {
+        row = op.a;
+        factor = op.kb;
+    } else {
+        return false;
+    }
+    return !std::isnan(factor);
+}
+
+// The factors of the sums of two, each operand added times its factor: (0+a)+b, (0+a)-b,
+// (0-a)+b, (0-a)-b, and a+b and a-b, whose constant operand makes them the same to the bit.
+bool factorsOfTwo(Kind kind, double& fa, double& fb) {
+    fa = kind == Kind::AddMP || kind == Kind::AddMM ? -1.0 : 1.0;
+    fb = kind == Kind::AddPM || kind == Kind::AddMM || kind == Kind::Minus ? -1.0 : 1.0;
+    return kind == Kind::AddPP || kind == Kind::AddPM || kind == Kind::AddMP ||
+           kind == Kind::AddMM || kind == Kind::Plus || kind == Kind::Minus;
+}
+
+}  // namespace
+
+// A sum (Add, Add3, Sum3, SumMinus, the sums of two: each operand added times its factor, 1 or
+// -1) that takes the product of a row v by a constant k, where no other step reads that product
+// and it is not the result, takes v with the factor k * (1 or -1), and the product's step is
+// dropped: the sum then adds v * (+-k), which is (v * k) * (+-1) to the bit (a product's rounding
+// does not depend on the signs, and a NaN v comes through either with its sign and payload; k is
+// not a NaN), and the blocks write one row less a point. A sum of three that takes one becomes
+// Add3, a sum of two the fold Add of two operands. x*y+3*x-y/2 writes two rows a point, not four.
+void BulkPlan::foldConstantProducts() {
+    std::vector<int32_t> reads(static_cast<std::size_t>(rowCount_), 0);
+    for (const Op& op : ops_) {
+        forEachRowRead(op, operands_, [&](int32_t row) { ++reads[static_cast<std::size_t>(row)]; });
+    }
+    std::vector<int32_t> opOfRow(static_cast<std::size_t>(rowCount_), -1);
+    for (std::size_t j = 0; j < ops_.size(); ++j) {
+        opOfRow[static_cast<std::size_t>(ops_[j].row)] = static_cast<int32_t>(j);
+    }
+    std::vector<bool> dropped(ops_.size(), false);
+    // The term o of a sum takes the product it reads, where it may.
+    auto fold = [&](Operand& o) {
+        const int32_t producer = opOfRow[static_cast<std::size_t>(o.row)];
+        int32_t row = 0;
+        double factor = 0.0;
+        if (producer < 0 || o.row == resultRow_ || reads[static_cast<std::size_t>(o.row)] != 1 ||
+            !constantProduct(ops_[static_cast<std::size_t>(producer)], operands_, row, factor)) {
+            return false;
+        }
+        dropped[static_cast<std::size_t>(producer)] = true;
+        o.row = row;
+        o.factor = o.factor * factor;
+        return true;
+    };
+    for (Op& op : ops_) {
+        double fa = 1.0, fb = 1.0;
+        if (factorsOfTwo(op.kind, fa, fb)) {
+            Operand terms[2] = {{op.a, 0, fa}, {op.b, 0, fb}};
+            const bool foldedA = fold(terms[0]);
+            if (!fold(terms[1]) && !foldedA) continue;
+            op.kind = Kind::Add;
+            op.first = static_cast<int32_t>(operands_.size());
+            op.count = 2;
+            op.constant = 0;
+            operands_.insert(operands_.end(), std::begin(terms), std::end(terms));
+            continue;
+        }
+        const bool three =
+            op.kind == Kind::Add3 || op.kind == Kind::Sum3 || op.kind == Kind::SumMinus;
+        if (!three && op.kind != Kind::Add) continue;
+        bool folded = false;
+        for (int32_t k = 0; k < op.count; ++k) {
+            folded |= fold(operands_[static_cast<std::size_t>(op.first + k)]);
+        }
+        if (three && folded) {
+            const Operand* o = operands_.data() + op.first;
+            op.kind = Kind::Add3;
+            op.a = o[0].row;
+            op.b = o[1].row;
+            op.c = o[2].row;
+            op.constant = 0;
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < ops_.size(); ++j) {
+        if (!dropped[j]) ops_[kept++] = ops_[j];
+    }
+    ops_.resize(kept);
 }
 
 int32_t BulkPlan::blockFor(int64_t n) const {

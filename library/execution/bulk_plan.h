@@ -119,6 +119,7 @@ class BulkPlan {
 
   private:
     int32_t rowOf(const NumericPlan& plan, const double* value);
+    void foldConstantProducts();
 
     int32_t inputCount_ = 0;
     int32_t rowCount_ = 0;  // inputs, then steps, then constants

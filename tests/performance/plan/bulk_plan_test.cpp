@@ -231,6 +231,15 @@ struct LineAligned {
     double* start;
 };
 
+// Sums whose terms are products by constants, which the bulk plan adds as factors of the sum:
+// the factors' signs, zeros, a product read twice, one that is the result, and the folds of
+// more operands.
+const char* const kSumsOfScaledTerms[] = {
+    "x*y+3*x-y/2",  "3*x+2*y+z/4",   "x-3*y-z*0",     "0*x+y-z*0",     "-x*2+y",
+    "y-x/8+z*(-3)", "x*3+(x*3)",     "x*3+y*x*3",     "x*2-y*3+z/4-1", "x/4-y*(-2)-z*3+x*5",
+    "x*3",          "x*3+y*2 < z*4", "(x*3+y)*(z*2)", "1e308*x+y*10",  "x*1e-300-y*0.5+z",
+};
+
 // The whole bulk road with each instruction set chosen (useBulkIsa) against the setters and
 // FC_CalcNumber point by point, over the formulas of every step kind: random points, NaNs of
 // either sign and payload, signed zeros, infinities and subnormals, in calls whose columns and
@@ -251,7 +260,10 @@ TEST_F(BulkPlanTest, EveryInstructionSetIsTheOrdinaryRoad) {
     Columns columns(points, 13);
     std::vector<LineAligned> aligned;
     for (const auto& column : columns.values) aligned.emplace_back(column.data(), column.size());
-    for (const char* formula : tarvenix_test::kPlanFormulas) {
+    std::vector<const char*> formulas(std::begin(tarvenix_test::kPlanFormulas),
+                                      std::end(tarvenix_test::kPlanFormulas));
+    formulas.insert(formulas.end(), std::begin(kSumsOfScaledTerms), std::end(kSumsOfScaledTerms));
+    for (const char* formula : formulas) {
         if (FC_Compile(0, formula) != FC_OK) continue;  // the few that are compile errors
         std::vector<const double*> byVariable = columnsOf(columns);
         const Expected expected = pointByPoint(byVariable, points);
