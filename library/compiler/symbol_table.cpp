@@ -115,7 +115,8 @@ int32_t ParserContext::findOrAppend(std::string_view name, int32_t space, bool k
     return locate(name, space, kept);
 }
 
-inline int32_t ParserContext::locateByte(std::string_view name, int32_t space, bool kept) {
+TARVENIX_ALWAYS_INLINE int32_t ParserContext::locateByte(std::string_view name, int32_t space,
+                                                         bool kept) {
     ByteSymbol& known = byteSymbols_[space][static_cast<unsigned char>(foldLetter(name[0]))];
     if (known.parse == parse_) return known.symbol;
     int32_t k = symbolCount();
@@ -126,10 +127,15 @@ inline int32_t ParserContext::locateByte(std::string_view name, int32_t space, b
     return k;
 }
 
+// Small and inline: the road of a one-byte name saves no registers for the hashed look-up.
 inline int32_t ParserContext::locate(std::string_view name, int32_t space, bool kept) {
     static_assert(static_cast<int32_t>(SymbolSpace::kName) < kByteSpaces &&
                   static_cast<int32_t>(SymbolSpace::kNumber) < kByteSpaces);
     if (name.size() == 1 && space < kByteSpaces) return locateByte(name, space, kept);
+    return locateHashed(name, space, kept);
+}
+
+int32_t ParserContext::locateHashed(std::string_view name, int32_t space, bool kept) {
     uint32_t key = keyOf(name, space);
     std::size_t free = 0;  // the entry where the probe ended, which a new symbol takes
     if (!index_.empty()) {

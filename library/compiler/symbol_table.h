@@ -311,6 +311,8 @@ class ParserContext {
     // locate for a name of one byte in the space of names or of numbers, which never enters
     // the index: such names, the most common of all (x, y, 1, 2), are found by their byte.
     int32_t locateByte(std::string_view name, int32_t space, bool kept);
+    // locate for every other name, through the index.
+    int32_t locateHashed(std::string_view name, int32_t space, bool kept);
     bool sameName(int32_t k, std::string_view name, int32_t space) const;
     int32_t constantAt(int32_t k, const Datum& value);
     // The value constantAt would give for a Datum holding the code: a code is no text.
