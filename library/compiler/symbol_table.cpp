@@ -16,9 +16,6 @@ namespace tarvenix {
 
 namespace {
 
-// Symbol k is operand kSymbolBase + k, so the table must stop before that sum overflows.
-constexpr int32_t kMaxSymbols = INT32_MAX - kSymbolBase;
-
 // Folds exactly as compareNoCase does: the letters a-z only, so both agree on equality.
 char foldLetter(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -113,18 +110,6 @@ inline bool ParserContext::sameName(int32_t k, std::string_view name, int32_t sp
 
 int32_t ParserContext::findOrAppend(std::string_view name, int32_t space, bool kept) {
     return locate(name, space, kept);
-}
-
-TARVENIX_ALWAYS_INLINE int32_t ParserContext::locateByte(std::string_view name, int32_t space,
-                                                         bool kept) {
-    ByteSymbol& known = byteSymbols_[space][static_cast<unsigned char>(foldLetter(name[0]))];
-    if (known.parse == parse_) return known.symbol;
-    int32_t k = symbolCount();
-    if (k >= kMaxSymbols) throw CError(kTooComplex, nullptr);
-    const char* text = kept ? name.data() : names_.keep(name);
-    symbols_.append().name = SymbolName(text, 1);
-    known = ByteSymbol{parse_, k};
-    return k;
 }
 
 // Small and inline: the road of a one-byte name saves no registers for the hashed look-up.
@@ -272,18 +257,8 @@ int32_t ParserContext::addTextLiteral(std::string_view text) {
     return textLiteralAt(locate(text, kTextSpace, false));
 }
 
-int32_t ParserContext::appendOperatorCode(const char* sign, int32_t code) {
-    int32_t k = symbolCount();
-    if (k >= kMaxSymbols) throw CError(kTooComplex, nullptr);
-    // A group's sign fills at most its token's width: a bounded count, not a call to strlen.
-    std::size_t length = 0;
-    while (length < OperatorGroup::kTokenWidth - 1 && sign[length] != '\0') ++length;
-    symbols_.append().name = SymbolName(sign, length);
-    return operatorCodeAt(k, code);
-}
-
-int32_t ParserContext::addName(std::string_view name) {
-    return nameAt(locate(name, static_cast<int32_t>(SymbolSpace::kName), false));
+int32_t ParserContext::addLongName(std::string_view name) {
+    return nameAt(locateHashed(name, static_cast<int32_t>(SymbolSpace::kName), false));
 }
 
 int32_t ParserContext::constantAt(int32_t k, const Datum& value) {
@@ -297,12 +272,6 @@ int32_t ParserContext::textLiteralAt(int32_t k) {
     Symbol& symbol = symbols_[static_cast<std::size_t>(k)];
     symbol.value.setText(symbol.name.text());  // the name lives exactly as long as the symbol
     symbol.value.setConstant(true);
-    return kSymbolBase + k;
-}
-
-int32_t ParserContext::nameAt(int32_t k) {
-    Datum& value = symbols_[static_cast<std::size_t>(k)].value;
-    if (!value.constant()) value.setInteger(k + 2);
     return kSymbolBase + k;
 }
 

@@ -248,9 +248,21 @@ class ParserContext {
     // A new symbol in the space of the signs for a code whose sign has none yet, as addOperatorCode
     // makes it, without entering it in the index: the parser finds the symbols of codes itself,
     // by the registry's number of the sign's text.
-    int32_t appendOperatorCode(const char* sign, int32_t code);
-    // Finds or appends a name; a name not yet constant becomes an input variable.
-    int32_t addName(std::string_view name);
+    int32_t appendOperatorCode(const char* sign, int32_t code) {
+        int32_t k = symbolCount();
+        if (k >= kMaxSymbols) tooComplex();
+        // A group's sign fills at most its token's width: a bounded count, not a call to strlen.
+        std::size_t length = 0;
+        while (length < OperatorGroup::kTokenWidth - 1 && sign[length] != '\0') ++length;
+        symbols_.append().name = SymbolName(sign, length);
+        return operatorCodeAt(k, code);
+    }
+    // Finds or appends a name; a name not yet constant becomes an input variable. Inline for a
+    // name of one byte, the most common.
+    int32_t addName(std::string_view name) {
+        if (name.size() != 1) return addLongName(name);
+        return nameAt(locateByte(name, static_cast<int32_t>(SymbolSpace::kName), false));
+    }
     // Throws CError "Expression is too complex" when the numbering of temporaries is exhausted
     // (the next one would be kSymbolBase); adding symbols throws it likewise when the symbol
     // numbers would leave 32 bits.
@@ -308,9 +320,22 @@ class ParserContext {
     int32_t findOrAppend(std::string_view name, int32_t space, bool kept = false);
     // findOrAppend's body, inline where the context's own functions look a name up.
     int32_t locate(std::string_view name, int32_t space, bool kept);
+    // Symbol k is operand kSymbolBase + k, so the table must stop before that sum overflows.
+    static constexpr int32_t kMaxSymbols = INT32_MAX - kSymbolBase;
     // locate for a name of one byte in the space of names or of numbers, which never enters
-    // the index: such names, the most common of all (x, y, 1, 2), are found by their byte.
-    int32_t locateByte(std::string_view name, int32_t space, bool kept);
+    // the index: such names, the most common of all (x, y, 1, 2), are found by their byte
+    // (letter case folded, as in those spaces).
+    int32_t locateByte(std::string_view name, int32_t space, bool kept) {
+        ByteSymbol& known = byteSymbols_[space][foldSignByte(static_cast<unsigned char>(name[0]))];
+        if (known.parse == parse_) return known.symbol;
+        int32_t k = symbolCount();
+        if (k >= kMaxSymbols) tooComplex();
+        const char* text = kept ? name.data() : names_.keep(name);
+        symbols_.append().name = SymbolName(text, 1);
+        known = ByteSymbol{parse_, k};
+        return k;
+    }
+    int32_t addLongName(std::string_view name);
     // locate for every other name, through the index.
     int32_t locateHashed(std::string_view name, int32_t space, bool kept);
     bool sameName(int32_t k, std::string_view name, int32_t space) const;
@@ -326,7 +351,11 @@ class ParserContext {
     // Throws CError "Expression is too complex"; out of line, off the callers' road.
     [[noreturn]] TARVENIX_OUT_OF_LINE static void tooComplex();
     int32_t textLiteralAt(int32_t k);
-    int32_t nameAt(int32_t k);
+    int32_t nameAt(int32_t k) {
+        Datum& value = symbols_[static_cast<std::size_t>(k)].value;
+        if (!value.constant()) value.setInteger(k + 2);
+        return kSymbolBase + k;
+    }
     void enter(int32_t symbol, uint32_t key);
     void growIndex();
     int32_t variableCount() const;
