@@ -98,4 +98,10 @@ prepare_wine() {
     wine wineboot --init >/dev/null 2>&1 || true
     wineserver --wait || true
   fi
+  # One server for the whole run, so that tests started side by side do not each start a
+  # server or join one that is leaving; its services start here, on no test's output, as a
+  # service started by a test would hold that test's output open and ctest would wait on it.
+  wineserver -p
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
