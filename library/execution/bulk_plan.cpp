@@ -132,13 +132,6 @@ inline double choice(const Block& block, const Op& op, int32_t i) {
     return kNoNumber;
 }
 
-// Every step over one block, inlined into each instruction set's function.
-#if defined(__GNUC__)
-#define TARVENIX_BULK_INLINE inline __attribute__((always_inline))
-#else
-#define TARVENIX_BULK_INLINE inline
-#endif
-
 // The bits of 1.0 for a NaN, else 0: the note of a NaN is an or of these, one vector operation
 // a pass, which GCC vectorises for every instruction set (an or of the comparisons' truths it
 // keeps scalar for SSE2, and a choice between marks adds a second operation to the loop's chain).
@@ -234,8 +227,8 @@ inline bool smallPowers(const double* __restrict a, const double* __restrict b,
 
 // Returns whether anyNaN tells if d holds a NaN, which only the loops of TARVENIX_LANES note.
 template <bool kNote, bool Fused>
-TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __restrict d,
-                                bool& anyNaN) {
+TARVENIX_ALWAYS_INLINE bool runOp(const Block& block, const Op& op, double* __restrict d,
+                                  bool& anyNaN) {
     const int32_t n = block.n;
     bool noted = kNote;
     const double* __restrict a = block.table[op.a];
@@ -417,7 +410,7 @@ TARVENIX_BULK_INLINE bool runOp(const Block& block, const Op& op, double* __rest
 // The points of a block the caller takes to the ordinary road, each left holding kNoNumber:
 // where the plan vouches for its NaN results (nanResults), those that hold it already (declined,
 // or a result of those bits); otherwise every NaN, which becomes kNoNumber.
-TARVENIX_BULK_INLINE int32_t markDeclined(double* __restrict values, int32_t n, bool nanResults) {
+TARVENIX_ALWAYS_INLINE int32_t markDeclined(double* __restrict values, int32_t n, bool nanResults) {
     int64_t count = 0;
     if (nanResults) {
         for (int32_t i = 0; i < n; ++i) {
@@ -437,7 +430,7 @@ TARVENIX_BULK_INLINE int32_t markDeclined(double* __restrict values, int32_t n, 
 // Returns false only where it wrote target and noted that none of its values is a NaN.
 // Fused: the function it is inlined into has fused multiply-add instructions.
 template <bool Fused>
-TARVENIX_BULK_INLINE bool runOps(const Op* ops, std::size_t count, const Block& block) {
+TARVENIX_ALWAYS_INLINE bool runOps(const Op* ops, std::size_t count, const Block& block) {
     bool anyNaN = false;
     for (std::size_t k = 0; k + 1 < count; ++k) {
         runOp<false, Fused>(block, ops[k], block.out(ops[k]), anyNaN);
